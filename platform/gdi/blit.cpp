@@ -1,0 +1,248 @@
+// Block transfers and rectangle fills.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/paint.h"
+#include "platform/gdi/rop.h"
+
+namespace platform::gdi {
+
+namespace {
+
+constexpr std::uint8_t kDestOnly = 0xAA;  // the operation that leaves every pixel as it is
+
+// Normalises a width and height that may be negative (extending left or up).
+Rect BlockRect(int x, int y, int w, int h) {
+  auto clampc = [](long long v) { return static_cast<int>(std::clamp(v, -(1LL << 30), 1LL << 30)); };
+  long long l = x, t = y, r = static_cast<long long>(x) + w, b = static_cast<long long>(y) + h;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  return {clampc(l), clampc(t), clampc(r), clampc(b)};
+}
+
+// Fills `area` of the context with the brush through a ternary operation
+// that uses no source.
+void PatternFill(Dc& dc, const Rect& area, const BrushData* brushData, RasterOp rop) {
+  const std::uint8_t index = RopIndex(rop);
+  if (index == kDestOnly) return;
+  Surface& s = dc.surface();
+  const Rect a = area.intersected(dc.clipBox());
+  if (a.empty()) return;
+  const bool usesPattern = RopUsesPattern(rop);
+  const PatternSource brush(dc, brushData);
+  if (usesPattern && brush.none()) return;
+  if (RopUsesDest(rop)) s.noteRead(a);
+  const bool mono = s.mono();
+  Pixel* pat = ScratchRow(0, a.width());
+  std::uint8_t* opaque = ScratchMask(a.width());
+  const bool gaps = usesPattern && brush.hasGaps();
+  for (int y = a.top; y < a.bottom; ++y) {
+    auto [x0, x1] = dc.clipRow(y);
+    x0 = std::max(x0, a.left);
+    x1 = std::min(x1, a.right);
+    if (x0 >= x1) continue;
+    const int n = x1 - x0;
+    Pixel* out = s.row(y) + x0;
+    if (usesPattern) brush.row(y, x0, n, pat, gaps ? opaque : nullptr);
+    if (!gaps) {
+      Rop3Span(rop, out, nullptr, usesPattern ? pat : nullptr, n, mono);
+      continue;
+    }
+    for (int i = 0; i < n;) {
+      if (!opaque[i]) {
+        ++i;
+        continue;
+      }
+      int j = i + 1;
+      while (j < n && opaque[j]) ++j;
+      Rop3Span(rop, out + i, nullptr, pat + i, j - i, mono);
+      i = j;
+    }
+  }
+  s.noteWrite(a);
+}
+
+// Reads n source pixels from (sx, sy) into out, in the destination's form.
+// xmap, when given, picks the source column of every output pixel.
+void SourceRow(const Dc& src, const Dc& dst, int sy, int sx, int n, const int* xmap, Pixel* out) {
+  const Surface& ss = src.surface();
+  const Surface& ds = dst.surface();
+  const Pixel* in = ss.row(sy);
+  auto pick = [&](int i) { return xmap ? in[xmap[i]] : in[sx + i]; };
+  if (ss.mono() == ds.mono()) {
+    for (int i = 0; i < n; ++i) out[i] = pick(i);
+  } else if (ss.mono()) {
+    const Pixel one = ToPixel(dst.bkColor()), zero = ToPixel(dst.textColor());
+    for (int i = 0; i < n; ++i) out[i] = pick(i) ? one : zero;
+  } else {
+    const Pixel bk = ToPixel(src.bkColor());
+    for (int i = 0; i < n; ++i) out[i] = (pick(i) & kColorBits) == bk ? kMonoOne : 0u;
+  }
+}
+
+}  // namespace
+
+bool PatBlt(Dc& dc, int x, int y, int width, int height, RasterOp rop) {
+  if (RopUsesSource(rop)) return false;
+  PatternFill(dc, BlockRect(x, y, width, height), dc.brush().get(), rop);
+  return true;
+}
+
+int FillRect(Dc& dc, const Rect& rect, const Brush& brush) {
+  if (!brush) return 0;
+  if (rect.empty()) return 1;
+  PatternFill(dc, rect, brush.get(), PATCOPY);
+  return 1;
+}
+
+int FrameRect(Dc& dc, const Rect& rect, const Brush& brush) {
+  if (!brush) return 0;
+  if (rect.empty()) return 1;
+  const Rect& r = rect;
+  PatternFill(dc, {r.left, r.top, r.right, r.top + 1}, brush.get(), PATCOPY);
+  if (r.height() > 1) PatternFill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, brush.get(), PATCOPY);
+  if (r.height() > 2) {
+    PatternFill(dc, {r.left, r.top + 1, r.left + 1, r.bottom - 1}, brush.get(), PATCOPY);
+    if (r.width() > 1) PatternFill(dc, {r.right - 1, r.top + 1, r.right, r.bottom - 1}, brush.get(), PATCOPY);
+  }
+  return 1;
+}
+
+void InvertRect(Dc& dc, const Rect& rect) {
+  if (rect.empty()) return;
+  PatternFill(dc, rect, nullptr, DSTINVERT);
+}
+
+bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int sy, RasterOp rop) {
+  if (!RopUsesSource(rop)) {
+    PatternFill(dst, BlockRect(x, y, width, height), dst.brush().get(), rop);
+    return true;
+  }
+  if (!src) return false;
+  if (width <= 0 || height <= 0) return true;
+  Surface& ds = dst.surface();
+  Surface& ss = src->surface();
+  // Only pixels whose source lies on the source surface are transferred.
+  const int dx = x - sx, dy = y - sy;
+  Rect a = BlockRect(x, y, width, height).intersected(dst.clipBox()).intersected(ss.bounds().offset(dx, dy));
+  if (a.empty()) return true;
+  const Rect srcArea = a.offset(-dx, -dy);
+  ss.noteRead(srcArea);
+  const bool usesDest = RopUsesDest(rop);
+  if (usesDest) ds.noteRead(a);
+  const bool usesPattern = RopUsesPattern(rop);
+  const PatternSource brush(dst, dst.brush().get());
+  if (usesPattern && brush.none()) return true;
+  const bool plainCopy = rop == SRCCOPY && ss.mono() == ds.mono();
+  const bool mono = ds.mono();
+  // Copying down the same surface goes bottom-up, so no row is read after
+  // it was overwritten.
+  const bool upward = &ds == &ss && dy > 0;
+  Pixel* srow = ScratchRow(1, a.width());
+  Pixel* pat = ScratchRow(0, a.width());
+  for (int k = 0; k < a.height(); ++k) {
+    const int row = upward ? a.bottom - 1 - k : a.top + k;
+    auto [x0, x1] = dst.clipRow(row);
+    x0 = std::max(x0, a.left);
+    x1 = std::min(x1, a.right);
+    if (x0 >= x1) continue;
+    const int n = x1 - x0;
+    Pixel* out = ds.row(row) + x0;
+    if (plainCopy) {
+      // A plain copy carries every pixel as it is, owned flag included.
+      std::memmove(out, ss.row(row - dy) + (x0 - dx), sizeof(Pixel) * static_cast<std::size_t>(n));
+      continue;
+    }
+    SourceRow(*src, dst, row - dy, x0 - dx, n, nullptr, srow);
+    if (usesPattern) brush.row(row, x0, n, pat, nullptr);
+    Rop3Span(rop, out, srow, usesPattern ? pat : nullptr, n, mono);
+  }
+  ds.noteWrite(a);
+  return true;
+}
+
+bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int sy, int swidth, int sheight,
+                RasterOp rop) {
+  if (!RopUsesSource(rop)) {
+    PatternFill(dst, BlockRect(x, y, width, height), dst.brush().get(), rop);
+    return true;
+  }
+  if (!src) return false;
+  if (width == 0 || height == 0 || swidth == 0 || sheight == 0) return true;
+  if (width == swidth && height == sheight && width > 0 && height > 0)
+    return BitBlt(dst, x, y, width, height, src, sx, sy, rop);
+  bool mirrorX = false, mirrorY = false;
+  if (width < 0) { x += width; width = -width; mirrorX = !mirrorX; }
+  if (height < 0) { y += height; height = -height; mirrorY = !mirrorY; }
+  if (swidth < 0) { sx += swidth; swidth = -swidth; mirrorX = !mirrorX; }
+  if (sheight < 0) { sy += sheight; sheight = -sheight; mirrorY = !mirrorY; }
+  Surface& ds = dst.surface();
+  Surface& ss = src->surface();
+  const Rect a = BlockRect(x, y, width, height).intersected(dst.clipBox());
+  if (a.empty()) return true;
+  // Source column and row of every destination column and row of the clipped
+  // area; -1 where that lies off the source surface.
+  auto mapAxis = [](int from, int to, int d0, int dn, int s0, int sn, int slimit, bool mirror) {
+    std::vector<int> m(static_cast<std::size_t>(to - from));
+    for (int i = from; i < to; ++i) {
+      const long long k = static_cast<long long>(i - d0) * sn / dn;
+      const long long s = mirror ? s0 + sn - 1 - k : s0 + k;
+      m[static_cast<std::size_t>(i - from)] = (s >= 0 && s < slimit) ? static_cast<int>(s) : -1;
+    }
+    return m;
+  };
+  const std::vector<int> xmap = mapAxis(a.left, a.right, x, width, sx, swidth, ss.width(), mirrorX);
+  const std::vector<int> ymap = mapAxis(a.top, a.bottom, y, height, sy, sheight, ss.height(), mirrorY);
+  // The source rows are read whole before any is written (source and
+  // destination may be one surface).
+  int c0 = 0, c1 = static_cast<int>(xmap.size());
+  while (c0 < c1 && xmap[static_cast<std::size_t>(c0)] < 0) ++c0;
+  while (c1 > c0 && xmap[static_cast<std::size_t>(c1 - 1)] < 0) --c1;
+  if (c0 >= c1) return true;
+  const int n = c1 - c0;
+  const bool sameSurface = &ds == &ss;
+  std::vector<Pixel> staged;
+  if (sameSurface) {
+    // Read everything first: the stretch may read rows it has already written.
+    staged.resize(static_cast<std::size_t>(n) * ymap.size());
+    ss.noteRead(ss.bounds());
+    for (std::size_t r = 0; r < ymap.size(); ++r)
+      if (ymap[r] >= 0) SourceRow(*src, dst, ymap[r], 0, n, xmap.data() + c0, staged.data() + r * static_cast<std::size_t>(n));
+  } else {
+    ss.noteRead({std::max(0, sx), std::max(0, sy), std::min(ss.width(), sx + swidth), std::min(ss.height(), sy + sheight)});
+  }
+  const bool usesPattern = RopUsesPattern(rop);
+  const PatternSource brush(dst, dst.brush().get());
+  if (usesPattern && brush.none()) return true;
+  const Rect written{a.left + c0, a.top, a.left + c1, a.bottom};
+  if (RopUsesDest(rop) && !sameSurface) ds.noteRead(written);
+  Pixel* srow = ScratchRow(1, n);
+  Pixel* pat = ScratchRow(0, n);
+  int lastSourceRow = -1;
+  for (std::size_t r = 0; r < ymap.size(); ++r) {
+    const int sr = ymap[r];
+    if (sr < 0) continue;
+    const int row = a.top + static_cast<int>(r);
+    auto [x0, x1] = dst.clipRow(row);
+    x0 = std::max(x0, written.left);
+    x1 = std::min(x1, written.right);
+    if (x0 >= x1) continue;
+    const Pixel* in;
+    if (sameSurface) {
+      in = staged.data() + r * static_cast<std::size_t>(n);
+    } else {
+      if (sr != lastSourceRow) SourceRow(*src, dst, sr, 0, n, xmap.data() + c0, srow);
+      lastSourceRow = sr;
+      in = srow;
+    }
+    const int off = x0 - written.left;
+    if (usesPattern) brush.row(row, x0, x1 - x0, pat, nullptr);
+    Rop3Span(rop, ds.row(row) + x0, in + off, usesPattern ? pat : nullptr, x1 - x0, ds.mono());
+  }
+  ds.noteWrite(written);
+  return true;
+}
+
+}  // namespace platform::gdi

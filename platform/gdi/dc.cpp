@@ -1,0 +1,402 @@
+#include "platform/gdi/dc.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/paint.h"
+#include "platform/gdi/rop.h"
+
+namespace platform::gdi {
+
+namespace {
+
+Bitmap DefaultBitmap() { return CreateBitmap(1, 1, 1, 1); }
+
+const std::uint8_t kHatch[6][8] = {
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                             // HS_HORIZONTAL
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},        // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},        // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},        // HS_BDIAGONAL
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},        // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},        // HS_DIAGCROSS
+};
+
+int PositiveMod(long long v, int m) {
+  const long long r = v % m;
+  return static_cast<int>(r < 0 ? r + m : r);
+}
+
+bool HasPen(const Dc& dc) { return dc.pen() && dc.pen()->style != PS_NULL; }
+bool HasBrush(const Dc& dc) { return dc.brush() && dc.brush()->style != BS_NULL; }
+
+// The coverage area of a shape whose pixels lie within box, cut to the clip.
+Rect ShapeArea(const Dc& dc, const Rect& box) { return box.intersected(dc.clipBox()); }
+
+int PenWidth(const Dc& dc) { return HasPen(dc) ? dc.pen()->width : 0; }
+
+// The outline of a closed or open path with the context's pen.
+void StrokePath(const Dc& dc, Coverage& c, const Point* pts, int count, bool closed) {
+  if (!HasPen(dc) || count < 1) return;
+  const int w = dc.pen()->width;
+  const int segments = closed ? count : count - 1;
+  if (count == 1 || segments < 1) {
+    if (w > 1) WideLine(c, pts[0], pts[0], w, kCoverPen);
+    return;
+  }
+  for (int i = 0; i < segments; ++i) {
+    const Point a = pts[i], b = pts[(i + 1) % count];
+    if (w > 1)
+      WideLine(c, a, b, w, kCoverPen);
+    else
+      ThinLine(c, a, b, kCoverPen);
+  }
+}
+
+Rect PointsBox(const Point* pts, int count, int grow) {
+  int l = pts[0].x, t = pts[0].y, r = pts[0].x, b = pts[0].y;
+  for (int i = 1; i < count; ++i) {
+    l = std::min(l, pts[i].x);
+    t = std::min(t, pts[i].y);
+    r = std::max(r, pts[i].x);
+    b = std::max(b, pts[i].y);
+  }
+  auto sat = [](long long v) { return static_cast<int>(std::clamp(v, -(1LL << 30), 1LL << 30)); };
+  return {sat(static_cast<long long>(l) - grow), sat(static_cast<long long>(t) - grow),
+          sat(static_cast<long long>(r) + grow + 1), sat(static_cast<long long>(b) + grow + 1)};
+}
+
+}  // namespace
+
+// ---- the context -----------------------------------------------------------
+
+Dc::Dc(Surface& surface) : fixed_(&surface) {
+  pen_ = GetStockPen(BLACK_PEN);
+  brush_ = GetStockBrush(WHITE_BRUSH);
+  font_ = GetStockFont(SYSTEM_FONT);
+}
+
+Dc::Dc() : bitmap_(DefaultBitmap()) {
+  bitmap_->selectedInto = this;
+  pen_ = GetStockPen(BLACK_PEN);
+  brush_ = GetStockBrush(WHITE_BRUSH);
+  font_ = GetStockFont(SYSTEM_FONT);
+}
+
+Dc::~Dc() {
+  if (bitmap_) bitmap_->selectedInto = nullptr;
+}
+
+Rect Dc::clipBox() const {
+  const Rect b = surface().bounds();
+  return clip_ ? b.intersected(clip_->box) : b;
+}
+
+std::pair<int, int> Dc::clipRow(int y) const {
+  const Surface& s = surface();
+  if (y < 0 || y >= s.height()) return {0, 0};
+  int x0 = 0, x1 = s.width();
+  if (clip_) {
+    const auto [c0, c1] = clip_->span(y);
+    x0 = std::max(x0, c0);
+    x1 = std::min(x1, c1);
+  }
+  return x0 < x1 ? std::pair{x0, x1} : std::pair{0, 0};
+}
+
+Pen SelectObject(Dc& dc, const Pen& pen) {
+  if (!pen) return {};
+  Pen old = dc.pen_;
+  dc.pen_ = pen;
+  return old;
+}
+
+Brush SelectObject(Dc& dc, const Brush& brush) {
+  if (!brush) return {};
+  Brush old = dc.brush_;
+  dc.brush_ = brush;
+  return old;
+}
+
+Font SelectObject(Dc& dc, const Font& font) {
+  if (!font) return {};
+  Font old = dc.font_;
+  dc.font_ = font;
+  return old;
+}
+
+Bitmap SelectObject(Dc& dc, const Bitmap& bitmap) {
+  if (!bitmap || !bitmap->surface || !dc.isMemory()) return {};
+  if (bitmap == dc.bitmap_) return bitmap;
+  if (bitmap->selectedInto) return {};
+  Bitmap old = dc.bitmap_;
+  old->selectedInto = nullptr;
+  dc.bitmap_ = bitmap;
+  bitmap->selectedInto = &dc;
+  return old;
+}
+
+int SelectClipRgn(Dc& dc, const Region& region) {
+  dc.clip_ = region;  // regions never change once made, so sharing is copying
+  if (!region) return SIMPLEREGION;
+  if (region->box.empty()) return NULLREGION;
+  return region->rectangular ? SIMPLEREGION : COMPLEXREGION;
+}
+
+Rect GetClipBox(const Dc& dc) { return dc.clipBox(); }
+
+int SetROP2(Dc& dc, int mode) {
+  if (mode < R2_BLACK || mode > R2_WHITE) return 0;
+  return std::exchange(dc.rop2_, mode);
+}
+ColorRef SetBkColor(Dc& dc, ColorRef color) { return std::exchange(dc.bkColor_, color & 0xFFFFFFu); }
+ColorRef SetTextColor(Dc& dc, ColorRef color) { return std::exchange(dc.textColor_, color & 0xFFFFFFu); }
+int SetBkMode(Dc& dc, int mode) {
+  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  return std::exchange(dc.bkMode_, mode);
+}
+int SetMapMode(Dc& dc, int mode) {
+  if (mode != MM_TEXT) return 0;  // the only mapping mode there is
+  return std::exchange(dc.mapMode_, mode);
+}
+int SetPolyFillMode(Dc& dc, int mode) {
+  if (mode != ALTERNATE && mode != WINDING) return 0;
+  return std::exchange(dc.polyFillMode_, mode);
+}
+Point SetBrushOrg(Dc& dc, int x, int y) { return std::exchange(dc.brushOrg_, Point{x, y}); }
+
+// ---- painting --------------------------------------------------------------
+
+PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
+  org_ = dc.brushOrg();
+  const Surface& s = dc.surface();
+  if (!brush || brush->style == BS_NULL) {
+    none_ = true;
+    tile_.assign(1, 0);
+    return;
+  }
+  switch (brush->style) {
+    case BS_HATCHED: {
+      w_ = h_ = 8;
+      const Pixel fg = ColorFor(s, brush->color), bg = ColorFor(s, dc.bkColor());
+      hasGaps_ = dc.bkMode() == TRANSPARENT;
+      tile_.resize(64);
+      gaps_.resize(64);
+      const int hatch = std::clamp(brush->hatch, 0, 5);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const bool line = (kHatch[hatch][y] >> (7 - x)) & 1;
+          tile_[static_cast<std::size_t>(y * 8 + x)] = line ? fg : bg;
+          gaps_[static_cast<std::size_t>(y * 8 + x)] = line ? 1 : 0;
+        }
+      break;
+    }
+    case BS_PATTERN: {
+      const Surface& p = *brush->pattern;
+      w_ = p.width();
+      h_ = p.height();
+      tile_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
+      const Pixel zero = ColorFor(s, dc.textColor()), one = ColorFor(s, dc.bkColor());
+      for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+          const Pixel v = p.at(x, y);
+          Pixel out;
+          if (p.mono())
+            out = v ? one : zero;
+          else
+            out = s.mono() ? MonoOf(v) : (v & kColorBits);
+          tile_[static_cast<std::size_t>(y * w_ + x)] = out;
+        }
+      break;
+    }
+    default: tile_.assign(1, ColorFor(s, brush->color)); break;
+  }
+}
+
+void PatternSource::row(int y, int x0, int n, Pixel* out, std::uint8_t* opaque) const {
+  if (tile_.size() == 1) {
+    std::fill(out, out + n, tile_[0]);
+    if (opaque) std::fill(opaque, opaque + n, 1);
+    return;
+  }
+  const int ty = PositiveMod(static_cast<long long>(y) - org_.y, h_);
+  const Pixel* trow = tile_.data() + static_cast<std::size_t>(ty * w_);
+  const std::uint8_t* grow = gaps_.empty() ? nullptr : gaps_.data() + static_cast<std::size_t>(ty * w_);
+  int tx = PositiveMod(static_cast<long long>(x0) - org_.x, w_);
+  for (int i = 0; i < n; ++i) {
+    out[i] = trow[tx];
+    if (opaque) opaque[i] = grow ? grow[tx] : 1;
+    if (++tx == w_) tx = 0;
+  }
+}
+
+Pixel* ScratchRow(int slot, int n) {
+  thread_local std::vector<Pixel> rows[3];
+  auto& r = rows[slot];
+  if (r.size() < static_cast<std::size_t>(n)) r.resize(static_cast<std::size_t>(n));
+  return r.data();
+}
+
+std::uint8_t* ScratchMask(int n) {
+  thread_local std::vector<std::uint8_t> mask;
+  if (mask.size() < static_cast<std::size_t>(n)) mask.resize(static_cast<std::size_t>(n));
+  return mask.data();
+}
+
+void PaintCoverage(Dc& dc, const Coverage& coverage) {
+  const Rect& a = coverage.area();
+  if (a.empty()) return;
+  Surface& s = dc.surface();
+  const bool mono = s.mono();
+  const int code = dc.rop2();
+  if (code == R2_NOP) return;
+  const Pixel pen = HasPen(dc) ? ColorFor(s, dc.pen()->color) : 0;
+  const PatternSource brush(dc, HasBrush(dc) ? dc.brush().get() : nullptr);
+  if (Rop2UsesDest(code)) s.noteRead(a);
+  Pixel* pat = ScratchRow(0, a.width());
+  std::uint8_t* opaque = ScratchMask(a.width());
+  for (int y = a.top; y < a.bottom; ++y) {
+    auto [c0, c1] = dc.clipRow(y);
+    c0 = std::max(c0, a.left);
+    c1 = std::min(c1, a.right);
+    if (c0 >= c1) continue;
+    const std::uint8_t* cells = coverage.row(y) - a.left;
+    Pixel* out = s.row(y);
+    int x = c0;
+    while (x < c1) {
+      const std::uint8_t v = cells[x];
+      int e = x + 1;
+      while (e < c1 && cells[e] == v) ++e;
+      if (v == kCoverPen) {
+        Rop2Fill(code, out + x, pen, e - x, mono);
+      } else if (v == kCoverBrush && !brush.none()) {
+        if (brush.solid()) {
+          Rop2Fill(code, out + x, brush.solidValue(), e - x, mono);
+        } else {
+          brush.row(y, x, e - x, pat, brush.hasGaps() ? opaque : nullptr);
+          if (!brush.hasGaps()) {
+            Rop2Span(code, out + x, pat, e - x, mono);
+          } else {
+            for (int i = x; i < e;) {
+              if (!opaque[i - x]) {
+                ++i;
+                continue;
+              }
+              int j = i + 1;
+              while (j < e && opaque[j - x]) ++j;
+              Rop2Span(code, out + i, pat + (i - x), j - i, mono);
+              i = j;
+            }
+          }
+        }
+      }
+      x = e;
+    }
+  }
+  s.noteWrite(a);
+}
+
+// ---- lines -----------------------------------------------------------------
+
+Point MoveTo(Dc& dc, int x, int y) { return std::exchange(dc.position_, Point{x, y}); }
+
+bool LineTo(Dc& dc, int x, int y) {
+  const Point from = dc.position_, to{x, y};
+  dc.position_ = to;
+  if (!HasPen(dc)) return true;
+  const Point pts[2] = {from, to};
+  const int w = PenWidth(dc);
+  Coverage c(ShapeArea(dc, PointsBox(pts, 2, w)));
+  StrokePath(dc, c, pts, 2, false);
+  PaintCoverage(dc, c);
+  return true;
+}
+
+bool Polyline(Dc& dc, const Point* points, int count) {
+  if (!points || count < 2) return false;
+  if (!HasPen(dc)) return true;
+  Coverage c(ShapeArea(dc, PointsBox(points, count, PenWidth(dc))));
+  StrokePath(dc, c, points, count, false);
+  PaintCoverage(dc, c);
+  return true;
+}
+
+// ---- shapes ----------------------------------------------------------------
+
+bool Polygon(Dc& dc, const Point* points, int count) {
+  if (!points || count < 2) return false;
+  Coverage c(ShapeArea(dc, PointsBox(points, count, PenWidth(dc))));
+  if (HasBrush(dc)) FillPolygon(c, points, count, dc.polyFillMode() == WINDING, kCoverBrush);
+  StrokePath(dc, c, points, count, true);
+  PaintCoverage(dc, c);
+  return true;
+}
+
+bool Rectangle(Dc& dc, int left, int top, int right, int bottom) {
+  const Rect box = Rect{left, top, right, bottom}.normalized();
+  if (box.empty()) return true;
+  const int w = PenWidth(dc);
+  Coverage c(ShapeArea(dc, Rect{box.left - w, box.top - w, box.right + w, box.bottom + w}));
+  // The interior: without a pen a rectangle is one pixel smaller on the
+  // right and bottom; a pen covers the rest of the box and more.
+  if (HasBrush(dc))
+    for (int y = box.top; y < box.bottom - 1; ++y) c.span(y, box.left, box.right - 1, kCoverBrush);
+  if (w == 1 || (w > 1 && dc.pen()->style == PS_INSIDEFRAME)) {
+    const int bw = std::min(w, std::max(box.width(), box.height()));
+    for (int y = box.top; y < box.bottom; ++y) {
+      if (y < box.top + bw || y >= box.bottom - bw) {
+        c.span(y, box.left, box.right, kCoverPen);
+      } else {
+        c.span(y, box.left, box.left + bw, kCoverPen);
+        c.span(y, box.right - bw, box.right, kCoverPen);
+      }
+    }
+  } else if (w > 1) {
+    const Point pts[4] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
+                          {box.left, box.bottom - 1}};
+    StrokePath(dc, c, pts, 4, true);
+  }
+  PaintCoverage(dc, c);
+  return true;
+}
+
+bool Ellipse(Dc& dc, int left, int top, int right, int bottom) {
+  const Rect box = Rect{left, top, right, bottom}.normalized();
+  if (box.empty()) return true;
+  const int w = PenWidth(dc);
+  Coverage c(ShapeArea(dc, Rect{box.left - w, box.top - w, box.right + w, box.bottom + w}));
+  const EllipseShape base = EllipseShape::InBox(box.left, box.top, box.right, box.bottom);
+  if (w == 0) {
+    if (HasBrush(dc)) FillEllipse(c, EllipseShape::InBox(box.left, box.top, box.right - 1, box.bottom - 1), kCoverBrush);
+  } else {
+    const bool inside = dc.pen()->style == PS_INSIDEFRAME;
+    // A centred pen lies on the curve through the centres of the outermost
+    // pixels; an inside-frame pen lies wholly within the box.
+    const EllipseShape outer = inside ? base : base.grown(w / 2.0 - 0.5);
+    const EllipseShape inner = inside ? base.grown(-w) : base.grown(-w / 2.0 - 0.5);
+    if (HasBrush(dc)) FillEllipse(c, inner, kCoverBrush);
+    EllipseRing(c, outer, inner, kCoverPen);
+  }
+  PaintCoverage(dc, c);
+  return true;
+}
+
+ColorRef GetPixel(const Dc& dc, int x, int y) {
+  const auto [x0, x1] = dc.clipRow(y);
+  if (x < x0 || x >= x1) return 0xFFFFFFFFu;
+  Surface& s = dc.surface();
+  s.noteRead({x, y, x + 1, y + 1});
+  return ToColorRef(s.at(x, y) & kColorBits);
+}
+
+ColorRef SetPixel(Dc& dc, int x, int y, ColorRef color) {
+  const auto [x0, x1] = dc.clipRow(y);
+  if (x < x0 || x >= x1) return 0xFFFFFFFFu;
+  Surface& s = dc.surface();
+  const Pixel v = s.normalize(ColorFor(s, color));
+  s.set(x, y, v);
+  s.noteWrite({x, y, x + 1, y + 1});
+  return ToColorRef(v & kColorBits);
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,66 @@
+#include "platform/gdi/rop.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// Writes f(i) for every pixel, normalised for the destination's format.
+template <class F>
+inline void Store(Pixel* dst, int n, bool mono, F f) {
+  if (mono) {
+    for (int i = 0; i < n; ++i) dst[i] = (f(i) & 1u) ? kMonoOne : 0u;
+  } else {
+    for (int i = 0; i < n; ++i) dst[i] = (f(i) & kColorBits) | kOwned;
+  }
+}
+
+}  // namespace
+
+void Rop3SpanGeneric(std::uint8_t index, Pixel* dst, const Pixel* src, const Pixel* pat, int n, bool mono) {
+  Store(dst, n, mono, [&](int i) { return EvalRop3(index, pat ? pat[i] : 0, src ? src[i] : 0, dst[i]); });
+}
+
+void Rop3Span(RasterOp rop, Pixel* dst, const Pixel* src, const Pixel* pat, int n, bool mono) {
+  switch (rop) {
+    case SRCCOPY: Store(dst, n, mono, [&](int i) { return src[i]; }); return;
+    case SRCINVERT: Store(dst, n, mono, [&](int i) { return src[i] ^ dst[i]; }); return;
+    case SRCAND: Store(dst, n, mono, [&](int i) { return src[i] & dst[i]; }); return;
+    case SRCPAINT: Store(dst, n, mono, [&](int i) { return src[i] | dst[i]; }); return;
+    case PATCOPY: Store(dst, n, mono, [&](int i) { return pat[i]; }); return;
+    case PATINVERT: Store(dst, n, mono, [&](int i) { return pat[i] ^ dst[i]; }); return;
+    case DSTINVERT: Store(dst, n, mono, [&](int i) { return ~dst[i]; }); return;
+    case BLACKNESS: Store(dst, n, mono, [](int) { return Pixel{0}; }); return;
+    case WHITENESS: Store(dst, n, mono, [](int) { return ~Pixel{0}; }); return;
+    case DSPDxax: Store(dst, n, mono, [&](int i) { return (src[i] & pat[i]) | (~src[i] & dst[i]); }); return;
+    case DPSnoa: Store(dst, n, mono, [&](int i) { return dst[i] & (pat[i] | ~src[i]); }); return;
+    default: Rop3SpanGeneric(RopIndex(rop), dst, src, pat, n, mono); return;
+  }
+}
+
+void Rop2Span(int code, Pixel* dst, const Pixel* pen, int n, bool mono) {
+  switch (code) {
+    case R2_COPYPEN: Store(dst, n, mono, [&](int i) { return pen[i]; }); return;
+    case R2_MASKPEN: Store(dst, n, mono, [&](int i) { return pen[i] & dst[i]; }); return;
+    case R2_XORPEN: Store(dst, n, mono, [&](int i) { return pen[i] ^ dst[i]; }); return;
+    case R2_NOT: Store(dst, n, mono, [&](int i) { return ~dst[i]; }); return;
+    case R2_NOP: return;
+    default: Store(dst, n, mono, [&](int i) { return EvalRop2(code, pen[i], dst[i]); }); return;
+  }
+}
+
+void Rop2Fill(int code, Pixel* dst, Pixel pen, int n, bool mono) {
+  switch (code) {
+    case R2_COPYPEN: {
+      const Pixel v = mono ? ((pen & 1u) ? kMonoOne : 0u) : ((pen & kColorBits) | kOwned);
+      for (int i = 0; i < n; ++i) dst[i] = v;
+      return;
+    }
+    case R2_MASKPEN: Store(dst, n, mono, [&](int i) { return pen & dst[i]; }); return;
+    case R2_XORPEN: Store(dst, n, mono, [&](int i) { return pen ^ dst[i]; }); return;
+    case R2_NOT: Store(dst, n, mono, [&](int i) { return ~dst[i]; }); return;
+    case R2_NOP: return;
+    default: Store(dst, n, mono, [&](int i) { return EvalRop2(code, pen, dst[i]); }); return;
+  }
+}
+
+}  // namespace platform::gdi

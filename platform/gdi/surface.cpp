@@ -1,0 +1,46 @@
+#include "platform/gdi/surface.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace platform::gdi {
+
+namespace {
+// No surface may be larger than this many pixels (1 GiB of memory): beyond
+// it a request is a fault of the caller, not something to try.
+constexpr long long kMaxPixels = (1LL << 28);
+}  // namespace
+
+Surface::Surface(Format format, int width, int height) : format_(format), width_(width), height_(height) {}
+
+std::unique_ptr<Surface> Surface::Create(Format format, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  if (static_cast<long long>(width) * height > kMaxPixels) return nullptr;
+  std::unique_ptr<Surface> s(new (std::nothrow) Surface(format, width, height));
+  if (!s) return nullptr;
+  try {
+    // A new colour surface is black and owned: its pixels never came from the screen.
+    s->pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                      format == Format::Mono ? 0u : kOwned);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return s;
+}
+
+void Surface::fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+
+void Surface::noteRead(const Rect& area) {
+  if (!observer_) return;
+  const Rect r = area.intersected(bounds());
+  if (!r.empty()) observer_->beforeRead(*this, r);
+}
+
+void Surface::noteWrite(const Rect& area) {
+  if (!observer_) return;
+  const Rect r = area.intersected(bounds());
+  if (!r.empty()) observer_->afterWrite(*this, r);
+}
+
+}  // namespace platform::gdi

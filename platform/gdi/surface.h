@@ -1,0 +1,90 @@
+// Pixel stores of the raster engine: colour surfaces and monochrome surfaces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform::gdi {
+
+// A colour pixel is 0xOORRGGBB: 24 bits of colour and, in the top byte, the
+// owned flag (0xFF owned, 0x00 not). Pixels read from the live screen are not
+// owned; whatever the program draws is. A monochrome pixel is 0x000000 (0) or
+// 0xFFFFFF (1) and never owned.
+using Pixel = std::uint32_t;
+constexpr Pixel kOwned = 0xFF000000u;
+constexpr Pixel kColorBits = 0x00FFFFFFu;
+constexpr Pixel kMonoOne = 0x00FFFFFFu;
+
+constexpr Pixel ToPixel(ColorRef c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr ColorRef ToColorRef(Pixel p) {
+  return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+}
+constexpr bool IsOwned(Pixel p) { return (p & kOwned) != 0; }
+
+// The monochrome value of a colour: white when it is nearer white than black.
+constexpr Pixel MonoOf(Pixel p) {
+  const unsigned sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+  return sum >= 383 ? kMonoOne : 0;
+}
+
+enum class Format { Color, Mono };
+
+class Surface;
+
+// Told about every access to a surface whose pixels also live elsewhere
+// (the screen of a back-end): before pixels are read and after they changed.
+class SurfaceObserver {
+ public:
+  virtual ~SurfaceObserver() = default;
+  virtual void beforeRead(Surface& surface, const Rect& area) = 0;
+  virtual void afterWrite(Surface& surface, const Rect& area) = 0;
+};
+
+class Surface {
+ public:
+  // Null when the size is impossible (zero, negative or too large for memory).
+  static std::unique_ptr<Surface> Create(Format format, int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Format format() const { return format_; }
+  bool mono() const { return format_ == Format::Mono; }
+  Rect bounds() const { return {0, 0, width_, height_}; }
+
+  Pixel* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+  const Pixel* row(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  }
+  Pixel at(int x, int y) const { return row(y)[x]; }
+  void set(int x, int y, Pixel p) { row(y)[x] = p; }
+  void fill(Pixel p);
+
+  SurfaceObserver* observer() const { return observer_; }
+  void setObserver(SurfaceObserver* observer) { observer_ = observer; }
+
+  // Notify the observer, if any; the area is clipped to the surface first.
+  void noteRead(const Rect& area);
+  void noteWrite(const Rect& area);
+
+  // A monochrome surface stores the one value of every pixel as 0 or
+  // kMonoOne; this turns any computed value into what the surface keeps.
+  Pixel normalize(Pixel computed) const {
+    return mono() ? ((computed & 1u) ? kMonoOne : 0u) : ((computed & kColorBits) | kOwned);
+  }
+
+ private:
+  Surface(Format format, int width, int height);
+
+  Format format_;
+  int width_;
+  int height_;
+  std::vector<Pixel> pixels_;
+  SurfaceObserver* observer_ = nullptr;
+};
+
+}  // namespace platform::gdi
