@@ -45,6 +45,10 @@ void PatternFill(Dc& dc, const Rect& area, const BrushData* brushData, RasterOp 
     if (x0 >= x1) continue;
     const int n = x1 - x0;
     Pixel* out = s.row(y) + x0;
+    if (rop == PATCOPY && !gaps) {
+      brush.row(y, x0, n, out, nullptr);  // the pattern is already in the surface's form
+      continue;
+    }
     if (usesPattern) brush.row(y, x0, n, pat, gaps ? opaque : nullptr);
     if (!gaps) {
       Rop3Span(rop, out, nullptr, usesPattern ? pat : nullptr, n, mono);
@@ -79,6 +83,25 @@ void SourceRow(const Dc& src, const Dc& dst, int sy, int sx, int n, const int* x
   } else {
     const Pixel bk = ToPixel(src.bkColor());
     for (int i = 0; i < n; ++i) out[i] = (pick(i) & kColorBits) == bk ? kMonoOne : 0u;
+  }
+}
+
+// A monochrome source put on colour with a solid (or no) pattern, in one
+// pass: the operations that put masks on the screen.
+template <class F>
+void MonoOntoColour(Pixel* out, const Pixel* in, int n, Pixel one, Pixel zero, Pixel pat, F f) {
+  for (int i = 0; i < n; ++i) out[i] = (f(pat, in[i] ? one : zero, out[i]) & kColorBits) | kOwned;
+}
+
+bool MonoOntoColourFast(RasterOp rop, Pixel* out, const Pixel* in, int n, Pixel one, Pixel zero, Pixel pat) {
+  switch (rop) {
+    case DSPDxax: MonoOntoColour(out, in, n, one, zero, pat, [](Pixel p, Pixel s, Pixel d) { return (s & p) | (~s & d); }); return true;
+    case DPSnoa: MonoOntoColour(out, in, n, one, zero, pat, [](Pixel p, Pixel s, Pixel d) { return d & (p | ~s); }); return true;
+    case SRCINVERT: MonoOntoColour(out, in, n, one, zero, pat, [](Pixel, Pixel s, Pixel d) { return s ^ d; }); return true;
+    case SRCAND: MonoOntoColour(out, in, n, one, zero, pat, [](Pixel, Pixel s, Pixel d) { return s & d; }); return true;
+    case SRCPAINT: MonoOntoColour(out, in, n, one, zero, pat, [](Pixel, Pixel s, Pixel d) { return s | d; }); return true;
+    case SRCCOPY: MonoOntoColour(out, in, n, one, zero, pat, [](Pixel, Pixel s, Pixel) { return s; }); return true;
+    default: return false;
   }
 }
 
@@ -137,6 +160,8 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   if (usesPattern && brush.none()) return true;
   const bool plainCopy = rop == SRCCOPY && ss.mono() == ds.mono();
   const bool mono = ds.mono();
+  const bool maskOntoColour = ss.mono() && !mono && (!usesPattern || brush.solid());
+  const Pixel one = ToPixel(dst.bkColor()), zero = ToPixel(dst.textColor());
   // Copying down the same surface goes bottom-up, so no row is read after
   // it was overwritten.
   const bool upward = &ds == &ss && dy > 0;
@@ -155,6 +180,9 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
       std::memmove(out, ss.row(row - dy) + (x0 - dx), sizeof(Pixel) * static_cast<std::size_t>(n));
       continue;
     }
+    if (maskOntoColour &&
+        MonoOntoColourFast(rop, out, ss.row(row - dy) + (x0 - dx), n, one, zero, brush.solidValue()))
+      continue;
     SourceRow(*src, dst, row - dy, x0 - dx, n, nullptr, srow);
     if (usesPattern) brush.row(row, x0, n, pat, nullptr);
     Rop3Span(rop, out, srow, usesPattern ? pat : nullptr, n, mono);
@@ -220,7 +248,10 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
   if (RopUsesDest(rop) && !sameSurface) ds.noteRead(written);
   Pixel* srow = ScratchRow(1, n);
   Pixel* pat = ScratchRow(0, n);
-  int lastSourceRow = -1;
+  // A destination row whose source row, span and operation match the row
+  // above (and that reads neither the destination nor the pattern) is a copy of it.
+  const bool rowsRepeat = !usesPattern && !RopUsesDest(rop);
+  int lastSourceRow = -1, lastRow = -1, lastX0 = 0, lastX1 = 0;
   for (std::size_t r = 0; r < ymap.size(); ++r) {
     const int sr = ymap[r];
     if (sr < 0) continue;
@@ -229,17 +260,25 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
     x0 = std::max(x0, written.left);
     x1 = std::min(x1, written.right);
     if (x0 >= x1) continue;
+    if (rowsRepeat && sr == lastSourceRow && lastRow == row - 1 && x0 == lastX0 && x1 == lastX1) {
+      std::memcpy(ds.row(row) + x0, ds.row(lastRow) + x0, sizeof(Pixel) * static_cast<std::size_t>(x1 - x0));
+      lastRow = row;
+      continue;
+    }
     const Pixel* in;
     if (sameSurface) {
       in = staged.data() + r * static_cast<std::size_t>(n);
     } else {
       if (sr != lastSourceRow) SourceRow(*src, dst, sr, 0, n, xmap.data() + c0, srow);
-      lastSourceRow = sr;
       in = srow;
     }
     const int off = x0 - written.left;
     if (usesPattern) brush.row(row, x0, x1 - x0, pat, nullptr);
     Rop3Span(rop, ds.row(row) + x0, in + off, usesPattern ? pat : nullptr, x1 - x0, ds.mono());
+    lastSourceRow = sr;
+    lastRow = row;
+    lastX0 = x0;
+    lastX1 = x1;
   }
   ds.noteWrite(written);
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gdi/geometry.h"
 #include "platform/gdi/paint.h"
@@ -172,13 +173,14 @@ PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
   const Surface& s = dc.surface();
   if (!brush || brush->style == BS_NULL) {
     none_ = true;
-    tile_.assign(1, 0);
     return;
   }
+  // Tile pixels are kept in the form the surface stores, so that a pattern
+  // copy can write them as they are.
   switch (brush->style) {
     case BS_HATCHED: {
       w_ = h_ = 8;
-      const Pixel fg = ColorFor(s, brush->color), bg = ColorFor(s, dc.bkColor());
+      const Pixel fg = s.normalize(ColorFor(s, brush->color)), bg = s.normalize(ColorFor(s, dc.bkColor()));
       hasGaps_ = dc.bkMode() == TRANSPARENT;
       tile_.resize(64);
       gaps_.resize(64);
@@ -196,7 +198,7 @@ PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
       w_ = p.width();
       h_ = p.height();
       tile_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
-      const Pixel zero = ColorFor(s, dc.textColor()), one = ColorFor(s, dc.bkColor());
+      const Pixel zero = s.normalize(ColorFor(s, dc.textColor())), one = s.normalize(ColorFor(s, dc.bkColor()));
       for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x) {
           const Pixel v = p.at(x, y);
@@ -204,18 +206,18 @@ PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
           if (p.mono())
             out = v ? one : zero;
           else
-            out = s.mono() ? MonoOf(v) : (v & kColorBits);
+            out = s.normalize(s.mono() ? MonoOf(v) : v);
           tile_[static_cast<std::size_t>(y * w_ + x)] = out;
         }
       break;
     }
-    default: tile_.assign(1, ColorFor(s, brush->color)); break;
+    default: solid_ = s.normalize(ColorFor(s, brush->color)); break;
   }
 }
 
 void PatternSource::row(int y, int x0, int n, Pixel* out, std::uint8_t* opaque) const {
-  if (tile_.size() == 1) {
-    std::fill(out, out + n, tile_[0]);
+  if (tile_.empty()) {
+    std::fill(out, out + n, solid_);
     if (opaque) std::fill(opaque, opaque + n, 1);
     return;
   }
@@ -223,10 +225,19 @@ void PatternSource::row(int y, int x0, int n, Pixel* out, std::uint8_t* opaque) 
   const Pixel* trow = tile_.data() + static_cast<std::size_t>(ty * w_);
   const std::uint8_t* grow = gaps_.empty() ? nullptr : gaps_.data() + static_cast<std::size_t>(ty * w_);
   int tx = PositiveMod(static_cast<long long>(x0) - org_.x, w_);
-  for (int i = 0; i < n; ++i) {
+  // One period pixel by pixel, then the row doubles by copying itself: a
+  // prefix whose length is a whole number of periods continues the pattern.
+  const int first = std::min(n, w_);
+  for (int i = 0; i < first; ++i) {
     out[i] = trow[tx];
     if (opaque) opaque[i] = grow ? grow[tx] : 1;
     if (++tx == w_) tx = 0;
+  }
+  for (int done = first; done < n;) {
+    const int chunk = std::min(done, n - done);
+    std::memcpy(out + done, out, sizeof(Pixel) * static_cast<std::size_t>(chunk));
+    if (opaque) std::memcpy(opaque + done, opaque, static_cast<std::size_t>(chunk));
+    done += chunk;
   }
 }
 

@@ -20,11 +20,11 @@ class PatternSource {
  public:
   PatternSource(const Dc& dc, const BrushData* brush);
   bool none() const { return none_; }  // a null brush paints nothing
-  bool solid() const { return tile_.size() == 1; }
+  bool solid() const { return !none_ && tile_.empty(); }
   bool hasGaps() const { return hasGaps_; }  // transparent hatch background
-  Pixel solidValue() const { return tile_[0]; }
-  // n pixels of row y from x0; opaque[i] is 0 where the brush leaves the
-  // destination alone (only when hasGaps()).
+  Pixel solidValue() const { return solid_; }
+  // n pixels of row y from x0, in the form the surface stores; opaque[i] is
+  // 0 where the brush leaves the destination alone (only when hasGaps()).
   void row(int y, int x0, int n, Pixel* out, std::uint8_t* opaque) const;
 
  private:
@@ -32,7 +32,8 @@ class PatternSource {
   bool hasGaps_ = false;
   int w_ = 1, h_ = 1;
   Point org_{};
-  std::vector<Pixel> tile_;
+  Pixel solid_ = 0;
+  std::vector<Pixel> tile_;  // empty for a solid brush
   std::vector<std::uint8_t> gaps_;  // 1 = opaque
 };
 
