@@ -1,0 +1,85 @@
+#include "platform/files/atomic_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace platform::files {
+
+namespace {
+
+// Bytes of the target's own name kept in the temporary name, so that the
+// temporary name stays within the file system's limit for one component.
+constexpr std::string::size_type kMaxBaseInTempName = 200;
+constexpr int kTempNameAttempts = 100;
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    bytes.remove_prefix(static_cast<std::string_view::size_type>(n));
+  }
+  return true;
+}
+
+// Makes the rename itself durable. Some file systems refuse fsync on a
+// directory; the rename has happened by then, so that is not a failure.
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  std::string::size_type slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return false;
+
+  struct stat old {};
+  bool keepMode = false;
+  if (::stat(path.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return false;
+    keepMode = S_ISREG(old.st_mode);
+  }
+
+  // O_EXCL with a mode of 0666 lets the umask apply to a new file, which
+  // mkstemp's fixed 0600 would not.
+  static std::atomic<unsigned> counter{0};
+  std::string prefix = (slash == std::string::npos ? std::string() : dir) + "." +
+                       base.substr(0, kMaxBaseInTempName) + "." + std::to_string(::getpid()) + ".";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
+    temp = prefix + std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool ok = true;
+  if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
+  if (ok) ok = WriteAll(fd, bytes);
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncDirectory(dir);
+  return true;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,46 @@
+// Listing, creating and deleting directory entries, and finding a name in a
+// directory without regard to case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::files {
+
+enum class EntryType {
+  File,       // regular files (a symbolic link counts as what it points to)
+  Directory,  // subdirectories
+};
+
+// Names of the entries of dir of the given type whose names match pattern
+// (see MatchesPattern), sorted by plain byte comparison so that every listing
+// comes out in the same order. Hidden entries (names beginning with '.') are
+// never listed. Empty when dir cannot be read.
+std::optional<std::vector<std::string>> ListDirectory(const std::string& dir, EntryType type,
+                                                      std::string_view pattern = "*");
+
+// Matches name against a pattern in which '*' stands for any run of bytes
+// (also none) and '?' for exactly one byte; letters are compared without
+// regard to case, so "*.bmp" matches "INTRO.BMP". An empty pattern matches
+// every name.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// Full path of name inside dir on a file system that distinguishes case, as
+// if it did not: the first entry of dir (in the byte order of ListDirectory,
+// files and directories alike, hidden ones included) that equals name
+// without regard to case, so that every spelling of a name reaches the same
+// entry. A name with no such entry (or a dir that cannot be read) resolves
+// to name as spelled, ready to be created. Empty when name is not a single
+// path component.
+std::optional<std::string> ResolveName(const std::string& dir, std::string_view name);
+
+// Creates the directory path (its parent must exist). True when path is a
+// directory afterwards, also when it was one already.
+bool CreateDirectory(const std::string& path);
+
+// Deletes the file path. False when it does not exist or is a directory.
+bool DeleteFile(const std::string& path);
+
+}  // namespace platform::files

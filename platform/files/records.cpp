@@ -1,0 +1,73 @@
+#include "platform/files/records.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/files/atomic_write.h"
+
+namespace platform::files {
+
+namespace {
+
+// Reads up to size bytes into out; fewer only at the end of the file or on
+// an error.
+std::size_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+std::optional<RecordFile> ReadRecords(const std::string& path, std::size_t recordSize, std::size_t headerSize) {
+  if (recordSize == 0) return std::nullopt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  RecordFile file;
+  try {
+    file.header.resize(headerSize);
+    std::size_t got = ReadUpTo(fd, file.header.data(), headerSize);
+    file.header.resize(got);
+    if (got == headerSize) {
+      Bytes record(recordSize);
+      while (ReadUpTo(fd, record.data(), recordSize) == recordSize) file.records.push_back(record);
+    }
+  } catch (...) {
+    // Out of memory on an absurdly large file: keep what was read.
+  }
+  ::close(fd);
+  return file;
+}
+
+bool WriteRecords(const std::string& path, const Bytes& header, const std::vector<Bytes>& records,
+                  std::size_t recordSize) {
+  if (recordSize == 0) return false;
+  std::string content;
+  try {
+    content.reserve(header.size() + records.size() * recordSize);
+    content.append(header.begin(), header.end());
+    for (const Bytes& record : records) {
+      if (record.size() != recordSize) return false;
+      content.append(record.begin(), record.end());
+    }
+  } catch (...) {
+    return false;
+  }
+  return WriteFileAtomic(path, content);
+}
+
+}  // namespace platform::files

@@ -1,0 +1,246 @@
+#include "platform/ports/device_lines.h"
+
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace platform::ports {
+
+namespace {
+
+// Owns one file descriptor and closes it on destruction.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// "<path>: <step>: <system message>" for the errno of the failed step.
+std::string Failure(const std::string& path, const char* step, int error) {
+  return path + ": " + step + ": " + std::generic_category().message(error);
+}
+
+UniqueFd OpenDevice(const std::string& path, int flags, std::string& error) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) error = Failure(path, "open", errno);
+  return UniqueFd(fd);
+}
+
+// ioctl, retried when a signal interrupts it.
+template <typename... Args>
+int Ioctl(int fd, unsigned long request, Args... args) {
+  int r;
+  do {
+    r = ::ioctl(fd, request, args...);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+class ParallelLine final : public SignalLine {
+ public:
+  ParallelLine(int portCode, const std::string& path) : SignalLine(portCode) {
+    std::string error = open(path);
+    if (error.empty()) {
+      markOpen();
+    } else {
+      release();
+      failOpen(std::move(error));
+    }
+  }
+  ~ParallelLine() override { release(); }
+
+ private:
+  std::uint8_t sample(std::uint64_t) override {
+    unsigned char status = 0;
+    if (!fd_.valid() || Ioctl(fd_.get(), PPRSTATUS, &status) < 0) return idleByte();
+    return status;
+  }
+
+  // Returns why the port could not be opened, or nothing.
+  std::string open(const std::string& path) {
+    std::string error;
+    fd_ = OpenDevice(path, O_RDWR, error);
+    if (!fd_.valid()) return error;
+    // Exclusive registration fails at once when another driver (lp, say) is
+    // registered on the port, where a shared claim could sleep until that
+    // driver lets go.
+    if (Ioctl(fd_.get(), PPEXCL) < 0) return Failure(path, "PPEXCL", errno);
+    if (Ioctl(fd_.get(), PPCLAIM) < 0) return Failure(path, "PPCLAIM", errno);
+    claimed_ = true;
+    unsigned char status = 0;
+    if (Ioctl(fd_.get(), PPRSTATUS, &status) < 0) return Failure(path, "PPRSTATUS", errno);
+    return {};
+  }
+
+  void release() {
+    if (claimed_) Ioctl(fd_.get(), PPRELEASE);
+    claimed_ = false;
+    fd_.reset();
+  }
+
+  UniqueFd fd_;
+  bool claimed_ = false;
+};
+
+class SerialLine final : public SignalLine {
+ public:
+  SerialLine(int portCode, const std::string& path) : SignalLine(portCode) {
+    std::string error = open(path);
+    if (error.empty()) {
+      markOpen();
+    } else {
+      fd_.reset();
+      failOpen(std::move(error));
+    }
+  }
+
+ private:
+  std::uint8_t sample(std::uint64_t) override {
+    int bits = 0;
+    if (!fd_.valid() || Ioctl(fd_.get(), TIOCMGET, &bits) < 0) return idleByte();
+    return ModemStatusFromTiocm(bits);
+  }
+
+  std::string open(const std::string& path) {
+    std::string error;
+    fd_ = OpenDevice(path, O_RDONLY, error);
+    if (!fd_.valid()) return error;
+    // A device without modem lines (a pseudo-terminal, a plain file) fails
+    // here rather than reading idle for ever while claiming to be open.
+    int bits = 0;
+    if (Ioctl(fd_.get(), TIOCMGET, &bits) < 0) return Failure(path, "TIOCMGET", errno);
+    return {};
+  }
+
+  UniqueFd fd_;
+};
+
+class GameLine final : public SignalLine {
+ public:
+  GameLine(int portCode, const std::string& path, int button) : SignalLine(portCode), button_(button) {
+    std::string error = open(path);
+    if (error.empty()) {
+      markOpen();
+    } else {
+      fd_.reset();
+      failOpen(std::move(error));
+    }
+  }
+
+ private:
+  std::uint8_t sample(std::uint64_t) override {
+    if (fd_.valid()) drain();
+    return pressed_ ? static_cast<std::uint8_t>(idleByte() ^ signalMask()) : idleByte();
+  }
+
+  std::string open(const std::string& path) {
+    std::string error;
+    fd_ = OpenDevice(path, O_RDONLY, error);
+    if (!fd_.valid()) return error;
+    // A joystick says how many buttons it has; a plain stream of events (a
+    // FIFO) does not, and is taken as it is.
+    std::uint8_t buttons = 0;
+    if (Ioctl(fd_.get(), JSIOCGBUTTONS, &buttons) == 0) {
+      if (button_ >= buttons) {
+        return path + ": has " + std::to_string(buttons) + " buttons, the line is button " +
+               std::to_string(button_ + 1);
+      }
+    } else if (errno != ENOTTY && errno != EINVAL) {
+      return Failure(path, "JSIOCGBUTTONS", errno);
+    }
+    return {};
+  }
+
+  // Reads every event that has arrived and keeps the last state of the button.
+  void drain() {
+    for (;;) {
+      const std::size_t space = buffer_.size() - held_;
+      const ssize_t n = ::read(fd_.get(), buffer_.data() + held_, space);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // Nothing more to read; any other error means the device went away
+        // and the line falls back to idle.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) pressed_ = false;
+        return;
+      }
+      if (n == 0) return;  // a stream without a writer: keep the last state
+      held_ += static_cast<std::size_t>(n);
+      consume();
+      if (static_cast<std::size_t>(n) < space) return;
+    }
+  }
+
+  // Applies the whole events in the buffer and keeps a partial one for the
+  // next read.
+  void consume() {
+    std::size_t at = 0;
+    for (; held_ - at >= sizeof(js_event); at += sizeof(js_event)) {
+      js_event event;
+      std::memcpy(&event, buffer_.data() + at, sizeof event);
+      if ((event.type & ~JS_EVENT_INIT) == JS_EVENT_BUTTON && event.number == button_) pressed_ = event.value != 0;
+    }
+    std::memmove(buffer_.data(), buffer_.data() + at, held_ - at);
+    held_ -= at;
+  }
+
+  UniqueFd fd_;
+  int button_;
+  bool pressed_ = false;
+  std::array<unsigned char, 64 * sizeof(js_event)> buffer_{};
+  std::size_t held_ = 0;
+};
+
+}  // namespace
+
+std::uint8_t ModemStatusFromTiocm(int tiocmBits) {
+  std::uint8_t status = 0;
+  if (tiocmBits & TIOCM_CTS) status |= 0x10;
+  if (tiocmBits & TIOCM_DSR) status |= 0x20;
+  if (tiocmBits & TIOCM_RNG) status |= 0x40;
+  if (tiocmBits & TIOCM_CAR) status |= 0x80;
+  return status;
+}
+
+std::unique_ptr<SignalLine> OpenParallelLine(int portCode, const std::string& path) {
+  assert(PortForCode(portCode).value_or(kNoPort).kind == PortKind::Parallel);
+  return std::make_unique<ParallelLine>(portCode, path);
+}
+
+std::unique_ptr<SignalLine> OpenSerialLine(int portCode, const std::string& path) {
+  assert(PortForCode(portCode).value_or(kNoPort).kind == PortKind::Serial);
+  return std::make_unique<SerialLine>(portCode, path);
+}
+
+std::unique_ptr<SignalLine> OpenGameLine(int portCode, const std::string& path, int button) {
+  assert(PortForCode(portCode).value_or(kNoPort).kind == PortKind::Game);
+  return std::make_unique<GameLine>(portCode, path, button);
+}
+
+}  // namespace platform::ports

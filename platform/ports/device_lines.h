@@ -1,0 +1,37 @@
+// The lines behind OpenSignalLine that read a Linux device, and the
+// conversion from what Linux reports to the byte of the port's register.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ports/signal_line.h"
+
+namespace platform::ports {
+
+// The modem status register of a serial port as built from the TIOCMGET bits:
+// clear to send 0x10, data set ready 0x20, ring indicator 0x40, carrier detect
+// 0x80. The delta bits 0x01 to 0x08 are not reported by Linux and read 0.
+std::uint8_t ModemStatusFromTiocm(int tiocmBits);
+
+// Each opens the device at path for portCode, which must be a code of the
+// function's kind. The line is never null; one that could not be opened
+// reads idle and reports why.
+
+// The status register through ppdev (PPEXCL, PPCLAIM, then PPRSTATUS per
+// poll). The port is claimed exclusively, so that the claim never waits for
+// another driver and nobody else drives the port while the line lives.
+std::unique_ptr<SignalLine> OpenParallelLine(int portCode, const std::string& path);
+
+// The modem status through TIOCMGET per poll. The port is opened read-only
+// without becoming the controlling terminal and without waiting for carrier;
+// it is never configured.
+std::unique_ptr<SignalLine> OpenSerialLine(int portCode, const std::string& path);
+
+// One button of a joystick device, read as a stream of js_event records
+// without blocking; a poll takes every event that has arrived. Up reads as
+// the idle level, pressed as the idle level with the signal bit flipped.
+std::unique_ptr<SignalLine> OpenGameLine(int portCode, const std::string& path, int button);
+
+}  // namespace platform::ports

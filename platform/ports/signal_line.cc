@@ -1,0 +1,97 @@
+#include "platform/ports/signal_line.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/ports/device_lines.h"
+
+namespace platform::ports {
+
+namespace {
+
+constexpr std::array<PortInfo, kPortCodeCount> kPortTable{{
+    {PortKind::Parallel, 1, 0x40, 0x40},
+    {PortKind::Parallel, 2, 0x40, 0x40},
+    {PortKind::Parallel, 3, 0x40, 0x40},
+    {PortKind::Parallel, 4, 0x40, 0x40},
+    {PortKind::Game, 1, 0x20, 0x20},
+    {PortKind::Game, 2, 0x20, 0x20},
+    {PortKind::Serial, 1, 0x20, 0x00},
+    {PortKind::Serial, 2, 0x20, 0x00},
+    {PortKind::Serial, 3, 0x20, 0x00},
+    {PortKind::Serial, 4, 0x20, 0x00},
+}};
+
+bool ValidCode(int portCode) { return portCode >= 0 && portCode < kPortCodeCount; }
+
+// The line of a code outside 0 to 9: no device behind it, always idle.
+class NoPortLine final : public SignalLine {
+ public:
+  explicit NoPortLine(int portCode) : SignalLine(portCode) {}
+
+ private:
+  std::uint8_t sample(std::uint64_t) override { return idleByte(); }
+};
+
+}  // namespace
+
+std::optional<PortInfo> PortForCode(int portCode) {
+  if (!ValidCode(portCode)) return std::nullopt;
+  return kPortTable[static_cast<std::size_t>(portCode)];
+}
+
+std::string DevicePath(int portCode, std::string_view deviceDir) {
+  const std::optional<PortInfo> port = PortForCode(portCode);
+  if (!port) return {};
+  std::string path(deviceDir);
+  if (path.empty() || path.back() != '/') path += '/';
+  switch (port->kind) {
+    case PortKind::Parallel:
+      return path + "parport" + std::to_string(port->number - 1);
+    case PortKind::Serial:
+      return path + "ttyS" + std::to_string(port->number - 1);
+    case PortKind::Game:
+      // Both game codes select the same line of the same port.
+      return path + "input/js0";
+    case PortKind::None:
+      break;
+  }
+  return {};
+}
+
+SignalLine::SignalLine(int portCode) : portCode_(portCode), port_(PortForCode(portCode).value_or(kNoPort)) {
+  if (!ValidCode(portCode)) openError_ = "port code " + std::to_string(portCode) + " is outside 0 to 9";
+}
+
+SignalLine::~SignalLine() = default;
+
+void SignalLine::markOpen() {
+  if (!ValidCode(portCode_)) return;
+  open_ = true;
+  openError_.clear();
+}
+
+void SignalLine::failOpen(std::string reason) {
+  if (!ValidCode(portCode_)) return;
+  open_ = false;
+  openError_ = std::move(reason);
+}
+
+std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir) {
+  const std::optional<PortInfo> port = PortForCode(portCode);
+  if (!port) return std::make_unique<NoPortLine>(portCode);
+  const std::string path = DevicePath(portCode, deviceDir);
+  switch (port->kind) {
+    case PortKind::Parallel:
+      return OpenParallelLine(portCode, path);
+    case PortKind::Serial:
+      return OpenSerialLine(portCode, path);
+    case PortKind::Game:
+      return OpenGameLine(portCode, path, kGameLineButton);
+    case PortKind::None:
+      break;
+  }
+  return std::make_unique<NoPortLine>(portCode);
+}
+
+}  // namespace platform::ports

@@ -1,0 +1,127 @@
+// The signal line of a remote-control receiver wired to a PC port.
+//
+// A receiver pulls one status line of a parallel, game or serial port. The
+// receiver driver polls that line in tight loops and measures pulse widths in
+// polls, so a line offers exactly one operation in its hot path: poll(), one
+// read of the port, returning the byte that the driver masks with the port's
+// signal mask and compares with its idle level.
+//
+// Port codes 0 to 9 select the port:
+//
+//   code  kind      number  mask  idle level
+//   0-3   parallel  1-4     0x40  0x40   acknowledge bit of the status register
+//   4, 5  game      1, 2    0x20  0x20   a button of the first stick (one line)
+//   6-9   serial    1-4     0x20  0x00   data set ready of the modem status
+//
+// Lines are read through Linux interfaces, never through raw port I/O: ppdev
+// for the parallel port, TIOCMGET for the serial port, the joystick interface
+// for the game port. A port that cannot be opened still yields a line: it
+// reads its idle level on every poll and says why it could not be opened.
+//
+// A line belongs to one user at a time; it is not safe to poll it from two
+// threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::ports {
+
+enum class PortKind : std::uint8_t {
+  None,  // no port: a code outside 0 to 9
+  Parallel,
+  Game,
+  Serial,
+};
+
+// One row of the port table.
+struct PortInfo {
+  PortKind kind = PortKind::None;
+  int number = 0;  // 1-based: parallel 1 is the first parallel port
+  std::uint8_t signalMask = 0;
+  std::uint8_t idleLevel = 0;
+  friend bool operator==(const PortInfo&, const PortInfo&) = default;
+};
+
+inline constexpr int kPortCodeCount = 10;
+
+// The table row of a port code, or nullopt for a code outside 0 to 9.
+std::optional<PortInfo> PortForCode(int portCode);
+
+// The row used for a code outside 0 to 9: no port, mask 0, idle level 0, so
+// that every byte read from it counts as idle.
+inline constexpr PortInfo kNoPort{};
+
+inline constexpr std::string_view kDefaultDeviceDir = "/dev";
+
+// The device node that serves a port code: parallel N is <dir>/parport(N-1),
+// serial N is <dir>/ttyS(N-1), and both game codes read <dir>/input/js0.
+// Empty for a code outside 0 to 9.
+std::string DevicePath(int portCode, std::string_view deviceDir = kDefaultDeviceDir);
+
+// The joystick button that stands for the game port's line: bit 5 of the game
+// port is the second button of the first stick, button 1 of js0.
+inline constexpr int kGameLineButton = 1;
+
+class SignalLine {
+ public:
+  virtual ~SignalLine();
+  SignalLine(const SignalLine&) = delete;
+  SignalLine& operator=(const SignalLine&) = delete;
+
+  // One read of the port. The line is idle when (byte & signalMask()) ==
+  // idleLevel(), active otherwise.
+  std::uint8_t poll() { return sample(polls_++); }
+
+  // True when the byte read counts as the idle level of this port.
+  bool isIdle(std::uint8_t byte) const { return (byte & port_.signalMask) == port_.idleLevel; }
+
+  int portCode() const { return portCode_; }
+  const PortInfo& port() const { return port_; }
+  PortKind kind() const { return port_.kind; }
+  int number() const { return port_.number; }
+  std::uint8_t signalMask() const { return port_.signalMask; }
+  std::uint8_t idleLevel() const { return port_.idleLevel; }
+
+  // The number of polls made so far.
+  std::uint64_t pollCount() const { return polls_; }
+
+  // False when the port could not be opened; the line then always reads idle
+  // and openError() names the device and the reason.
+  bool isOpen() const { return open_; }
+  const std::string& openError() const { return openError_; }
+
+ protected:
+  // A line for the port of portCode. It starts as not open: the subclass
+  // calls markOpen() once its source is ready, or failOpen() with the reason.
+  // A code outside 0 to 9 gets kNoPort and is never open, whatever the
+  // subclass calls.
+  explicit SignalLine(int portCode);
+
+  void markOpen();
+  void failOpen(std::string reason);
+
+  // The byte of a line at rest: its idle level.
+  std::uint8_t idleByte() const { return port_.idleLevel; }
+
+ private:
+  // Reads the line for the poll with this zero-based index.
+  virtual std::uint8_t sample(std::uint64_t index) = 0;
+
+  int portCode_;
+  PortInfo port_;
+  std::uint64_t polls_ = 0;
+  bool open_ = false;
+  std::string openError_;
+};
+
+// Opens the line of a port code through its Linux device under deviceDir.
+// Never returns null and never blocks: a code outside 0 to 9 or a device that
+// cannot be opened or claimed yields a line that reads idle and reports
+// isOpen() false. Destroying the line releases the device.
+std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir = kDefaultDeviceDir);
+
+}  // namespace platform::ports
