@@ -1,7 +1,6 @@
 #include "platform/gdi/surface.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 
 namespace platform::gdi {
@@ -10,13 +9,21 @@ namespace {
 // No surface may be larger than this many pixels (1 GiB of memory): beyond
 // it a request is a fault of the caller, not something to try.
 constexpr long long kMaxPixels = (1LL << 28);
+
+std::function<bool(Format, int, int)>& Filter() {
+  static std::function<bool(Format, int, int)> filter;
+  return filter;
+}
 }  // namespace
+
+void SetSurfaceCreationFilter(std::function<bool(Format, int, int)> filter) { Filter() = std::move(filter); }
 
 Surface::Surface(Format format, int width, int height) : format_(format), width_(width), height_(height) {}
 
 std::unique_ptr<Surface> Surface::Create(Format format, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   if (static_cast<long long>(width) * height > kMaxPixels) return nullptr;
+  if (Filter() && !Filter()(format, width, height)) return nullptr;
   std::unique_ptr<Surface> s(new (std::nothrow) Surface(format, width, height));
   if (!s) return nullptr;
   try {

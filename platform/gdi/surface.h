@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,5 +87,9 @@ class Surface {
   std::vector<Pixel> pixels_;
   SurfaceObserver* observer_ = nullptr;
 };
+
+// For tests of failure paths: a filter that every surface creation passes
+// first; creation fails when it returns false. An empty filter allows all.
+void SetSurfaceCreationFilter(std::function<bool(Format format, int width, int height)> filter);
 
 }  // namespace platform::gdi

@@ -1,0 +1,47 @@
+#include "platform/backend.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+class QuietBackend final : public Backend {
+ public:
+  std::uint32_t now() override {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+  void wake() override {}
+  gdi::Surface* screen() override { return nullptr; }
+  void invalidateScreen() override {}
+  Point cursorPos() override { return {}; }
+  void setCursorPos(Point) override {}
+  void setCursorShape(const user::CursorImage*) override {}
+  void replaceStandardArrow(const user::CursorImage*) override {}
+  bool playSound(const std::string&) override { return false; }
+  void setCursorShown(bool) override {}
+  bool keyDown(int) override { return false; }
+  void inject(const InjectedInput&) override {}
+  void setHookInterest(HookInterest) override {}
+  user::Hwnd activeWindow() override { return 0; }
+  bool windowFrame(user::Hwnd, Rect&) override { return false; }
+  bool caretPos(Point&) override { return false; }
+  void windowShown(user::Hwnd, bool) override {}
+  int messageBox(user::Hwnd, const std::string&, const std::string&, unsigned) override { return 0; }
+  void beep(unsigned) override {}
+  bool openFileDialog(user::Hwnd, const std::string&, const std::string&, std::string&) override { return false; }
+  void help(const std::string&, unsigned) override {}
+  void trace(const std::string&) override {}
+};
+
+QuietBackend quiet;
+std::atomic<Backend*> current{&quiet};
+
+}  // namespace
+
+void SetBackend(Backend* backend) { current.store(backend ? backend : &quiet); }
+Backend& CurrentBackend() { return *current.load(); }
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+// What a back-end (the simulated desktop or the real X11 desktop) supplies
+// to the platform's services. Exactly one back-end is installed at a time;
+// the program and the tests reach it only through the services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/surface.h"
+#include "platform/types.h"
+#include "platform/user/window.h"
+
+namespace platform::user {
+struct CursorImage;
+}
+
+namespace platform {
+
+// Which input the hook owner may swallow in its current state; a real
+// desktop must grab that input in advance to be able to withhold it.
+enum class HookInterest {
+  None,              // no hooks installed: nothing is held
+  RightButton,       // a passive grab of the right button only
+  Pointer,           // the whole pointer, the keyboard passes
+  PointerAndKeyboard,
+};
+
+// An injected input event (keybd_event / mouse_event).
+struct InjectedInput {
+  enum Kind { Key, Mouse } kind = Key;
+  // Key: the virtual-key code and whether it is a release.
+  int vk = 0;
+  bool keyUp = false;
+  // Mouse: MOUSEEVENTF_* flags and relative motion.
+  unsigned flags = 0;
+  int dx = 0, dy = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The millisecond clock of timeGetTime and of message times.
+  virtual std::uint32_t now() = 0;
+  // A message was posted or a timer changed, possibly from another thread.
+  virtual void wake() = 0;
+  // The program handled one message from the queue.
+  virtual void messageHandled() {}
+  // The multimedia timers changed (from any thread).
+  virtual void mmTimersChanged() {}
+
+  // The screen as one colour surface, and repainting every window on it.
+  virtual gdi::Surface* screen() = 0;
+  virtual void invalidateScreen() = 0;
+
+  // The pointer.
+  virtual Point cursorPos() = 0;
+  virtual void setCursorPos(Point p) = 0;
+  // The pointer's shape; null is the standard arrow.
+  virtual void setCursorShape(const user::CursorImage* shape) = 0;
+  virtual void setCursorShown(bool shown) = 0;
+  // The desktop-wide standard arrow: replaced by `shape`, or restored (null).
+  virtual void replaceStandardArrow(const user::CursorImage* shape) = 0;
+
+  // Starts playing a wave file and returns at once; false when it cannot play.
+  virtual bool playSound(const std::string& path) = 0;
+
+  // Input: whether a button or key is down now, injection, and the hook owner's interest.
+  virtual bool keyDown(int vk) = 0;
+  virtual void inject(const InjectedInput& input) = 0;
+  virtual void setHookInterest(HookInterest interest) = 0;
+
+  // Our windows: made, shown or hidden, destroyed; the surface of a pop-up.
+  virtual void windowCreated(user::Hwnd, const user::WindowDesc&) {}
+  virtual void windowDestroyed(user::Hwnd) {}
+  virtual void windowShown(user::Hwnd hwnd, bool shown) = 0;
+  virtual gdi::Surface* windowSurface(user::Hwnd) { return nullptr; }
+
+  // What the display reports of itself: colours (-1 for more than 256), planes, bits a pixel.
+  struct DisplayCaps {
+    int colors = -1;
+    int planes = 1;
+    int bitsPerPixel = 24;
+  };
+  virtual DisplayCaps displayCaps() { return {}; }
+
+  // Windows of the desktop.
+  virtual user::Hwnd activeWindow() = 0;
+  virtual bool windowFrame(user::Hwnd hwnd, Rect& frame) = 0;
+  virtual bool caretPos(Point& p) = 0;
+
+  // Services with a face: message boxes, beeps, the open-file dialog, help and trace.
+  virtual int messageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) = 0;
+  virtual void beep(unsigned type) = 0;
+  virtual bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
+                              std::string& path) = 0;
+  virtual void help(const std::string& file, unsigned command) = 0;
+  virtual void trace(const std::string& line) = 0;
+};
+
+// Installs a back-end (nullptr: none). Without one, the services run on a
+// quiet stand-in: a monotonic clock, no screen, no input.
+void SetBackend(Backend* backend);
+Backend& CurrentBackend();
+
+}  // namespace platform

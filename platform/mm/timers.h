@@ -1,0 +1,35 @@
+// The millisecond clock and the multimedia timers.
+//
+// Timer callbacks run on the back-end's timer thread (the real desktop) or at
+// virtual times (the simulated desktop), never on the program's thread.
+// Killing a timer never waits for a callback that is running: a callback
+// that must not act after its timer was killed checks that under the lock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::mm {
+
+std::uint32_t timeGetTime();
+
+using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
+enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
+enum : unsigned { TIMERR_NOERROR = 0, TIMERR_NOCANDO = 97, MMSYSERR_INVALPARAM = 11 };
+
+// 0 when the timer cannot be made (no callback, a delay of 0).
+unsigned timeSetEvent(unsigned delay, unsigned resolution, TimerCallback callback, std::uintptr_t user,
+                      unsigned flags);
+unsigned timeKillEvent(unsigned id);
+unsigned timeBeginPeriod(unsigned period);
+unsigned timeEndPeriod(unsigned period);
+// The finest period asked for and not yet ended; 0 when none.
+unsigned CurrentTimerPeriod();
+
+// For the back-ends: the time of the next due timer, and running every
+// callback due at `now` (each periodic timer once, then re-armed).
+bool NextEventDue(std::uint32_t& due);
+void RunDueEvents(std::uint32_t now);
+// Forgets every timer and period (between tests).
+void ResetTimers();
+
+}  // namespace platform::mm

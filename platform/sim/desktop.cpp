@@ -1,0 +1,473 @@
+#include "platform/sim/desktop.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cassert>
+#include <fstream>
+#include <string_view>
+
+#include "platform/gdi/dc.h"
+#include "platform/mm/timers.h"
+#include "platform/user/input.h"
+
+namespace platform::sim {
+
+using user::Hwnd;
+
+namespace {
+
+Desktop* instance = nullptr;
+
+bool Reached(std::uint32_t now, std::uint32_t t) { return static_cast<std::int32_t>(t - now) <= 0; }
+
+}  // namespace
+
+// One of our pop-up windows: its own picture, copied onto the framebuffer
+// wherever it changes while the window is shown.
+struct Desktop::Popup final : gdi::SurfaceObserver {
+  Desktop* desktop = nullptr;
+  Hwnd hwnd = 0;
+  Rect rect;
+  bool shown = false;
+  std::unique_ptr<gdi::Surface> content;
+
+  void beforeRead(gdi::Surface&, const Rect&) override {}
+  void afterWrite(gdi::Surface&, const Rect& area) override {
+    if (shown) desktop->compositePopups(area.offset(rect.left, rect.top));
+  }
+};
+
+Desktop::Desktop(int width, int height) {
+  assert(!instance && "one simulated desktop at a time");
+  instance = this;
+  framebuffer_ = gdi::Surface::Create(gdi::Format::Color, std::max(1, width), std::max(1, height));
+  pointer_ = {framebuffer_->width() / 2, framebuffer_->height() / 2};
+  user::ResetWindows();
+  user::ResetInput();
+  mm::ResetTimers();
+  SetBackend(this);
+  repaint(framebuffer_->bounds());
+}
+
+Desktop::~Desktop() {
+  gdi::SetSurfaceCreationFilter({});
+  user::ResetWindows();
+  user::ResetInput();
+  mm::ResetTimers();
+  SetBackend(nullptr);
+  instance = nullptr;
+}
+
+// ---- the clock -------------------------------------------------------------
+
+std::uint32_t Desktop::now() {
+  if (hookDepth_ > 0) ++now_;
+  return now_;
+}
+
+void Desktop::settle() {
+  for (;;) {
+    const int handled = user::DispatchPending();
+    const bool hadInput = !injected_.empty();
+    flushInjected();
+    if (handled == 0 && !hadInput) return;
+  }
+}
+
+void Desktop::advance(std::uint32_t ms) {
+  const std::uint32_t target = now_ + ms;
+  settle();
+  for (;;) {
+    std::uint32_t next = 0, due = 0;
+    bool have = false;
+    auto consider = [&](std::uint32_t t) {
+      if (!have || static_cast<std::int32_t>(t - next) < 0) next = t;
+      have = true;
+    };
+    if (!script_.empty()) consider(script_.front().time);
+    if (user::NextTimerDue(due)) consider(due);
+    if (mm::NextEventDue(due)) consider(due);
+    if (!have || !Reached(target, next)) break;
+    if (!Reached(now_, next)) now_ = next;
+    while (!script_.empty() && Reached(now_, script_.front().time)) {
+      const Input in = script_.front();
+      script_.erase(script_.begin());
+      deliver(in);
+      settle();
+    }
+    user::PostDueTimers(now_);
+    settle();
+    mm::RunDueEvents(now_);
+    settle();
+  }
+  if (!Reached(now_, target)) now_ = target;
+  settle();
+}
+
+void Desktop::messageHandled() { flushInjected(); }
+
+// ---- input ----------------------------------------------------------------
+
+void Desktop::schedule(Input in) {
+  in.order = order_++;
+  auto pos = std::upper_bound(script_.begin(), script_.end(), in, [](const Input& a, const Input& b) {
+    return static_cast<std::int32_t>(a.time - b.time) < 0 || (a.time == b.time && a.order < b.order);
+  });
+  script_.insert(pos, in);
+}
+
+void Desktop::moveAt(std::uint32_t t, Point p) { schedule({Input::Move, now_ + t, p, 0, false, 0}); }
+void Desktop::pressAt(std::uint32_t t, Button b) {
+  schedule({Input::Down, now_ + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
+}
+void Desktop::releaseAt(std::uint32_t t, Button b) {
+  schedule({Input::Up, now_ + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
+}
+void Desktop::keyDownAt(std::uint32_t t, int vk) { schedule({Input::KeyDown, now_ + t, {}, vk, false, 0}); }
+void Desktop::keyUpAt(std::uint32_t t, int vk) { schedule({Input::KeyUp, now_ + t, {}, vk, false, 0}); }
+void Desktop::clickAt(std::uint32_t t, Button b, std::uint32_t hold) {
+  pressAt(t, b);
+  releaseAt(t + hold, b);
+}
+void Desktop::keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold) {
+  keyDownAt(t, vk);
+  keyUpAt(t + hold, vk);
+}
+
+bool Desktop::keyDown(int vk) {
+  bool state = down_.count(vk) ? down_.at(vk) : false;
+  // Scripted input whose time has come counts at once, even while the event
+  // before it is still being handled: a hook polling the buttons sees it.
+  for (const Input& in : script_) {
+    if (!Reached(now_, in.time)) break;
+    if (in.vk != vk) continue;
+    if (in.kind == Input::Down || in.kind == Input::KeyDown) state = true;
+    if (in.kind == Input::Up || in.kind == Input::KeyUp) state = false;
+  }
+  return state;
+}
+
+void Desktop::inject(const InjectedInput& input) {
+  auto push = [&](Input::Kind kind, int vk, Point pt) { injected_.push_back({kind, 0, pt, vk, true, 0}); };
+  if (input.kind == InjectedInput::Key) {
+    push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
+    return;
+  }
+  Point target = injected_.empty() || injected_.back().kind != Input::Move ? pointer_ : injected_.back().pt;
+  if (input.flags & user::MOUSEEVENTF_MOVE) {
+    if (input.flags & user::MOUSEEVENTF_ABSOLUTE)
+      target = {static_cast<int>(static_cast<long long>(input.dx) * framebuffer_->width() / 65536),
+                static_cast<int>(static_cast<long long>(input.dy) * framebuffer_->height() / 65536)};
+    else
+      target = {target.x + input.dx, target.y + input.dy};
+    push(Input::Move, 0, target);
+  }
+  if (input.flags & user::MOUSEEVENTF_LEFTDOWN) push(Input::Down, user::VK_LBUTTON, {});
+  if (input.flags & user::MOUSEEVENTF_LEFTUP) push(Input::Up, user::VK_LBUTTON, {});
+  if (input.flags & user::MOUSEEVENTF_RIGHTDOWN) push(Input::Down, user::VK_RBUTTON, {});
+  if (input.flags & user::MOUSEEVENTF_RIGHTUP) push(Input::Up, user::VK_RBUTTON, {});
+}
+
+void Desktop::flushInjected() {
+  if (delivering_) return;
+  while (!injected_.empty()) {
+    Input in = injected_.front();
+    injected_.pop_front();
+    in.time = now_;
+    deliver(in);
+  }
+}
+
+void Desktop::deliver(const Input& in) {
+  delivering_ = true;
+  bool swallowed = false;
+  const bool mouse = in.kind == Input::Move || in.kind == Input::Down || in.kind == Input::Up;
+  Received r;
+  r.injected = in.injected;
+  if (mouse) {
+    if (in.kind == Input::Move) setCursorPos(in.pt);
+    const bool left = in.vk == user::VK_LBUTTON;
+    switch (in.kind) {
+      case Input::Move: r.message = user::WM_MOUSEMOVE; break;
+      case Input::Down: r.message = left ? user::WM_LBUTTONDOWN : user::WM_RBUTTONDOWN; break;
+      default: r.message = left ? user::WM_LBUTTONUP : user::WM_RBUTTONUP; break;
+    }
+    if (in.kind != Input::Move) down_[in.vk] = in.kind == Input::Down;
+    r.pt = pointer_;
+    user::MouseHookStruct info;
+    info.pt = pointer_;
+    info.hwnd = applicationAt(pointer_);
+    ++hookDepth_;
+    swallowed = user::OfferMouseEvent(r.message, info);
+    --hookDepth_;
+    if (!swallowed) {
+      if (App* a = app(info.hwnd)) {
+        r.time = now_;
+        a->log.push_back(r);
+        if (in.kind == Input::Down) activate(a->hwnd);
+      }
+    }
+  } else {
+    const bool up = in.kind == Input::KeyUp;
+    const bool previous = down_.count(in.vk) && down_.at(in.vk);
+    down_[in.vk] = !up;
+    const std::uint32_t flags = 1u | (previous ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u);
+    ++hookDepth_;
+    swallowed = user::OfferKeyEvent(in.vk, flags);
+    --hookDepth_;
+    if (!swallowed) {
+      if (App* a = app(focus_)) {
+        r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;
+        r.vk = in.vk;
+        r.time = now_;
+        a->log.push_back(r);
+      }
+    }
+  }
+  delivering_ = false;
+}
+
+void Desktop::setCursorPos(Point p) {
+  pointer_ = {std::clamp(p.x, 0, framebuffer_->width() - 1), std::clamp(p.y, 0, framebuffer_->height() - 1)};
+}
+
+// ---- applications ---------------------------------------------------------
+
+Desktop::App* Desktop::app(Hwnd hwnd) {
+  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const App& a) { return a.hwnd == hwnd; });
+  return it == apps_.end() ? nullptr : &*it;
+}
+const Desktop::App* Desktop::app(Hwnd hwnd) const {
+  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const App& a) { return a.hwnd == hwnd; });
+  return it == apps_.end() ? nullptr : &*it;
+}
+
+Hwnd Desktop::addApplication(const AppSpec& spec) {
+  user::WindowDesc desc;
+  desc.kind = user::WindowKind::Application;
+  desc.caption = spec.caption;
+  desc.rect = spec.frame;
+  const Hwnd h = user::CreateWindowObject(desc, {});
+  apps_.push_back({h, spec, {}, false, {}});
+  active_ = focus_ = h;
+  repaint(spec.frame);
+  return h;
+}
+
+void Desktop::activate(Hwnd hwnd) {
+  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const App& a) { return a.hwnd == hwnd; });
+  if (it == apps_.end()) return;
+  active_ = focus_ = hwnd;
+  if (it + 1 != apps_.end()) {
+    App a = std::move(*it);
+    apps_.erase(it);
+    apps_.push_back(std::move(a));
+    repaint(apps_.back().spec.frame);
+  }
+}
+
+void Desktop::setCaret(Hwnd hwnd, Point clientPos) {
+  if (App* a = app(hwnd)) {
+    a->caret = true;
+    a->caretPos = clientPos;
+  }
+}
+
+void Desktop::hideCaret(Hwnd hwnd) {
+  if (App* a = app(hwnd)) a->caret = false;
+}
+
+const std::vector<Received>& Desktop::received(Hwnd hwnd) const {
+  static const std::vector<Received> none;
+  const App* a = app(hwnd);
+  return a ? a->log : none;
+}
+
+Hwnd Desktop::applicationAt(Point p) const {
+  for (auto it = apps_.rbegin(); it != apps_.rend(); ++it)
+    if (it->spec.frame.contains(p)) return it->hwnd;
+  return 0;
+}
+
+bool Desktop::windowFrame(Hwnd hwnd, Rect& frame) {
+  if (const App* a = app(hwnd)) {
+    frame = a->spec.frame;
+    return true;
+  }
+  for (const auto& p : popups_)
+    if (p->hwnd == hwnd) {
+      frame = p->rect;
+      return true;
+    }
+  return false;
+}
+
+bool Desktop::caretPos(Point& p) {
+  const App* a = app(focus_);
+  if (!a || !a->caret) return false;
+  p = {a->spec.frame.left + a->caretPos.x, a->spec.frame.top + kCaptionHeight + a->caretPos.y};
+  return true;
+}
+
+// ---- our pop-up windows -----------------------------------------------------
+
+void Desktop::windowCreated(Hwnd hwnd, const user::WindowDesc& desc) {
+  if (desc.kind != user::WindowKind::Popup) return;
+  auto p = std::make_unique<Popup>();
+  p->desktop = this;
+  p->hwnd = hwnd;
+  p->rect = desc.rect;
+  p->content = gdi::Surface::Create(gdi::Format::Color, desc.rect.width(), desc.rect.height());
+  if (p->content) p->content->setObserver(p.get());
+  popups_.push_back(std::move(p));
+}
+
+void Desktop::windowDestroyed(Hwnd hwnd) {
+  std::erase_if(popups_, [&](const auto& p) { return p->hwnd == hwnd; });
+}
+
+void Desktop::windowShown(Hwnd hwnd, bool shown) {
+  for (const auto& p : popups_) {
+    if (p->hwnd != hwnd) continue;
+    p->shown = shown;
+    if (shown)
+      compositePopups(p->rect);
+    else
+      repaint(p->rect);
+  }
+}
+
+gdi::Surface* Desktop::windowSurface(Hwnd hwnd) {
+  for (const auto& p : popups_)
+    if (p->hwnd == hwnd) return p->content.get();
+  return nullptr;
+}
+
+// ---- painting -------------------------------------------------------------
+
+void Desktop::paintApps(const Rect& area) {
+  const Rect a = area.intersected(framebuffer_->bounds());
+  if (a.empty()) return;
+  gdi::Dc dc(*framebuffer_);
+  gdi::SelectClipRgn(dc, gdi::CreateRectRgnIndirect(a));
+  gdi::FillRect(dc, framebuffer_->bounds(), gdi::CreateSolidBrush(desktopColor_));
+  gdi::SetBkMode(dc, gdi::TRANSPARENT);
+  for (const App& app : apps_) {
+    const Rect& f = app.spec.frame;
+    if (f.intersected(a).empty()) continue;
+    gdi::FillRect(dc, f, gdi::CreateSolidBrush(app.spec.background));
+    if (app.spec.hatch >= 0) gdi::FillRect(dc, f, gdi::CreateHatchBrush(app.spec.hatch, 0x000000));
+    Rect caption{f.left, f.top, f.right, std::min(f.bottom, f.top + kCaptionHeight)};
+    gdi::FillRect(dc, caption, gdi::CreateSolidBrush(0x800000));
+    gdi::SetTextColor(dc, 0xFFFFFF);
+    Rect text = caption;
+    text.left += 4;
+    gdi::DrawText(dc, app.spec.caption, text, gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_LEFT);
+    gdi::SetTextColor(dc, 0x000000);
+    for (std::size_t i = 0; i < app.spec.lines.size(); ++i) {
+      Rect line{f.left + 4, f.top + kCaptionHeight + 4 + static_cast<int>(i) * kLineHeight, f.right - 4, 0};
+      line.bottom = std::min(f.bottom, line.top + kLineHeight);
+      if (line.empty()) break;
+      gdi::DrawText(dc, app.spec.lines[i], line, gdi::DT_SINGLELINE | gdi::DT_LEFT | gdi::DT_TOP);
+    }
+  }
+  // What the applications paint is the live desktop, not ours.
+  for (int y = a.top; y < a.bottom; ++y) {
+    gdi::Pixel* row = framebuffer_->row(y);
+    for (int x = a.left; x < a.right; ++x) row[x] &= gdi::kColorBits;
+  }
+}
+
+void Desktop::compositePopups(const Rect& area) {
+  for (const auto& p : popups_) {
+    if (!p->shown || !p->content) continue;
+    const Rect r = area.intersected(p->rect).intersected(framebuffer_->bounds());
+    for (int y = r.top; y < r.bottom; ++y)
+      std::copy(p->content->row(y - p->rect.top) + (r.left - p->rect.left),
+                p->content->row(y - p->rect.top) + (r.right - p->rect.left), framebuffer_->row(y) + r.left);
+  }
+}
+
+void Desktop::repaint(const Rect& area) {
+  paintApps(area);
+  compositePopups(area);
+}
+
+void Desktop::invalidateScreen() {
+  ++repaints_;
+  repaint(framebuffer_->bounds());
+}
+
+ColorRef Desktop::pixel(int x, int y) const { return gdi::ToColorRef(framebuffer_->at(x, y) & gdi::kColorBits); }
+
+Rect Desktop::ownedBox() const {
+  Rect box;
+  for (int y = 0; y < framebuffer_->height(); ++y)
+    for (int x = 0; x < framebuffer_->width(); ++x)
+      if (gdi::IsOwned(framebuffer_->at(x, y))) box = box.united({x, y, x + 1, y + 1});
+  return box;
+}
+
+bool Desktop::savePng(const std::string& path) const {
+  QImage image(framebuffer_->width(), framebuffer_->height(), QImage::Format_RGB32);
+  for (int y = 0; y < framebuffer_->height(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const gdi::Pixel* in = framebuffer_->row(y);
+    for (int x = 0; x < framebuffer_->width(); ++x) out[x] = 0xFF000000u | (in[x] & gdi::kColorBits);
+  }
+  return image.save(QString::fromStdString(path), "PNG");
+}
+
+void Desktop::failBitmapsFrom(long long pixels, int call) {
+  failPixels_ = pixels;
+  failCall_ = call;
+  creations_ = 0;
+  if (!pixels && !call) {
+    gdi::SetSurfaceCreationFilter({});
+    return;
+  }
+  gdi::SetSurfaceCreationFilter([this](gdi::Format, int w, int h) {
+    ++creations_;
+    if (failCall_ && creations_ >= failCall_) return false;
+    if (failPixels_ && static_cast<long long>(w) * h >= failPixels_) return false;
+    return true;
+  });
+}
+
+// ---- services with a face -----------------------------------------------------
+
+bool Desktop::playSound(const std::string& path) {
+  // A sound plays when the file is a wave file: RIFF, a size, WAVE.
+  std::ifstream in(path, std::ios::binary);
+  char head[12] = {};
+  const bool ok = in && in.read(head, 12) && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "WAVE";
+  sounds_.emplace_back(path, ok);
+  return ok;
+}
+
+void Desktop::answerNextBox(int button) { boxAnswers_.push_back(button); }
+
+int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
+  int answer;
+  if (!boxAnswers_.empty()) {
+    answer = boxAnswers_.front();
+    boxAnswers_.pop_front();
+  } else {
+    answer = (style & 0xF) == 0x4 ? 6 : 1;  // Yes for Yes/No boxes, else OK
+  }
+  boxes_.push_back({owner, text, caption, style, answer});
+  return answer;
+}
+
+void Desktop::answerNextFileDialog(const std::string& path) { fileAnswers_.push_back(path); }
+
+bool Desktop::openFileDialog(Hwnd, const std::string&, const std::string&, std::string& path) {
+  if (fileAnswers_.empty()) return false;
+  const std::string answer = fileAnswers_.front();
+  fileAnswers_.pop_front();
+  if (answer.empty()) return false;
+  path = answer;
+  return true;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,212 @@
+// The simulated desktop: a back-end in memory on which every behaviour of
+// the program is tested.
+//
+// It has a framebuffer with a desktop background, windows of made-up
+// applications that paint themselves, our pop-up windows composited above
+// them, a pointer, buttons and keys driven by a script at virtual times, a
+// focus and a caret, and a virtual clock that moves only when advance() is
+// called. Every input event is offered to the installed hooks first and,
+// unless swallowed, delivered to the application under the pointer (mouse)
+// or with the focus (keys), which logs it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gdi/surface.h"
+#include "platform/user/window.h"
+
+namespace platform::sim {
+
+enum class Button { Left, Right };
+
+struct AppSpec {
+  std::string caption;
+  Rect frame;                    // screen coordinates, caption bar included
+  ColorRef background = 0xFFFFFF;
+  int hatch = -1;                // HS_* pattern over the background, or -1
+  std::vector<std::string> lines;  // text lines of the page
+};
+
+// One input event as an application received it.
+struct Received {
+  unsigned message = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_KEYDOWN, WM_KEYUP
+  Point pt;              // mouse events: the pointer
+  int vk = 0;            // key events
+  bool injected = false;
+  std::uint32_t time = 0;
+};
+
+struct ShownBox {
+  user::Hwnd owner = 0;
+  std::string text;
+  std::string caption;
+  unsigned style = 0;
+  int answer = 0;
+};
+
+class Desktop final : public Backend {
+ public:
+  static constexpr int kCaptionHeight = 20;
+  static constexpr int kLineHeight = 16;
+
+  explicit Desktop(int width = 640, int height = 480);
+  ~Desktop() override;
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // ---- the clock ----
+  // Moves the virtual clock by ms, firing timers, multimedia-timer callbacks
+  // and scripted input in time order and handing every posted message to its
+  // window on the way.
+  void advance(std::uint32_t ms);
+  // Hands out the queued messages and pending injected input without moving the clock.
+  void settle();
+
+  // ---- applications ----
+  user::Hwnd addApplication(const AppSpec& spec);  // on top, active and focused
+  void activate(user::Hwnd app);                    // raise, activate, focus
+  void setCaret(user::Hwnd app, Point clientPos);   // relative to the page below the caption
+  void hideCaret(user::Hwnd app);
+  const std::vector<Received>& received(user::Hwnd app) const;
+  user::Hwnd focus() const { return focus_; }
+  user::Hwnd applicationAt(Point p) const;
+
+  // ---- the input script; times are relative to the current virtual time ----
+  void moveAt(std::uint32_t t, Point p);
+  void pressAt(std::uint32_t t, Button b);
+  void releaseAt(std::uint32_t t, Button b);
+  void keyDownAt(std::uint32_t t, int vk);
+  void keyUpAt(std::uint32_t t, int vk);
+  // Press at t and release `hold` ms later.
+  void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
+  void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
+  std::size_t scriptedEvents() const { return script_.size(); }
+
+  // ---- the pointer ----
+  Point pointer() const { return pointer_; }
+  // The shape set last (null: the standard arrow), and the desktop's arrow replacement.
+  const user::CursorImage* pointerShape() const { return shape_; }
+  const user::CursorImage* arrowReplacement() const { return arrow_; }
+  bool pointerShown() const { return cursorShown_; }
+
+  // ---- sounds: every request, and whether it could play ----
+  const std::vector<std::pair<std::string, bool>>& sounds() const { return sounds_; }
+
+  // ---- services with a face ----
+  void answerNextBox(int button);  // queued answers; without one the first button is chosen
+  const std::vector<ShownBox>& boxes() const { return boxes_; }
+  const std::vector<unsigned>& beeps() const { return beeps_; }
+  void answerNextFileDialog(const std::string& path);  // empty: cancel
+  const std::vector<std::pair<std::string, unsigned>>& helpCalls() const { return help_; }
+  const std::vector<std::string>& traceLines() const { return trace_; }
+  HookInterest interest() const { return interest_; }
+
+  // ---- the screen ----
+  gdi::Surface& framebuffer() { return *framebuffer_; }
+  ColorRef pixel(int x, int y) const;
+  // The box of the owned pixels; empty when nothing of ours is on the screen.
+  Rect ownedBox() const;
+  bool savePng(const std::string& path) const;
+  int repaints() const { return repaints_; }
+  void setDisplayCaps(int colors, int planes, int bitsPerPixel) { caps_ = {colors, planes, bitsPerPixel}; }
+  // Makes bitmap creation fail for surfaces of at least `pixels` pixels, or
+  // from the `call`-th creation on (1 = the next one); 0 turns that rule off.
+  void failBitmapsFrom(long long pixels, int call = 0);
+
+  // ---- Backend ----
+  std::uint32_t now() override;
+  void wake() override {}
+  void messageHandled() override;
+  gdi::Surface* screen() override { return framebuffer_.get(); }
+  void invalidateScreen() override;
+  Point cursorPos() override { return pointer_; }
+  void setCursorPos(Point p) override;
+  void setCursorShape(const user::CursorImage* shape) override { shape_ = shape; }
+  void setCursorShown(bool shown) override { cursorShown_ = shown; }
+  void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
+  bool playSound(const std::string& path) override;
+  bool keyDown(int vk) override;
+  void inject(const InjectedInput& input) override;
+  void setHookInterest(HookInterest interest) override { interest_ = interest; }
+  void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
+  void windowDestroyed(user::Hwnd hwnd) override;
+  void windowShown(user::Hwnd hwnd, bool shown) override;
+  gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  DisplayCaps displayCaps() override { return caps_; }
+  user::Hwnd activeWindow() override { return active_; }
+  bool windowFrame(user::Hwnd hwnd, Rect& frame) override;
+  bool caretPos(Point& p) override;
+  int messageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) override;
+  void beep(unsigned type) override { beeps_.push_back(type); }
+  bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
+                      std::string& path) override;
+  void help(const std::string& file, unsigned command) override { help_.emplace_back(file, command); }
+  void trace(const std::string& line) override { trace_.push_back(line); }
+
+ private:
+  struct Input {
+    enum Kind { Move, Down, Up, KeyDown, KeyUp } kind;
+    std::uint32_t time;
+    Point pt;
+    int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
+    bool injected;
+    std::uint64_t order;
+  };
+  struct App {
+    user::Hwnd hwnd;
+    AppSpec spec;
+    std::vector<Received> log;
+    bool caret = false;
+    Point caretPos;
+  };
+  struct Popup;
+
+  void schedule(Input in);
+  void deliver(const Input& in);
+  void flushInjected();
+  void paintApps(const Rect& area);
+  void compositePopups(const Rect& area);
+  void repaint(const Rect& area);
+  App* app(user::Hwnd hwnd);
+  const App* app(user::Hwnd hwnd) const;
+
+  std::unique_ptr<gdi::Surface> framebuffer_;
+  ColorRef desktopColor_ = 0x808000;
+  std::uint32_t now_ = 1000;
+  int hookDepth_ = 0;  // while a hook runs, every clock reading moves the clock by 1 ms
+  std::uint64_t order_ = 0;
+  std::vector<Input> script_;  // sorted by time, then order
+  std::deque<Input> injected_;
+  bool delivering_ = false;
+
+  std::vector<App> apps_;  // bottom to top
+  user::Hwnd active_ = 0, focus_ = 0;
+  std::vector<std::unique_ptr<Popup>> popups_;  // in creation order; later ones lie above
+
+  Point pointer_{320, 240};
+  const user::CursorImage* shape_ = nullptr;
+  const user::CursorImage* arrow_ = nullptr;
+  std::vector<std::pair<std::string, bool>> sounds_;
+  bool cursorShown_ = true;
+  std::map<int, bool> down_;  // buttons and keys as delivered
+
+  std::deque<int> boxAnswers_;
+  std::vector<ShownBox> boxes_;
+  std::vector<unsigned> beeps_;
+  std::deque<std::string> fileAnswers_;
+  std::vector<std::pair<std::string, unsigned>> help_;
+  std::vector<std::string> trace_;
+  HookInterest interest_ = HookInterest::None;
+  DisplayCaps caps_;
+  int repaints_ = 0;
+  long long failPixels_ = 0;
+  int failCall_ = 0, creations_ = 0;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,21 @@
+#include "platform/user/dialogs.h"
+
+#include "platform/backend.h"
+
+namespace platform::user {
+
+int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
+  return CurrentBackend().messageBox(owner, text, caption, style);
+}
+
+void MessageBeep(unsigned type) { CurrentBackend().beep(type); }
+
+bool GetOpenFileName(Hwnd owner, const std::string& title, const std::string& filter, std::string& path) {
+  return CurrentBackend().openFileDialog(owner, title, filter, path);
+}
+
+void WinHelp(const std::string& file, unsigned command) { CurrentBackend().help(file, command); }
+
+void TraceLine(const std::string& line) { CurrentBackend().trace(line); }
+
+}  // namespace platform::user

@@ -1,0 +1,123 @@
+// Windows, message tables, the message queue and window timers.
+//
+// A window is a handle with a message table. Messages posted to a window go
+// into the platform's one queue, from any thread and without waiting; the
+// back-end's loop hands them out one at a time. Sending calls the handler at
+// once. Timers post WM_TIMER with their id.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/types.h"
+
+namespace platform::gdi {
+class Dc;
+}
+
+namespace platform::user {
+
+using Hwnd = std::uint32_t;  // 0 is no window
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+
+enum : unsigned {
+  WM_DESTROY = 0x0002,
+  WM_PAINT = 0x000F,
+  WM_CLOSE = 0x0010,
+  WM_QUERYENDSESSION = 0x0011,
+  WM_ENDSESSION = 0x0016,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_COMMAND = 0x0111,
+  WM_TIMER = 0x0113,
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_USER = 0x0400,
+};
+
+struct Msg {
+  Hwnd hwnd = 0;
+  unsigned message = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+  std::uint32_t time = 0;
+};
+
+// Maps message numbers, and the control ids of WM_COMMAND, to handlers.
+class MessageTable {
+ public:
+  using Handler = std::function<LResult(Hwnd, WParam, LParam)>;
+  void on(unsigned message, Handler handler);
+  // WM_COMMAND with this control id in the low word of wParam.
+  void onCommand(unsigned id, Handler handler);
+  // Handles the message; false when the table has no entry for it.
+  bool handle(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam, LResult& result) const;
+
+ private:
+  std::function<bool(Hwnd, unsigned, WParam, LParam, LResult&)> chain_;
+};
+
+enum class WindowKind {
+  Main,         // the program's main window
+  Popup,        // our top-most pop-up windows (slide show, keyboard window)
+  Application,  // another program's window (the simulated desktop's)
+};
+
+struct WindowDesc {
+  WindowKind kind = WindowKind::Main;
+  std::string caption;
+  Rect rect;  // screen coordinates
+};
+
+Hwnd CreateWindowObject(const WindowDesc& desc, MessageTable table);
+// Sends WM_DESTROY, drops the window's timers and queued messages, and frees the handle.
+void DestroyWindow(Hwnd hwnd);
+bool IsWindow(Hwnd hwnd);
+MessageTable* Handlers(Hwnd hwnd);
+WindowDesc* Describe(Hwnd hwnd);
+
+enum : int { SW_HIDE = 0, SW_SHOWMAXIMIZED = 3, SW_SHOWNA = 8 };
+// Shows (never activating: our windows never take the focus) or hides a window.
+bool ShowWindow(Hwnd hwnd, int command);
+bool IsWindowVisible(Hwnd hwnd);
+// A context for the whole screen (hwnd 0) or for one of our pop-up windows;
+// null when there is none. The context must not outlive the message being handled.
+std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd);
+
+// Safe from any thread; never waits. False when the window does not exist.
+bool PostMessage(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam);
+// Calls the handler at once; 0 when the window or its handler is missing.
+LResult SendMessage(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam);
+
+enum : unsigned { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+// The oldest queued message for the window (0: any) whose number lies in
+// [first, last] (both 0: any), removed with PM_REMOVE.
+bool PeekMessage(Msg& msg, Hwnd hwnd, unsigned first, unsigned last, unsigned flags);
+LResult DispatchMessage(const Msg& msg);
+// Hands out every queued message, oldest first, including those posted by
+// the handlers; returns how many were handled.
+int DispatchPending();
+std::size_t QueuedMessages();
+// How long the oldest queued message has waited, in clock milliseconds.
+std::uint32_t OldestMessageAge();
+
+// Window timers: WM_TIMER(id) every `ms` milliseconds until killed. Setting
+// a timer that exists restarts it with the new period.
+unsigned SetTimer(Hwnd hwnd, unsigned id, unsigned ms);
+bool KillTimer(Hwnd hwnd, unsigned id);
+// The clock time of the next timer, if any.
+bool NextTimerDue(std::uint32_t& due);
+// Posts WM_TIMER for every timer due at `now` (once per timer, however late).
+void PostDueTimers(std::uint32_t now);
+
+// Forgets every window, message and timer (between tests).
+void ResetWindows();
+
+}  // namespace platform::user

@@ -1,0 +1,78 @@
+// Pointer shapes and sounds as the simulated desktop records them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/mm/sound.h"
+#include "platform/sim/desktop.h"
+#include "platform/user/cursor.h"
+
+namespace platform {
+namespace {
+
+using namespace user;
+
+struct BadCursor {
+  const char* name;
+  const char* text;
+};
+
+class ParseCursorRejects : public ::testing::TestWithParam<BadCursor> {};
+
+TEST_P(ParseCursorRejects, Faults) { EXPECT_FALSE(ParseCursor(GetParam().text)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseCursorRejects,
+    ::testing::Values(BadCursor{"NoHeader", "..#\n...\n"}, BadCursor{"NoRows", "hotspot 0 0\n"},
+                      BadCursor{"RaggedRows", "hotspot 0 0\n...\n..\n"},
+                      BadCursor{"UnknownCell", "hotspot 0 0\n.x.\n"},
+                      BadCursor{"HotSpotOutside", "hotspot 3 0\n...\n"},
+                      BadCursor{"NegativeHotSpot", "hotspot -1 0\n...\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cursor, ParsesCellsAndHotSpot) {
+  const Cursor c = ParseCursor("hotspot 2 1\r\n.#o~\r\n~o#.\r\n");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->size, (Size{4, 2}));
+  EXPECT_EQ(c->hotSpot, (Point{2, 1}));
+  EXPECT_EQ(c->at(1, 0), CursorImage::Black);
+  EXPECT_EQ(c->at(2, 0), CursorImage::White);
+  EXPECT_EQ(c->at(0, 1), CursorImage::Inverted);
+  EXPECT_EQ(c->at(3, 1), CursorImage::Transparent);
+  EXPECT_TRUE(StandardArrow());
+}
+
+TEST(Cursor, ShapeAndArrowReplacementReachTheDesktop) {
+  sim::Desktop desk;
+  const Cursor pencil = ParseCursor("hotspot 0 0\n#\n");
+  EXPECT_EQ(SetCursor(pencil), StandardArrow());
+  EXPECT_EQ(desk.pointerShape(), pencil.get());
+  EXPECT_EQ(SetCursor(nullptr), pencil);
+  EXPECT_EQ(desk.pointerShape(), nullptr);
+  ReplaceStandardArrow(pencil);
+  EXPECT_TRUE(StandardArrowReplaced());
+  EXPECT_EQ(desk.arrowReplacement(), pencil.get());
+  RestoreStandardArrow();
+  EXPECT_FALSE(StandardArrowReplaced());
+  EXPECT_EQ(desk.arrowReplacement(), nullptr);
+}
+
+TEST(Sound, PlaysWaveFilesAndRefusesTheRest) {
+  sim::Desktop desk;
+  const auto dir = std::filesystem::temp_directory_path() / ("orvanta-sound-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto wave = dir / "a.wav", text = dir / "b.wav";
+  std::ofstream(wave, std::ios::binary) << std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
+  std::ofstream(text) << "not a sound";
+  EXPECT_TRUE(mm::sndPlaySound(wave.string(), mm::SND_ASYNC));
+  EXPECT_FALSE(mm::sndPlaySound(text.string(), mm::SND_ASYNC));
+  EXPECT_FALSE(mm::sndPlaySound((dir / "missing.wav").string(), mm::SND_ASYNC));
+  ASSERT_EQ(desk.sounds().size(), 3u);
+  EXPECT_TRUE(desk.sounds()[0].second);
+  EXPECT_FALSE(desk.sounds()[2].second);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace platform
