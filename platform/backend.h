@@ -48,6 +48,8 @@ class Backend {
   virtual void messageHandled() {}
   // The multimedia timers changed (from any thread).
   virtual void mmTimersChanged() {}
+  // Whether a new multimedia timer may be made (a test may refuse them).
+  virtual bool timerEventsAvailable() { return true; }
 
   // The screen as one colour surface, and repainting every window on it.
   virtual gdi::Surface* screen() = 0;

@@ -118,6 +118,9 @@ class Desktop final : public Backend {
   // Makes bitmap creation fail for surfaces of at least `pixels` pixels, or
   // from the `call`-th creation on (1 = the next one); 0 turns that rule off.
   void failBitmapsFrom(long long pixels, int call = 0);
+  // Makes every new multimedia timer fail (timeSetEvent returns 0).
+  void failTimerEvents(bool fail) { failTimers_ = fail; }
+  bool timerEventsAvailable() override { return !failTimers_; }
 
   // ---- Backend ----
   std::uint32_t now() override;
@@ -207,6 +210,7 @@ class Desktop final : public Backend {
   int repaints_ = 0;
   long long failPixels_ = 0;
   int failCall_ = 0, creations_ = 0;
+  bool failTimers_ = false;
 };
 
 }  // namespace platform::sim

@@ -1,0 +1,83 @@
+// The library's exports other than the hook procedures.
+#include <cstring>
+
+#include "platform/mm/timers.h"
+#include "ptrhooks/ptrhooks.h"
+#include "ptrhooks/state.h"
+
+namespace ptrhooks {
+
+namespace {
+LibraryState state;
+}  // namespace
+
+LibraryState& State() { return state; }
+
+void ResetLibraryState() { state = LibraryState{}; }
+
+platform::HookInterest InterestFor(std::uint8_t currentTool) {
+  switch (currentTool) {
+    case kToolIdle: return platform::HookInterest::RightButton;
+    case kToolKeyboard:
+    case kToolKeypad:
+    case kToolKeyboardWindow: return platform::HookInterest::Pointer;
+    default: return platform::HookInterest::PointerAndKeyboard;  // slide shows, preview, running tools
+  }
+}
+
+void Post(unsigned message, platform::user::WParam wParam, platform::user::LParam lParam) {
+  platform::user::PostMessage(state.walkaround, message, wParam, lParam);
+}
+
+}  // namespace ptrhooks
+
+using namespace ptrhooks;
+namespace user = platform::user;
+
+extern "C" {
+
+void SETWALKAROUNDWINDOWHANDLE(user::Hwnd window, std::uintptr_t) {
+  state.walkaround = window;
+  const int width = user::GetSystemMetrics(user::SM_CXSCREEN);
+  const int height = user::GetSystemMetrics(user::SM_CYSCREEN);
+  state.ScreenMaxX = static_cast<std::int16_t>(width - 1);
+  state.ScreenMaxY = static_cast<std::int16_t>(height - 1);
+  // mouse_event is an ordinary call of the platform; there is no entry point to look up.
+}
+
+void UPDATESTATUS(std::uint8_t currentTool, std::uint8_t toolRunning, const TriggerTable* triggers,
+                  std::int16_t tracking) {
+  state.CurrentTool = currentTool;
+  state.ToolRunning = toolRunning;
+  if (triggers) std::memcpy(&state.Triggers, triggers, sizeof(TriggerTable));
+  const auto& e = state.Triggers.Entries;
+  state.OnlyShortClick = e[0].Tool == 0 && e[2].Tool == 0 && e[3].Tool == 0 && e[4].Tool == 0;
+  state.Tracking = tracking;
+  // A real desktop can withhold only input it grabbed in advance: say which.
+  if (state.mouseHook) user::SetHookInterest(InterestFor(currentTool));
+}
+
+void INSTALLHOOKS() {
+  platform::mm::timeBeginPeriod(50);
+  {
+    user::InterruptGuard lock(user::InterruptLock());
+    state.mouseHook = user::SetWindowsHookEx(user::WH_MOUSE, MOUSEPROC);
+    state.keyboardHook = user::SetWindowsHookEx(user::WH_KEYBOARD, KEYBOARDPROC);
+  }
+  user::SetHookInterest(InterestFor(state.CurrentTool));
+}
+
+void REMOVEHOOKS() {
+  {
+    user::InterruptGuard lock(user::InterruptLock());
+    user::UnhookWindowsHookEx(state.mouseHook);
+    user::UnhookWindowsHookEx(state.keyboardHook);
+    state.mouseHook = state.keyboardHook = 0;
+  }
+  user::SetHookInterest(platform::HookInterest::None);
+  platform::mm::timeEndPeriod(50);
+}
+
+std::int16_t WEP(std::int16_t) { return 1; }
+
+}  // extern "C"
