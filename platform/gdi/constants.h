@@ -101,10 +101,12 @@ enum : unsigned {
 };
 
 // Font weights, pitches and families, qualities.
-enum : int { FW_DONTCARE = 0, FW_NORMAL = 400, FW_BOLD = 700 };
-enum : int { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2 };
-enum : int { FF_DONTCARE = 0x00, FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30, FF_SCRIPT = 0x40, FF_DECORATIVE = 0x50 };
-enum : int { DEFAULT_QUALITY = 0, DRAFT_QUALITY = 1, PROOF_QUALITY = 2, NONANTIALIASED_QUALITY = 3 };
+// Plain ints, so that a pitch and a family combine with | as font requests do.
+constexpr int FW_DONTCARE = 0, FW_NORMAL = 400, FW_BOLD = 700;
+constexpr int DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2;
+constexpr int FF_DONTCARE = 0x00, FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30, FF_SCRIPT = 0x40,
+              FF_DECORATIVE = 0x50;
+constexpr int DEFAULT_QUALITY = 0, DRAFT_QUALITY = 1, PROOF_QUALITY = 2, NONANTIALIASED_QUALITY = 3;
 
 // Region kinds returned by region and clip calls.
 enum : int { RGN_ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3 };

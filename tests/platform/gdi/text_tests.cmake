@@ -1,0 +1,1 @@
+orvanta_test(gdi_text_tests text_test.cpp)
