@@ -2,6 +2,8 @@
 // byte, a private directory for the files, and pictures shown as letters.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <stdlib.h>
 
 #include <cstdint>
@@ -89,32 +91,7 @@ inline std::string BuildBmp(const BmpParts& p) {
   return file + info + tables + p.gap + p.pixels;
 }
 
-// A fresh directory, removed with its files when the test ends.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-bitmaps-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return dir_; }
-  std::string operator/(const std::string& name) const { return dir_ + "/" + name; }
-  // Writes bytes to a file of the directory and returns its path.
-  std::string write(const std::string& name, const std::string& bytes) const {
-    const std::string file = *this / name;
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    return file;
-  }
-
- private:
-  std::string dir_;
-};
+using orvanta::testing::TempDir;
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,8 @@
 // when the test ends, and small helpers for the files in it.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -18,37 +20,7 @@
 
 namespace platform::files::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
-  }
-  ~TempDir() {
-    if (dir.empty()) return;
-    // A test may have taken the write permission away; give it back so that
-    // everything can be removed.
-    std::error_code ec;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-      }
-    }
-    std::filesystem::remove_all(dir, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // The directory's path without a trailing '/'; empty if it could not be made.
-  const std::string& path() const { return dir; }
-  std::string operator/(const std::string& name) const { return dir + "/" + name; }
-
- private:
-  std::string dir;
-};
+using orvanta::testing::TempDir;
 
 inline bool WriteText(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
