@@ -1,0 +1,153 @@
+#include "app/settings.h"
+
+#include <optional>
+
+#include "platform/files/directory.h"
+#include "platform/files/paths.h"
+#include "platform/files/profile.h"
+
+namespace orvanta::app {
+
+namespace files = platform::files;
+
+namespace {
+
+// The tool settings stored per catalogue tool, as a key and its field.
+struct IntField {
+  std::string_view key;
+  void (*store)(ToolRecord&, int);
+  int (*load)(const ToolRecord&);
+};
+
+// Byte fields keep the low 8 bits of what was read, the others the low 16.
+constexpr IntField kToolFields[] = {
+    {kColorKey, [](ToolRecord& r, int v) { r.Color = static_cast<std::uint8_t>(v); },
+     [](const ToolRecord& r) { return static_cast<int>(r.Color); }},
+    {kHeightKey, [](ToolRecord& r, int v) { r.Height = static_cast<std::int16_t>(v); },
+     [](const ToolRecord& r) { return static_cast<int>(r.Height); }},
+    {kWidthKey, [](ToolRecord& r, int v) { r.Width = static_cast<std::int16_t>(v); },
+     [](const ToolRecord& r) { return static_cast<int>(r.Width); }},
+    {kPenWidthKey, [](ToolRecord& r, int v) { r.PenWidth = static_cast<std::uint8_t>(v); },
+     [](const ToolRecord& r) { return static_cast<int>(r.PenWidth); }},
+    {kOptionKey, [](ToolRecord& r, int v) { r.Option = static_cast<std::uint8_t>(v); },
+     [](const ToolRecord& r) { return static_cast<int>(r.Option); }},
+    {kBrushKey, [](ToolRecord& r, int v) { r.Brush = static_cast<std::uint8_t>(v); },
+     [](const ToolRecord& r) { return static_cast<int>(r.Brush); }},
+};
+
+std::optional<int> ReadInt(const files::ProfileFile& profile, std::string_view key) {
+  const int value = profile.GetInt(kSettingsSection, key, kMissingValue);
+  if (value == kMissingValue) return std::nullopt;
+  return value;
+}
+
+// A profile value is one line: a text holding a line break (which only a
+// dialog could have put there) is written up to it.
+std::string_view OneLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+}  // namespace
+
+std::string SettingsKey(std::string_view name, int number) {
+  std::string key(name);
+  key += '[';
+  key += std::to_string(number);
+  key += ']';
+  return key;
+}
+
+void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell) {
+  BuildPaths(settings, store, tell, files::ProgramDir());
+}
+
+void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell, std::string_view programDir) {
+  if (programDir.empty()) {
+    Tell(tell, kProgramPathMessage);
+    return;
+  }
+  settings.ProgramDir = std::string(programDir);
+  if (settings.ProgramDir.back() != '/') settings.ProgramDir += '/';
+  settings.SettingsFile = files::ResolveName(settings.ProgramDir, kSettingsFileName).value_or("");
+  settings.HelpFile = files::ResolveName(settings.ProgramDir, kHelpFileName).value_or("");
+  store.BuildSlidePaths(settings.ProgramDir);
+}
+
+bool ResetSettings(Settings& settings, ToolTables& tables, const ScreenInfo& screen, const MessageSink& tell) {
+  if (!tables.InitTriggerTable(tell)) return false;
+  tables.InitCatalogue();
+  tables.ResetToolRecords(screen.Width, screen.Height, screen.Monochrome);
+  settings.Location = 0;
+  settings.ToolsOK = 1;
+  settings.Tracking = 3;
+  if (settings.RefreshConfigurationScreen) settings.RefreshConfigurationScreen();
+  return true;
+}
+
+bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& store) {
+  if (settings.SettingsFile.empty()) return false;
+  files::ProfileFile profile;
+  if (!profile.Load(settings.SettingsFile)) return false;
+
+  for (int id = kFirstTrigger; id <= kLastTrigger; ++id) {
+    if (std::optional<int> v = ReadInt(profile, SettingsKey(kTriggerKey, id))) {
+      tables.TriggerTool(id) = static_cast<std::uint8_t>(*v);
+    }
+  }
+
+  for (int pos = 1; pos <= LastPosition; ++pos) {
+    std::optional<int> v = ReadInt(profile, SettingsKey(kToolBitKey, pos));
+    CatalogueEntry& entry = tables.ToolCatalogue[static_cast<std::size_t>(pos)];
+    if (v == 1) entry.Hidden = 0;
+    if (v == 0) entry.Hidden = 1;
+  }
+
+  for (int pos = 1; pos <= LastPosition; ++pos) {
+    const int id = tables.ToolCatalogue[static_cast<std::size_t>(pos)].ToolId;
+    ToolRecord& record = tables.Record(id);
+    for (const IntField& field : kToolFields) {
+      if (std::optional<int> v = ReadInt(profile, SettingsKey(field.key, id))) field.store(record, *v);
+    }
+    record.Text = profile.GetString(kSettingsSection, SettingsKey(kTextKey, id), "", kTextReadCapacity);
+  }
+
+  if (std::optional<int> v = ReadInt(profile, kToolsOKKey); v && *v < kMissingValue) {
+    settings.ToolsOK = static_cast<std::int16_t>(*v);
+  }
+  if (std::optional<int> v = ReadInt(profile, kLocationKey); v && *v >= 0 && *v < kMissingValue) {
+    settings.Location = static_cast<std::int16_t>(*v);
+  }
+
+  // The slide directory lies directly inside the program's directory: a
+  // value that would name anything else is taken as missing.
+  std::string dir = profile.GetString(kSettingsSection, kDirKey, kDefaultSlideDirSetting, kDirReadCapacity);
+  store.SlideDirName = files::IsSingleComponent(dir) ? dir : kDefaultSlideDirSetting;
+  return true;
+}
+
+bool SaveSettings(const Settings& settings, const ToolTables& tables, const slides::SlideStore& store) {
+  if (settings.SettingsFile.empty()) return false;
+  files::ProfileFile profile;
+  // A file that exists but cannot be read is not replaced: Save refuses.
+  profile.Load(settings.SettingsFile);
+
+  for (int id = kFirstTrigger; id <= kLastTrigger; ++id) {
+    profile.SetInt(kSettingsSection, SettingsKey(kTriggerKey, id), tables.TriggerTool(id));
+  }
+  for (int pos = 1; pos <= LastPosition; ++pos) {
+    const bool hidden = tables.ToolCatalogue[static_cast<std::size_t>(pos)].Hidden != 0;
+    profile.SetInt(kSettingsSection, SettingsKey(kToolBitKey, pos), hidden ? 0 : 1);
+  }
+  for (int pos = 1; pos <= LastPosition; ++pos) {
+    const int id = tables.ToolCatalogue[static_cast<std::size_t>(pos)].ToolId;
+    const ToolRecord& record = tables.Record(id);
+    for (const IntField& field : kToolFields) {
+      profile.SetInt(kSettingsSection, SettingsKey(field.key, id), field.load(record));
+    }
+    profile.SetString(kSettingsSection, SettingsKey(kTextKey, id), OneLine(record.Text.view()));
+  }
+  profile.SetInt(kSettingsSection, kToolsOKKey, static_cast<std::uint16_t>(settings.ToolsOK));
+  profile.SetInt(kSettingsSection, kLocationKey, settings.Location);
+  profile.SetString(kSettingsSection, kDirKey, OneLine(store.SlideDirName));
+  return profile.Save();
+}
+
+}  // namespace orvanta::app

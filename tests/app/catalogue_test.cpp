@@ -1,0 +1,542 @@
+// The tool tables: defaults, look-ups, the trigger table's bytes, colours
+// and stepping.
+#include "app/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/temp_dir.h"
+
+namespace orvanta::app {
+namespace {
+
+using test::PrintTo;
+
+// Tables built with their defaults on a 640 x 480 colour screen.
+ToolTables DefaultTables(int width = 640, int height = 480, bool monochrome = false) {
+  ToolTables t;
+  EXPECT_TRUE(t.InitTriggerTable({}));
+  t.InitCatalogue();
+  t.ResetToolRecords(width, height, monochrome);
+  return t;
+}
+
+std::vector<std::string> ToolbarNames(const ToolTables& t) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= t.ToolbarCount(); ++k) {
+    names.push_back(t.ToolCatalogue[static_cast<std::size_t>(t.ToolbarPosition(k))].Name);
+  }
+  return names;
+}
+
+// ---- Catalogue ----------------------------------------------------------------
+
+TEST(CatalogueDefaults, ToolbarHoldsNineToolsInOrder) {
+  ToolTables t = DefaultTables();
+  EXPECT_EQ(ToolbarNames(t),
+            (std::vector<std::string>{"Pen", "Highlight [Straight]", "Bar [Hor]", "Blank [Lower]", "Arrow [Right]",
+                                      "Zoom [2x]", "Countdown", "Clear Screen", "Exit Toolbar"}));
+}
+
+TEST(CatalogueDefaults, EveryEntryHasItsOwnIdNameAndBitmap) {
+  ToolTables t = DefaultTables();
+  std::set<int> ids;
+  std::set<std::string> names;
+  std::set<int> bitmaps;
+  for (const CatalogueEntry& e : t.ToolCatalogue) {
+    ids.insert(e.ToolId);
+    names.insert(e.Name);
+    bitmaps.insert(e.BitmapId);
+  }
+  EXPECT_EQ(ids.size(), 73u);
+  EXPECT_EQ(names.size(), 73u);
+  EXPECT_EQ(bitmaps.size(), 73u);
+  EXPECT_EQ(t.ToolCatalogue[0].Hidden, 1) << "position 0 is never on the toolbar";
+}
+
+struct EntryCase {
+  const char* name;
+  int position;
+  int toolId;
+  const char* toolName;
+  int bitmapId;
+};
+
+class CatalogueEntries : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(CatalogueEntries, HoldIdNameAndBitmap) {
+  const EntryCase& c = GetParam();
+  ToolTables t = DefaultTables();
+  const CatalogueEntry& e = t.ToolCatalogue[static_cast<std::size_t>(c.position)];
+  EXPECT_EQ(e.ToolId, c.toolId);
+  EXPECT_STREQ(e.Name, c.toolName);
+  EXPECT_EQ(e.BitmapId, c.bitmapId);
+}
+
+// Rows where the ids run against the positions or the bitmap ids skip.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CatalogueEntries,
+    ::testing::Values(EntryCase{"NoActiveTool", 0, 0, "No active tool", 1120},
+                      EntryCase{"PenBeforeItsStraightForm", 1, 2, "Pen", 1021},
+                      EntryCase{"PenStraight", 2, 1, "Pen [Straight]", 1049},
+                      EntryCase{"BlankRaise", 12, 9, "Blank [Raise]", 1055},
+                      EntryCase{"BlankCircle", 22, 69, "Blank [Circle]", 1075},
+                      EntryCase{"ShadeCircle", 26, 70, "Shade [Circle]", 1076},
+                      EntryCase{"EllipseHiLite", 39, 53, "Ellipse [HiLite]", 1023},
+                      EntryCase{"ZoomFourIsLastSlideTool", LastSlideToolPosition, 48, "Zoom [4x]", 1036},
+                      EntryCase{"KeystrokeRightArrow", 52, 91, "Keystroke R.Arrow", 1122},
+                      EntryCase{"KeystrokeOneSkipsBitmap1101", 55, 79, "Keystroke 1", 1100},
+                      EntryCase{"KeystrokeTwo", 56, 80, "Keystroke 2", 1102},
+                      EntryCase{"CaptureArea", 67, 59, "Capture Area", 1063},
+                      EntryCase{"ManualSlideshow", 69, 54, "Manual Slideshow", 1045},
+                      EntryCase{"ExitToolbarIsLastSelectable", LastSelectablePosition, 73, "Exit Toolbar", 1056},
+                      EntryCase{"StopSlideshow", LastPosition, 66, "Stop Slideshow", 1070}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueLookups, PositionOfFindsFirstEntryOrLast) {
+  ToolTables t = DefaultTables();
+  EXPECT_EQ(t.CataloguePositionOf(2), 1);
+  EXPECT_EQ(t.CataloguePositionOf(1), 2);
+  EXPECT_EQ(t.CataloguePositionOf(54), 69);
+  EXPECT_EQ(t.CataloguePositionOf(66), 72);
+  EXPECT_EQ(t.CataloguePositionOf(43), 72) << "the toolbar has no entry";
+  EXPECT_EQ(t.CataloguePositionOf(0), 72) << "position 0 is not searched";
+}
+
+TEST(CatalogueLookups, ToolbarPositionSkipsHiddenEntries) {
+  ToolTables t = DefaultTables();
+  for (CatalogueEntry& e : t.ToolCatalogue) e.Hidden = 1;
+  t.ToolCatalogue[45].Hidden = 0;  // Countdown
+  t.ToolCatalogue[71].Hidden = 0;  // Exit Toolbar
+  EXPECT_EQ(t.ToolbarCount(), 2);
+  EXPECT_EQ(t.ToolbarPosition(1), 45);
+  EXPECT_EQ(t.ToolbarPosition(2), 71);
+  EXPECT_EQ(t.ToolbarPosition(3), 0);
+}
+
+TEST(CatalogueLookups, PositionZeroNeverCountsOnTheToolbar) {
+  ToolTables t = DefaultTables();
+  t.ToolCatalogue[0].Hidden = 0;
+  EXPECT_EQ(t.ToolbarCount(), 9);
+  EXPECT_EQ(t.ToolbarPosition(1), 1);
+}
+
+TEST(CatalogueDefaults, RebuildKeepsBitmapsAndRestoresMembership) {
+  ToolTables t = DefaultTables();
+  platform::gdi::Bitmap pen = platform::gdi::CreateBitmap(24, 24, 1, 1);
+  ASSERT_TRUE(pen);
+  t.ToolCatalogue[1].Bitmap = pen;
+  t.ToolCatalogue[1].Hidden = 1;
+  t.ToolCatalogue[72].Hidden = 0;
+  t.InitCatalogue();
+  EXPECT_EQ(t.ToolCatalogue[1].Bitmap, pen);
+  EXPECT_EQ(t.ToolCatalogue[1].Hidden, 0);
+  EXPECT_EQ(t.ToolCatalogue[72].Hidden, 1);
+}
+
+// ---- Trigger table ------------------------------------------------------------
+
+TEST(CatalogueTriggers, DefaultTableHasTheLibrarysByteLayout) {
+  ToolTables t = DefaultTables();
+  std::uint8_t bytes[45];
+  static_assert(sizeof(t.Triggers) == sizeof bytes);
+  std::memcpy(bytes, &t.Triggers, sizeof bytes);
+  const int toolOffsets[] = {8, 17, 26, 35, 44};
+  const int tools[] = {0, 0, 43, 0, 0};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(bytes[toolOffsets[k]], tools[k]) << "trigger " << 150 + k;
+    // The two references ahead of the Tool byte are the program's own.
+    std::uint32_t name = 0;
+    std::memcpy(&name, bytes + 9 * k, 4);
+    EXPECT_EQ(name, static_cast<std::uint32_t>(k));
+  }
+}
+
+TEST(CatalogueTriggers, EntriesNameTheirTriggers) {
+  ToolTables t = DefaultTables();
+  const char* names[] = {"None", "Short Right Click", "Long Right Click", "Right Double Click", "Right + Left"};
+  const char* shortNames[] = {"", "R-S", "R-L", "R-L", "R-L"};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(TriggerName(t.Triggers.Entries[k]), names[k]);
+    EXPECT_EQ(TriggerShortName(t.Triggers.Entries[k]), shortNames[k]);
+  }
+  ptrhooks::TriggerEntry stray{99, 5, 0};
+  EXPECT_EQ(TriggerName(stray), "");
+  EXPECT_EQ(TriggerShortName(stray), "");
+}
+
+TEST(CatalogueTriggers, TriggerOfKeepsTheLastMatch) {
+  ToolTables t = DefaultTables();
+  EXPECT_EQ(t.TriggerOf(kToolbarTool), 152);
+  EXPECT_EQ(t.TriggerIndexOf(kToolbarTool), 2);
+  EXPECT_EQ(t.TriggerOf(2), 150) << "a tool bound to no trigger";
+  EXPECT_EQ(t.TriggerIndexOf(2), 0);
+
+  t.TriggerTool(151) = 2;
+  t.TriggerTool(154) = 2;
+  EXPECT_EQ(t.TriggerOf(2), 154);
+  t.ClearTriggersFor(2);
+  EXPECT_EQ(t.TriggerTool(151), 0);
+  EXPECT_EQ(t.TriggerTool(154), 0);
+  EXPECT_EQ(t.TriggerTool(152), kToolbarTool);
+}
+
+struct TriggerRowsCase {
+  const char* name;
+  std::vector<TriggerDefault> rows;
+  bool accepted;
+};
+
+class CatalogueTriggerCheck : public ::testing::TestWithParam<TriggerRowsCase> {};
+
+TEST_P(CatalogueTriggerCheck, RefusesRowsThatDisagreeWithTheIds) {
+  const TriggerRowsCase& c = GetParam();
+  std::vector<std::string> told;
+  ptrhooks::TriggerTable table{};
+  EXPECT_EQ(FillTriggerTable(table, c.rows, [&](const std::string& text) { told.push_back(text); }), c.accepted);
+  if (c.accepted) {
+    EXPECT_TRUE(told.empty());
+  } else {
+    EXPECT_EQ(told, std::vector<std::string>{"Incompatibility in triggers - see a_trigg!"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CatalogueTriggerCheck,
+    ::testing::Values(TriggerRowsCase{"TheDefaults", {DefaultTriggers.begin(), DefaultTriggers.end()}, true},
+                      TriggerRowsCase{"OneMissing", {DefaultTriggers.begin(), DefaultTriggers.end() - 1}, false},
+                      TriggerRowsCase{"IdOutsideTheRange",
+                                      {{149, 0, 0, 0}, {151, 1, 1, 0}, {152, 2, 2, 43}, {153, 3, 3, 0}, {154, 4, 4, 0}},
+                                      false},
+                      TriggerRowsCase{"IdTwice",
+                                      {{150, 0, 0, 0}, {151, 1, 1, 0}, {151, 2, 2, 43}, {153, 3, 3, 0}, {154, 4, 4, 0}},
+                                      false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Tool records -------------------------------------------------------------
+
+struct Fields {
+  int Height, MaxHeight, Width, MaxWidth, Color, Palette, PenWidth, MaxPenWidth, Brush, Option, ConfigKind;
+  friend bool operator==(const Fields&, const Fields&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Fields& f) {
+    return os << "{H " << f.Height << "/" << f.MaxHeight << ", W " << f.Width << "/" << f.MaxWidth << ", Color "
+              << f.Color << " pal " << f.Palette << ", Pen " << f.PenWidth << "/" << f.MaxPenWidth << ", Brush "
+              << f.Brush << ", Option " << f.Option << ", Config " << f.ConfigKind << "}";
+  }
+};
+
+Fields FieldsOf(const ToolRecord& r) {
+  return {r.Height,   r.MaxHeight,   r.Width, r.MaxWidth, r.Color,     r.Palette,
+          r.PenWidth, r.MaxPenWidth, r.Brush, r.Option,   r.ConfigKind};
+}
+
+struct RecordCase {
+  const char* name;
+  int width;
+  int height;
+  bool monochrome;
+  int toolId;
+  Fields expected;
+};
+
+class CatalogueRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(CatalogueRecords, StartWithTheirDefaults) {
+  const RecordCase& c = GetParam();
+  ToolTables t = DefaultTables(c.width, c.height, c.monochrome);
+  EXPECT_EQ(FieldsOf(t.Record(c.toolId)), c.expected);
+  EXPECT_TRUE(t.Record(c.toolId).Text.empty());
+}
+
+//                                  H    MH   W    MW  Col Pal Pen MaxP Br Opt Cfg
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, CatalogueRecords,
+    ::testing::Values(
+        RecordCase{"Pen", 640, 480, false, 2, {0, 0, 0, 0, 1, 1, 6, 30, 1, 0, 1}},
+        RecordCase{"HighlightOutsideItsPalette", 640, 480, false, 4, {0, 0, 0, 0, 10, 2, 12, 30, 2, 0, 1}},
+        RecordCase{"ZoomThree", 640, 480, false, 47, {0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1}},
+        RecordCase{"TimeBlue", 640, 480, false, 8, {0, 0, 0, 0, 3, 1, 0, 0, 0, 0, 1}},
+        RecordCase{"TimeBlackWhenMonochrome", 640, 480, true, 8, {0, 0, 0, 0, 13, 1, 0, 0, 0, 0, 1}},
+        RecordCase{"CountdownBlackWhenMonochrome", 640, 480, true, 42, {0, 0, 0, 0, 13, 1, 0, 0, 0, 0, 1}},
+        RecordCase{"ShadeLeftBlackPalette", 640, 480, false, 30, {0, 0, 0, 0, 1, 3, 0, 0, 0, 0, 1}},
+        RecordCase{"ArrowUp", 640, 480, false, 13, {6, 30, 0, 0, 1, 1, 1, 20, 1, 1, 1}},
+        RecordCase{"ArrowLeft", 1920, 1080, false, 15, {19, 30, 0, 0, 1, 1, 1, 20, 1, 7, 1}},
+        RecordCase{"Tick", 640, 480, false, 18, {6, 20, 0, 0, 3, 1, 4, 20, 1, 0, 1}},
+        RecordCase{"Bullet", 640, 480, false, 20, {20, 150, 20, 150, 1, 1, 1, 20, 1, 0, 1}},
+        RecordCase{"BoxHollow", 640, 480, false, 21, {20, 479, 40, 639, 1, 1, 3, 20, 4, 0, 1}},
+        RecordCase{"BoxHilite", 640, 480, false, 51, {20, 479, 40, 639, 1, 2, 3, 20, 2, 0, 1}},
+        RecordCase{"EllipseSolid", 640, 480, false, 52, {25, 479, 50, 639, 1, 1, 2, 20, 1, 0, 1}},
+        RecordCase{"BlankHor", 640, 480, false, 32, {68, 479, 639, 639, 13, 1, 0, 0, 0, 0, 1}},
+        RecordCase{"ShadeSquare", 1920, 1080, false, 35, {269, 1079, 479, 1919, 1, 3, 0, 0, 0, 0, 1}},
+        RecordCase{"BlankVertHalfWidth", 640, 480, false, 36, {479, 479, 91, 319, 13, 1, 0, 0, 0, 0, 1}},
+        RecordCase{"ShadeVertFullWidth", 640, 480, false, 37, {479, 479, 91, 639, 1, 3, 0, 0, 0, 0, 1}},
+        RecordCase{"BlankCircleFromHeight", 640, 480, false, 69, {119, 479, 119, 639, 13, 1, 0, 0, 0, 1, 1}},
+        RecordCase{"ShadeCircle", 640, 480, false, 70, {119, 479, 119, 639, 1, 3, 0, 0, 0, 1, 1}},
+        RecordCase{"BarHor", 640, 480, false, 38, {4, 59, 639, 639, 1, 1, 1, 20, 1, 1, 1}},
+        RecordCase{"BarVert", 640, 480, false, 39, {479, 479, 5, 79, 1, 1, 1, 20, 1, 1, 1}},
+        RecordCase{"HighlightBarHor", 640, 480, false, 40, {25, 59, 639, 639, 1, 2, 1, 20, 2, 1, 1}},
+        RecordCase{"HighlightBarVert", 640, 480, false, 41, {479, 479, 25, 79, 1, 2, 1, 20, 2, 1, 1}},
+        RecordCase{"AutoSlideshow", 640, 480, false, 72, {0, 0, 0, 0, 3, 1, 0, 0, 0, 5, 3}},
+        RecordCase{"PlaySound4", 640, 480, false, 63, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+        RecordCase{"Keystroke9", 640, 480, false, 87, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}},
+        RecordCase{"KeystrokeLeftArrow", 640, 480, false, 90, {62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        RecordCase{"KeystrokeEsc", 640, 480, false, 92, {61, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        RecordCase{"CustomCursorCleared", 640, 480, false, 78, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        RecordCase{"IdWithoutEntryCleared", 640, 480, false, 17, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueRecords, ResetClearsWhatWasChanged) {
+  ToolTables t = DefaultTables();
+  t.Record(60).Text = "/tmp/ding.wav";
+  t.Record(17).Height = 5;
+  t.Record(2).Color = 7;
+  t.ResetToolRecords(640, 480, false);
+  EXPECT_TRUE(t.Record(60).Text.empty());
+  EXPECT_EQ(t.Record(17).Height, 0);
+  EXPECT_EQ(t.Record(2).Color, 1);
+}
+
+TEST(CatalogueRecords, TextKeepsNinetyNineBytes) {
+  ToolRecord r;
+  r.Text = std::string(150, 'x');
+  EXPECT_EQ(r.Text.size(), 99u);
+  // A character that does not fit whole is left out.
+  r.Text = std::string(98, 'x') + "\xC3\xA9";
+  EXPECT_EQ(r.Text.view(), std::string(98, 'x'));
+}
+
+// ---- Colours ------------------------------------------------------------------
+
+struct ColorCase {
+  const char* name;
+  int palette;
+  int color;
+  platform::ColorRef expected;
+};
+
+class CatalogueColors : public ::testing::TestWithParam<ColorCase> {};
+
+TEST_P(CatalogueColors, CurrentColorLooksUpItsPalette) {
+  const ColorCase& c = GetParam();
+  ToolTables t = DefaultTables();
+  t.CurrentTool = 2;
+  t.Current().Palette = static_cast<std::uint8_t>(c.palette);
+  t.Current().Color = static_cast<std::uint8_t>(c.color);
+  EXPECT_EQ(t.CurrentColor(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CatalogueColors,
+                         ::testing::Values(ColorCase{"StandardFirst", 1, 1, platform::RGB(255, 0, 0)},
+                                           ColorCase{"StandardTeal", 1, 9, platform::RGB(0, 128, 128)},
+                                           ColorCase{"StandardBlack", 1, 13, platform::RGB(0, 0, 0)},
+                                           ColorCase{"StandardLast", 1, 16, platform::RGB(255, 255, 255)},
+                                           ColorCase{"StandardOutsideIsRed", 1, 17, platform::RGB(255, 0, 0)},
+                                           ColorCase{"HighlightGreen", 2, 3, platform::RGB(0, 255, 0)},
+                                           ColorCase{"HighlightLast", 2, 6, platform::RGB(192, 192, 192)},
+                                           ColorCase{"HighlightOutsideIsYellow", 2, 10, platform::RGB(255, 255, 0)},
+                                           ColorCase{"BlackPaletteAlwaysBlack", 3, 5, platform::RGB(0, 0, 0)},
+                                           ColorCase{"NoPaletteUsesStandard", 0, 3, platform::RGB(0, 0, 255)},
+                                           ColorCase{"OtherPaletteUsesStandard", 9, 0, platform::RGB(255, 0, 0)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueColors, CountsPerPalette) {
+  EXPECT_EQ(ColorCount(1), 16);
+  EXPECT_EQ(ColorCount(2), 6);
+  EXPECT_EQ(ColorCount(3), 1);
+  EXPECT_EQ(ColorCount(0), 0);
+  EXPECT_EQ(ColorCount(4), 0);
+}
+
+// ---- Names and codes ----------------------------------------------------------
+
+TEST(CatalogueNames, LocationsByNumber) {
+  const char* names[] = {"Cursor", "Top Left", "Top Right", "Bottom Left", "Bottom Right", "Center"};
+  for (int i = 0; i < kLocationCount; ++i) {
+    EXPECT_STREQ(LocationNames[static_cast<std::size_t>(i)], names[i]);
+    EXPECT_EQ(LocationNumberOf(names[i]), i);
+  }
+  EXPECT_EQ(LocationNumberOf("Middle"), 0);
+}
+
+TEST(CatalogueNames, KeystrokeCodesDecodeShiftControlAltInOrder) {
+  EXPECT_EQ(DecodeKeystroke(61), (Keystroke{false, false, false, 61}));
+  EXPECT_EQ(DecodeKeystroke(10063), (Keystroke{true, false, false, 63}));
+  EXPECT_EQ(DecodeKeystroke(5001), (Keystroke{false, true, false, 1}));
+  EXPECT_EQ(DecodeKeystroke(1062), (Keystroke{false, false, true, 62}));
+  EXPECT_EQ(DecodeKeystroke(16083), (Keystroke{true, true, true, 83}));
+  EXPECT_TRUE(DecodeKeystroke(83).Sends());
+  EXPECT_FALSE(DecodeKeystroke(84).Sends());
+  EXPECT_FALSE(DecodeKeystroke(0).Sends());
+  EXPECT_FALSE(DecodeKeystroke(10000).Sends());
+}
+
+// ---- Stepping -----------------------------------------------------------------
+
+TEST(CatalogueAcceleration, StepsGrowToFortyAndRestart) {
+  SizeAcceleration a;
+  const std::vector<int> expected = {2, 3, 4, 5, 6, 8, 10, 12, 15, 18, 22, 26, 30, 34, 38, 40, 40, 40};
+  std::vector<int> steps;
+  for (std::size_t i = 0; i < expected.size(); ++i) steps.push_back(a.Step(false));
+  EXPECT_EQ(steps, expected);
+  a.Reset();
+  EXPECT_EQ(a.Step(false), 2);
+  EXPECT_EQ(a.Step(false), 3);
+  // A navigation key steps by 1 and starts the growth again.
+  EXPECT_EQ(a.Step(true), 1);
+  EXPECT_EQ(a.Step(false), 2);
+}
+
+enum class Op { Color, PenWidth, Height, Width, WidthOrCircle, HeightOrCircle };
+
+struct StepCase {
+  const char* name;
+  int toolId;
+  Op op;
+  bool up;
+  bool wrap;
+  int start;     // the stepped field's value before; -1 keeps the default
+  int expected;  // the stepped field's value after
+  int rebuilds;  // calls of PrepareToolObjects
+};
+
+int Field(const ToolRecord& r, Op op) {
+  switch (op) {
+    case Op::Color:
+      return r.Color;
+    case Op::PenWidth:
+      return r.PenWidth;
+    case Op::Height:
+    case Op::HeightOrCircle:
+      return r.Height;
+    case Op::Width:
+    case Op::WidthOrCircle:
+      return r.Width;
+  }
+  return 0;
+}
+
+void SetField(ToolRecord& r, Op op, int v) {
+  switch (op) {
+    case Op::Color:
+      r.Color = static_cast<std::uint8_t>(v);
+      break;
+    case Op::PenWidth:
+      r.PenWidth = static_cast<std::uint8_t>(v);
+      break;
+    case Op::Height:
+    case Op::HeightOrCircle:
+      r.Height = static_cast<std::int16_t>(v);
+      break;
+    case Op::Width:
+    case Op::WidthOrCircle:
+      r.Width = static_cast<std::int16_t>(v);
+      break;
+  }
+}
+
+class CatalogueStepping : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(CatalogueStepping, StaysWithinTheLimits) {
+  const StepCase& c = GetParam();
+  ToolTables t = DefaultTables();
+  int rebuilds = 0;
+  t.PrepareToolObjects = [&] { ++rebuilds; };
+  t.CurrentTool = static_cast<std::uint8_t>(c.toolId);
+  if (c.start >= 0) SetField(t.Current(), c.op, c.start);
+  switch (c.op) {
+    case Op::Color:
+      t.StepColor(c.up, c.wrap);
+      break;
+    case Op::PenWidth:
+      t.StepPenWidth(c.up, c.wrap);
+      break;
+    case Op::Height:
+      t.StepHeight(c.up, c.wrap);
+      break;
+    case Op::Width:
+      t.StepWidth(c.up, c.wrap);
+      break;
+    case Op::WidthOrCircle:
+      t.StepWidthOrCircle(c.up, c.wrap);
+      break;
+    case Op::HeightOrCircle:
+      t.StepHeightOrCircle(c.up, c.wrap);
+      break;
+  }
+  EXPECT_EQ(Field(t.Current(), c.op), c.expected);
+  EXPECT_EQ(rebuilds, c.rebuilds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CatalogueStepping,
+    ::testing::Values(StepCase{"HighlightUpWrapsToYellow", 4, Op::Color, true, true, -1, 1, 1},
+                      StepCase{"HighlightDownWrapsToYellow", 4, Op::Color, false, true, -1, 1, 1},
+                      StepCase{"HighlightUpStopsAtSix", 4, Op::Color, true, false, -1, 6, 1},
+                      StepCase{"HighlightDownStopsAtSix", 4, Op::Color, false, false, -1, 6, 1},
+                      StepCase{"PenColorUpWrapsAfterSixteen", 2, Op::Color, true, true, 16, 1, 1},
+                      StepCase{"PenColorDownWrapsToSixteen", 2, Op::Color, false, true, 1, 16, 1},
+                      StepCase{"PenColorSteps", 2, Op::Color, true, false, 5, 6, 1},
+                      StepCase{"ShadeHasOneColor", 29, Op::Color, true, true, -1, 1, 1},
+                      StepCase{"ZoomIgnoresColorKeys", 46, Op::Color, true, true, -1, 0, 0},
+                      StepCase{"PenWidthDownStaysAtOne", 2, Op::PenWidth, false, false, 1, 1, 0},
+                      StepCase{"PenWidthDownWrapsToThirty", 2, Op::PenWidth, false, true, 1, 30, 0},
+                      StepCase{"PenWidthUpWrapsToOne", 2, Op::PenWidth, true, true, 30, 1, 0},
+                      StepCase{"PenWidthUpStopsAtThirty", 2, Op::PenWidth, true, false, 30, 30, 0},
+                      StepCase{"PenIgnoresSizeKeys", 2, Op::Height, true, true, -1, 0, 0},
+                      StepCase{"ArrowStepsByOne", 13, Op::Height, true, false, -1, 7, 1},
+                      StepCase{"ArrowStopsAtThirty", 13, Op::Height, true, false, 30, 30, 1},
+                      StepCase{"BarStepsAccelerated", 38, Op::Height, true, false, -1, 6, 1},
+                      StepCase{"BarDownStopsAtOne", 38, Op::Height, false, false, 1, 1, 1},
+                      StepCase{"BarDownWrapsToMax", 38, Op::Height, false, true, 1, 59, 1},
+                      StepCase{"BarWidthUpWrapsToOne", 38, Op::Width, true, true, -1, 1, 1},
+                      StepCase{"BoxWidthAccelerated", 21, Op::WidthOrCircle, true, false, -1, 42, 1},
+                      StepCase{"BoxHeightNotCircle", 21, Op::HeightOrCircle, true, false, -1, 22, 1},
+                      StepCase{"CircleHeightKeyStepsWidth", 69, Op::HeightOrCircle, true, false, -1, 121, 1},
+                      StepCase{"CircleWidthAboveMaxHeightStopsThere", 69, Op::WidthOrCircle, true, false, 478, 479, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueStepping, CircleStaysRoundAndWithinTheScreenHeight) {
+  ToolTables t = DefaultTables();
+  t.CurrentTool = 69;  // Blank [Circle]
+  t.StepWidthOrCircle(true, false);
+  EXPECT_EQ(t.Current().Width, 121);
+  EXPECT_EQ(t.Current().Height, 121);
+  t.Current().Width = 478;
+  t.StepCircle(true, false);  // 478 + 3 lies beyond MaxHeight 479
+  EXPECT_EQ(t.Current().Width, 479);
+  EXPECT_EQ(t.Current().Height, 479);
+}
+
+TEST(CatalogueStepping, HeldSizeKeyAcceleratesUntilKeyModeOrReset) {
+  ToolTables t = DefaultTables();
+  t.CurrentTool = 21;  // Box [Hollow], Height 20
+  t.StepHeight(true, false);
+  t.StepHeight(true, false);
+  t.StepHeight(true, false);
+  EXPECT_EQ(t.Current().Height, 20 + 2 + 3 + 4);
+  t.KeyMode = true;
+  t.StepHeight(true, false);
+  EXPECT_EQ(t.Current().Height, 30);
+  t.KeyMode = false;
+  t.StepHeight(false, false);
+  EXPECT_EQ(t.Current().Height, 28) << "growth starts again after a key";
+  t.Acceleration.Reset();
+  t.StepHeight(false, false);
+  EXPECT_EQ(t.Current().Height, 26);
+}
+
+TEST(CatalogueStepping, UnusedFieldDoesNotAdvanceTheAcceleration) {
+  ToolTables t = DefaultTables();
+  t.CurrentTool = 38;  // Bar [Hor]
+  t.Current().Width = 0;
+  t.StepWidth(true, false);
+  t.StepHeight(true, false);
+  EXPECT_EQ(t.Current().Height, 4 + 2);
+}
+
+}  // namespace
+}  // namespace orvanta::app
