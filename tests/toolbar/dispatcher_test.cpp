@@ -1,0 +1,203 @@
+// The dispatcher: triggers, the toolbar's states, the freehand tools, the
+// press guard and the collapsing of pending input.
+#include <gtest/gtest.h>
+
+#include "platform/user/dialogs.h"
+#include "program.h"
+
+namespace orvanta::toolbar {
+namespace {
+
+using testing::Program;
+namespace user = platform::user;
+using namespace ptrhooks;
+
+class Dispatch : public ::testing::Test {
+ protected:
+  Dispatch() { app = desk.addApplication({"Page", {0, 0, 640, 480}, 0xFFFFFF, -1, {"text"}}); }
+  // Calls up the toolbar with a long right click at the pointer.
+  void showToolbar(int x = 300, int y = 200) {
+    user::SetCursorPos(x, y);
+    p.event(kTriggerLongClick);
+    ASSERT_EQ(p.tables.CurrentTool, app::kToolbarTool);
+  }
+  // Chooses a tool on the toolbar with a left press and release over its button.
+  void choose(int toolId) {
+    const int k = p.buttonOf(toolId);
+    ASSERT_GT(k, 0) << "tool " << toolId << " is on the toolbar";
+    const platform::Point m = p.middleOf(k);
+    user::SetCursorPos(m.x, m.y);
+    p.event(kLeftPress);
+    p.event(kLeftRelease, 1);
+  }
+  void stroke(std::initializer_list<platform::Point> points) {
+    auto it = points.begin();
+    user::SetCursorPos(it->x, it->y);
+    p.event(kLeftPress);
+    for (++it; it != points.end(); ++it) p.moveTo(it->x, it->y);
+    p.event(kLeftRelease, 1);
+  }
+
+  platform::sim::Desktop desk;
+  user::Hwnd app = 0;
+  Program p{desk};
+};
+
+TEST_F(Dispatch, LongRightClickShowsTheToolbarOnlyWhileTheProgramIsAnIcon) {
+  showToolbar();
+  EXPECT_TRUE(p.tables.ToolRunning);
+  EXPECT_FALSE(desk.ownedBox().empty());
+}
+
+TEST(DispatchConfiguration, TriggerWhileTheConfigurationScreenIsShownWarns) {
+  platform::sim::Desktop desk;
+  Program p(desk);
+  p.minimised = false;
+  p.event(kTriggerLongClick);
+  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_EQ(p.messages[0], "Cannot activate tools while the\rconfiguration screen is displayed!");
+  EXPECT_EQ(desk.beeps(), (std::vector<unsigned>{1}));
+}
+
+TEST_F(Dispatch, RightPressesAndHoldsWalkTheButtons) {
+  showToolbar();
+  const int start = p.toolbar->ToolbarButtonAt();
+  p.event(kRightPress);
+  EXPECT_EQ(p.toolbar->ToolbarButtonAt(), start + 1);
+  // A hold steps once per report, but only once it passes 10 counts.
+  for (int c = 1; c <= 10; ++c) p.input(kRightHeld, c);
+  EXPECT_EQ(p.toolbar->ToolbarButtonAt(), start + 1);
+  p.input(kRightHeld, 11);
+  p.input(kRightHeld, 12);
+  EXPECT_EQ(p.toolbar->ToolbarButtonAt(), start + 3);
+  for (int i = 0; i < 9; ++i) p.event(kRightPress);
+  EXPECT_EQ(p.toolbar->ToolbarButtonAt(), (start + 3 + 9 - 1) % 9 + 1) << "after the last back to the first";
+}
+
+TEST_F(Dispatch, ExitToolbarAndALeftPressOutsideReturnToIdleLeavingNothing) {
+  const auto before = p.picture();
+  showToolbar();
+  choose(73);  // Exit Toolbar
+  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.picture(), before);
+  EXPECT_EQ(desk.ownedBox(), platform::Rect{});
+  showToolbar();
+  user::SetCursorPos(600, 450);
+  p.event(kLeftPress);
+  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(desk.ownedBox(), platform::Rect{});
+}
+
+TEST_F(Dispatch, ClearScreenRepaintsAndReturnsToIdle) {
+  showToolbar();
+  choose(2);
+  stroke({{100, 100}, {200, 100}});
+  EXPECT_FALSE(desk.ownedBox().empty());
+  p.event(kRightPress);  // leave the pen
+  showToolbar();
+  choose(74);  // Clear Screen
+  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(desk.repaints(), 1);
+  EXPECT_EQ(desk.ownedBox(), platform::Rect{});
+}
+
+TEST_F(Dispatch, PenDrawsItsStrokeAndAClickDrawsNothing) {
+  showToolbar();
+  choose(2);
+  EXPECT_EQ(p.tables.CurrentTool, 2);
+  EXPECT_FALSE(p.tables.ToolRunning) << "the pen waits for a press";
+  const auto before = p.picture();
+  stroke({{300, 300}});
+  EXPECT_EQ(p.picture(), before) << "a click without movement draws nothing";
+  stroke({{100, 100}, {200, 100}});
+  const platform::ColorRef pen = app::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color);
+  EXPECT_EQ(desk.pixel(150, 100), pen);
+  const platform::Rect ink = desk.ownedBox();
+  EXPECT_EQ(ink.height(), p.tables.Record(2).PenWidth) << "the stroke is the pen's width";
+  p.event(kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+}
+
+TEST_F(Dispatch, HighlighterMasksTheScreen) {
+  // Black, white and a colour side by side under one highlighter stroke.
+  {
+    auto dc = user::GetDC(0);
+    platform::gdi::FillRect(*dc, {100, 80, 150, 120}, platform::gdi::GetStockBrush(platform::gdi::BLACK_BRUSH));
+    platform::gdi::FillRect(*dc, {200, 80, 250, 120}, platform::gdi::CreateSolidBrush(0x3366CC));
+  }
+  p.tables.CurrentTool = 4;  // Highlight, without the toolbar
+  const platform::ColorRef colour = app::PaletteColor(p.tables.Record(4).Palette, p.tables.Record(4).Color);
+  stroke({{90, 100}, {260, 100}});
+  EXPECT_EQ(desk.pixel(120, 100), 0u) << "black stays black";
+  EXPECT_EQ(desk.pixel(170, 100), colour) << "white takes the colour";
+  EXPECT_EQ(desk.pixel(220, 100), 0x3366CCu & colour) << "a colour ANDs with it";
+}
+
+TEST_F(Dispatch, HighlightKeysStepColourAndWidth) {
+  p.tables.CurrentTool = 4;
+  EXPECT_EQ(p.tables.Record(4).Color, 10);
+  p.input(kKeyPageDown);
+  EXPECT_EQ(p.tables.Record(4).Color, 1) << "from 10, outside the six, to the first";
+  EXPECT_TRUE(p.layer->SwatchShown);
+  p.moveTo(50, 50);
+  EXPECT_FALSE(p.layer->SwatchShown) << "a move hides the swatch";
+  for (int i = 0; i < 40; ++i) p.input(kKeyHome);
+  EXPECT_EQ(p.tables.Record(4).PenWidth, 30) << "at most MaxPenWidth, no wrap";
+  p.moveTo(60, 60);
+  EXPECT_EQ(desk.ownedBox(), platform::Rect{}) << "the swatch put back what it covered";
+}
+
+TEST_F(Dispatch, StraightLinesLockToAnAxis) {
+  p.tables.CurrentTool = 1;  // Pen [Straight]
+  user::SetCursorPos(100, 100);
+  p.event(kLeftPress);
+  p.moveTo(105, 103);
+  EXPECT_EQ(desk.ownedBox(), platform::Rect{}) << "5 right and 3 down: nothing yet";
+  p.moveTo(109, 104);
+  EXPECT_EQ(user::GetCursorPos(), (platform::Point{109, 100})) << "held on the line";
+  const platform::Rect horizontal = desk.ownedBox();
+  EXPECT_LE(horizontal.top, 100);
+  EXPECT_GE(horizontal.bottom, 101);
+  EXPECT_LT(horizontal.height(), 10);
+  p.moveTo(111, 110);  // 10 down, 2 sideways: turns vertical at the last point
+  EXPECT_EQ(user::GetCursorPos(), (platform::Point{109, 110}));
+  EXPECT_GT(desk.ownedBox().bottom, 105);
+  p.event(kLeftRelease, 1);
+}
+
+TEST_F(Dispatch, PressGuardDropsAReleaseWhosePressCameBeforeTheTool) {
+  p.event(kLeftPress);  // pressed in Idle
+  showToolbar();        // a trigger made while the button is held
+  p.event(kLeftRelease, 1);
+  EXPECT_EQ(p.tables.CurrentTool, app::kToolbarTool) << "the release does not choose anything";
+}
+
+TEST_F(Dispatch, OnlyTheOldestPendingInputIsActedOn) {
+  p.tables.CurrentTool = 2;
+  user::SetCursorPos(100, 100);
+  p.event(kLeftPress);
+  user::SetCursorPos(150, 100);
+  for (int i = 0; i < 5; ++i) user::PostMessage(p.mainWindow, UM_HOOKINPUT, kPointerMoved, 0);
+  const auto before = p.reports;
+  desk.settle();
+  EXPECT_EQ(p.reports - before, 1) << "one move handled (one state report), four dropped";
+  EXPECT_EQ(user::QueuedMessages(), 0u);
+}
+
+TEST_F(Dispatch, TrackingStopsAtItsLimitsAndAlwaysBeeps) {
+  for (int i = 0; i < 12; ++i) p.event(kTrackingUp);
+  EXPECT_EQ(p.dispatcher->Tracking, 10);
+  for (int i = 0; i < 12; ++i) p.event(kTrackingDown);
+  EXPECT_EQ(p.dispatcher->Tracking, 0);
+  EXPECT_EQ(desk.beeps().size(), 24u);
+}
+
+TEST_F(Dispatch, TraceLinesGoToTheConsole) {
+  user::PostMessage(p.mainWindow, UM_HOOKTRACE, 7, -3);
+  desk.settle();
+  EXPECT_EQ(desk.traceLines(), (std::vector<std::string>{"7  -3"}));
+}
+
+}  // namespace
+}  // namespace orvanta::toolbar

@@ -1,0 +1,344 @@
+#include "toolbar/dispatcher.h"
+
+#include "platform/user/dialogs.h"
+#include "platform/user/input.h"
+#include "ptrhooks/messages.h"
+#include "tools/misc.h"
+
+namespace orvanta::toolbar {
+
+namespace user = platform::user;
+
+namespace {
+
+constexpr unsigned kRefusalBeep = 0, kWarningBeep = 1;
+
+bool IsFreehand(int t) { return t >= 1 && t <= 4; }
+
+// Tools that start when they are selected; the others wait for a left press.
+bool StartsOnSelection(int t) {
+  return (t >= 8 && t <= 23) || (t >= 28 && t <= 44) || (t >= 50 && t <= 58) || (t >= 60 && t <= 63) ||
+         (t >= 66 && t <= 73) || (t >= 75 && t <= 92);
+}
+
+// Tools that do their work in their start action and are done.
+bool IsOneShot(int t) {
+  return (t >= 56 && t <= 58) || (t >= 60 && t <= 63) || t == 66 || t == 73 || (t >= 78 && t <= 92);
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(app::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
+                       DispatchServices services)
+    : tables_(tables), layer_(layer), toolbar_(toolbar), freehand_(freehand), services_(std::move(services)) {}
+
+void Dispatcher::Bind(user::MessageTable& table) {
+  table.on(ptrhooks::UM_HOOKEVENT, [this](user::Hwnd, user::WParam w, user::LParam l) {
+    OnHookEvent(w, l);
+    return user::LResult{0};
+  });
+  table.on(ptrhooks::UM_HOOKINPUT, [this](user::Hwnd, user::WParam w, user::LParam l) {
+    OnHookInput(w, l);
+    return user::LResult{0};
+  });
+  table.on(ptrhooks::UM_HOOKTRACE, [this](user::Hwnd, user::WParam w, user::LParam l) {
+    OnHookTrace(w, l);
+    return user::LResult{0};
+  });
+  table.on(ptrhooks::UM_RECEIVERCODE, [](user::Hwnd, user::WParam, user::LParam) { return user::LResult{0}; });
+  table.on(user::WM_TIMER, [this](user::Hwnd, user::WParam w, user::LParam) {
+    OnTimer(w);
+    return user::LResult{0};
+  });
+}
+
+std::uint8_t Dispatcher::IdleTool() const {
+  return tables_.SlideshowActive ? app::kManualSlideshowTool : app::kIdleTool;
+}
+
+// ---- the hook library's messages ---------------------------------------------------
+
+void Dispatcher::OnHookEvent(user::WParam wParam, user::LParam lParam) {
+  if (DialogBusy) return;
+  const auto code = static_cast<unsigned>(wParam);
+  const auto count = static_cast<std::int32_t>(lParam);
+  switch (code) {
+    case ptrhooks::kTrackingDown:
+    case ptrhooks::kTrackingUp:
+      if (code == ptrhooks::kTrackingDown && Tracking > 0) --Tracking;
+      if (code == ptrhooks::kTrackingUp && Tracking < 10) ++Tracking;
+      Call(services_.ReportState);
+      user::MessageBeep(kRefusalBeep);
+      break;
+    case ptrhooks::kLeftPress:
+      tables_.Acceleration.Reset();
+      LeftRepeatMark = 0;
+      LeftClassified = false;
+      Dispatch(kEventLeftPress);
+      break;
+    case ptrhooks::kLeftRelease:
+      if (count < 10) LeftClassified = true;
+      Dispatch(kEventLeftRelease);
+      break;
+    case ptrhooks::kRightPress:
+      tables_.Acceleration.Reset();
+      Dispatch(kEventRightPress);
+      RightClassified = false;
+      break;
+    case ptrhooks::kRightRelease:
+      if (count < 10) RightClassified = true;
+      Dispatch(kEventRightRelease);
+      break;
+    default:
+      if ((code >= ptrhooks::kTriggerNone && code <= ptrhooks::kTriggerRightLeft) || code == ptrhooks::kPreviewPress)
+        Dispatch(static_cast<int>(code));
+      break;
+  }
+  Call(services_.ReportState);
+}
+
+void Dispatcher::OnHookInput(user::WParam wParam, user::LParam lParam) {
+  if (DialogBusy) return;
+  const auto code = static_cast<unsigned>(wParam);
+  tables_.KeyMode = code > 100 && lParam == 0;
+  // Only the oldest input of a burst is acted on: a slow step never builds a backlog.
+  user::Msg pending;
+  while (user::PeekMessage(pending, MainWindow, ptrhooks::UM_HOOKINPUT, ptrhooks::UM_HOOKINPUT, user::PM_REMOVE)) {
+  }
+  const auto c = static_cast<std::int32_t>(lParam);
+  switch (code) {
+    case ptrhooks::kPointerMoved: Dispatch(kEventMove); break;
+    case ptrhooks::kLeftHeld:
+      if (c > 10) LeftClassified = true;
+      if (LeftRepeatMark + 3 < c) {
+        LeftRepeatMark = c;
+        if (LeftClassified) Dispatch(kEventLeftRepeat);
+      }
+      break;
+    case ptrhooks::kRightHeld:
+      if (c > 10) RightClassified = true;
+      if (RightClassified) Dispatch(kEventRightHold);
+      break;
+    default: Dispatch(static_cast<int>(code)); break;
+  }
+  Call(services_.ReportState);
+}
+
+void Dispatcher::OnHookTrace(user::WParam wParam, user::LParam lParam) {
+  user::TraceLine(std::to_string(static_cast<unsigned>(wParam)) + "  " +
+                  std::to_string(static_cast<std::int32_t>(lParam)));
+}
+
+void Dispatcher::OnTimer(user::WParam id) {
+  if (id == 2) {
+    // The keyboards' pointer refresh: the arrow, shown once.
+    user::SetCursor(nullptr);
+    if (user::ShowCursor(true) > 0) user::ShowCursor(false);
+  }
+}
+
+// ---- dispatching ----------------------------------------------------------------
+
+void Dispatcher::Dispatch(int e) {
+  layer_.RecordPointer(false);
+  // A release or a repeat never reaches a tool chosen after its press.
+  if (e < 100) {
+    if (e == kEventLeftPress || e == kEventRightPress)
+      PressTool = tables_.CurrentTool;
+    else if (e != kEventMove && tables_.CurrentTool != PressTool && tables_.CurrentTool != app::kIdleTool)
+      return;
+  }
+  const int t = tables_.CurrentTool;
+  if (t == app::kIdleTool) return Idle(e);
+  if (t == app::kSlidePreviewTool) {
+    if (e == ptrhooks::kPreviewPress) SelectTool(app::kIdleTool);
+    return;
+  }
+  if (t == 72) {  // Auto Slideshow
+    if (e == kEventRightPress || e == ptrhooks::kKeyEscape) SelectTool(app::kIdleTool);
+    return;
+  }
+  if (t == app::kManualSlideshowTool) return ManualSlideshow(e);
+  if (t == app::kToolbarTool) return OnToolbar(e);
+  if (IsFreehand(t)) return FreehandEvent(e);
+  // Every other state: back to Idle.
+  SelectTool(app::kIdleTool);
+}
+
+void Dispatcher::Idle(int e) {
+  if (e < app::kFirstTrigger || e > app::kLastTrigger) return;
+  const int t = tables_.TriggerTool(e);
+  if (t == 0) return;
+  if (!services_.MainWindowMinimised || services_.MainWindowMinimised()) {
+    SelectTool(t);
+  } else {
+    user::MessageBeep(kWarningBeep);
+    if (services_.ShowMessage) services_.ShowMessage("Cannot activate tools while the\rconfiguration screen is displayed!");
+  }
+}
+
+void Dispatcher::ManualSlideshow(int e) {
+  if (e >= app::kFirstTrigger && e <= app::kLastTrigger) {
+    if (const int t = tables_.TriggerTool(e)) SelectTool(t);
+    return;
+  }
+  switch (e) {
+    case ptrhooks::kKeyRight:
+    case ptrhooks::kKeyDown:
+      if (tables_.KeyMode) Call(services_.NextSlide);
+      break;
+    case ptrhooks::kKeyLeft:
+    case ptrhooks::kKeyUp:
+      if (tables_.KeyMode) Call(services_.PreviousSlide);
+      break;
+    case kEventLeftPress: Call(services_.NextSlide); break;
+    case kEventRightPress: Call(services_.PreviousSlide); break;
+    case kEventMove:
+      if (layer_.ToolPointer) {
+        // The blank pointer parked at the centre turns into the arrow once the mouse moves away.
+        const platform::Point p = user::GetCursorPos();
+        if (p.x != layer_.ScreenWidth / 2 && p.y != layer_.ScreenHeight / 2) SetPointerShape(nullptr);
+      }
+      break;
+    default: break;
+  }
+}
+
+void Dispatcher::OnToolbar(int e) {
+  switch (e) {
+    case kEventRightPress:
+    case kEventRightHold:
+      toolbar_.ToolbarNext();
+      toolbar_.ToolbarPaint(false);
+      break;
+    case kEventLeftPress:
+      if (toolbar_.ToolbarHit())
+        toolbar_.ToolbarPaint(true);
+      else
+        SelectTool(IdleTool());
+      break;
+    case kEventLeftRelease: {
+      if (!toolbar_.ToolbarHit()) {
+        toolbar_.ToolbarPaint(true);
+        break;
+      }
+      const int t = tables_.ToolCatalogue[static_cast<std::size_t>(toolbar_.ToolbarToolAt())].ToolId;
+      const bool needsNoShow = t == 67 || t == 71 || t == 72;
+      const bool needsSlides = t == 72 || t == app::kManualSlideshowTool;
+      if ((needsNoShow && tables_.SlideshowActive) ||
+          (needsSlides && (!services_.ShowCount || services_.ShowCount() == 0))) {
+        user::MessageBeep(kRefusalBeep);
+        toolbar_.ToolbarPaint(true);
+        break;
+      }
+      SelectTool(t);
+      Call(services_.ReportState);
+      break;
+    }
+    default: break;
+  }
+}
+
+void Dispatcher::FreehandEvent(int e) {
+  auto stepThenSwatch = [&](auto step) {
+    step();
+    layer_.ShowSwatch();
+  };
+  switch (e) {
+    case ptrhooks::kKeyPageUp: stepThenSwatch([&] { tables_.StepColor(false, true); }); break;
+    case ptrhooks::kKeyPageDown: stepThenSwatch([&] { tables_.StepColor(true, true); }); break;
+    case ptrhooks::kKeyUp:
+    case ptrhooks::kKeyRight:
+    case ptrhooks::kKeyHome: stepThenSwatch([&] { tables_.StepPenWidth(true, false); }); break;
+    case ptrhooks::kKeyDown:
+    case ptrhooks::kKeyLeft:
+    case ptrhooks::kKeyEnd: stepThenSwatch([&] { tables_.StepPenWidth(false, false); }); break;
+    case kEventMove:
+      layer_.HideSwatch();
+      if (tables_.ToolRunning) freehand_.FreehandStep();
+      break;
+    case kEventLeftPress:
+      layer_.HideSwatch();
+      StartTool();
+      break;
+    case kEventLeftRelease:
+      layer_.HideSwatch();
+      StopTool();
+      break;
+    case kEventRightPress:
+      layer_.HideSwatch();
+      SelectTool(IdleTool());
+      break;
+    default: break;
+  }
+}
+
+// ---- selecting, starting and stopping ---------------------------------------------------
+
+void Dispatcher::SelectTool(int t) {
+  const bool showWasActive = tables_.SlideshowActive;
+  bool endShow = false, clear = false;
+  const int current = tables_.CurrentTool;
+  if ((current == app::kToolbarTool || current == app::kManualSlideshowTool) && t == 66 && tables_.SlideshowActive) {
+    endShow = true;
+    t = app::kIdleTool;
+  }
+  if (t == 74) {  // Clear Screen
+    if (tables_.SlideshowActive) {
+      t = app::kRedisplaySlideTool;
+    } else {
+      clear = true;
+      t = app::kIdleTool;
+    }
+  }
+  if (tables_.ToolRunning) StopCurrent();
+  if (endShow) Call(services_.ManualShowStop);
+  if (clear) tools::ClearScreen();
+  tables_.CurrentTool = static_cast<std::uint8_t>(t);
+  if (t == app::kManualSlideshowTool) {
+    SetPointerShape(layer_.LoadedCursor(2008));
+    user::SetCursorPos(layer_.ScreenWidth / 2, layer_.ScreenHeight / 2);
+  }
+  if (t == app::kRedisplaySlideTool) {
+    tables_.CurrentTool = app::kManualSlideshowTool;
+    Call(services_.ShowCurrentSlide);
+  }
+  if (StartsOnSelection(tables_.CurrentTool)) StartTool();
+  if (IsOneShot(tables_.CurrentTool)) tables_.CurrentTool = IdleTool();
+  layer_.PrepareToolObjects();
+  Call(services_.ReportState);
+  if (tables_.SlideshowActive && !showWasActive) Call(services_.NextSlide);
+}
+
+void Dispatcher::StartTool() {
+  layer_.RecordPointer(true);
+  layer_.PrepareToolObjects();
+  const int t = tables_.CurrentTool;
+  if (IsFreehand(t)) freehand_.FreehandStart();
+  if (t == app::kToolbarTool) toolbar_.ToolbarShow();
+  tables_.ToolRunning = true;
+  layer_.PrepareToolObjects();
+}
+
+void Dispatcher::StopTool() {
+  if (!tables_.ToolRunning) return;
+  const int t = tables_.CurrentTool;
+  if (IsFreehand(t)) freehand_.FreehandStop();
+  if (t == app::kToolbarTool) toolbar_.ToolbarHide();
+  tables_.ToolRunning = false;
+  Call(services_.ReportState);
+  layer_.PrepareToolObjects();
+}
+
+void Dispatcher::StopCurrent() {
+  if (layer_.SwatchShown) layer_.HideSwatch();
+  if (tables_.ToolRunning) StopTool();
+}
+
+void Dispatcher::SetPointerShape(const user::Cursor& cursor) {
+  user::SetCursor(cursor);
+  layer_.ToolPointer = cursor;
+  tools::DrawingLayer::MakePointerVisible(0);
+}
+
+}  // namespace orvanta::toolbar

@@ -1,0 +1,77 @@
+// The dispatcher: turns the hook library's messages and the main window's
+// timer ticks into tool selection, start, steps and stop. Everything is
+// decided by CurrentTool and ToolRunning.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/catalogue.h"
+#include "platform/user/window.h"
+#include "toolbar/toolbar.h"
+#include "tools/freehand.h"
+#include "tools/screen.h"
+
+namespace orvanta::toolbar {
+
+// What the dispatcher needs of the program's frame and of the slide show.
+struct DispatchServices {
+  std::function<void()> ReportState;
+  std::function<void(const std::string&)> ShowMessage;  // a warning with no owner
+  std::function<bool()> MainWindowMinimised;
+  std::function<int()> ShowCount;  // slides in the slide show
+  // The slide show's operations; a missing one does nothing.
+  std::function<void()> NextSlide, PreviousSlide, ManualShowStop, ShowCurrentSlide;
+};
+
+// The dispatcher's event codes that are not the hook library's own numbers.
+enum : int { kEventMove = 1, kEventLeftPress = 2, kEventLeftRepeat = 9, kEventLeftRelease = 11,
+             kEventRightPress = 12, kEventRightHold = 20, kEventRightRelease = 21 };
+
+class Dispatcher {
+ public:
+  Dispatcher(app::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
+             DispatchServices services);
+
+  // Installs the handlers of the hook messages and the timers in the main window's table.
+  void Bind(platform::user::MessageTable& table);
+  platform::user::Hwnd MainWindow = 0;
+
+  void OnHookEvent(platform::user::WParam wParam, platform::user::LParam lParam);
+  void OnHookInput(platform::user::WParam wParam, platform::user::LParam lParam);
+  void OnHookTrace(platform::user::WParam wParam, platform::user::LParam lParam);
+  void OnTimer(platform::user::WParam id);
+
+  void Dispatch(int e);
+  void SelectTool(int t);
+  void StartTool();
+  void StopTool();
+  void StopCurrent();
+  std::uint8_t IdleTool() const;
+  void SetPointerShape(const platform::user::Cursor& cursor);
+
+  std::uint8_t PressTool = 0;
+  bool LeftClassified = false;
+  bool RightClassified = false;
+  std::int32_t LeftRepeatMark = 0;
+  std::int16_t Tracking = 3;
+  bool DialogBusy = false;
+
+ private:
+  void Idle(int e);
+  void ManualSlideshow(int e);
+  void OnToolbar(int e);
+  void FreehandEvent(int e);
+  void Call(const std::function<void()>& f) const {
+    if (f) f();
+  }
+
+  app::ToolTables& tables_;
+  tools::DrawingLayer& layer_;
+  Toolbar& toolbar_;
+  tools::Freehand& freehand_;
+  DispatchServices services_;
+};
+
+}  // namespace orvanta::toolbar
