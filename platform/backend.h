@@ -77,6 +77,10 @@ class Backend {
   virtual void windowDestroyed(user::Hwnd) {}
   virtual void windowShown(user::Hwnd hwnd, bool shown) = 0;
   virtual gdi::Surface* windowSurface(user::Hwnd) { return nullptr; }
+  // The main window became an icon (the tray icon or an iconic window, with
+  // a menu offering "Configuration" and closing) or was restored (the icon
+  // goes; the program shows its configuration screen itself).
+  virtual void mainWindowIconic(user::Hwnd, bool /*iconic*/, const std::string& /*caption*/) {}
 
   // What the display reports of itself: colours (-1 for more than 256), planes, bits a pixel.
   struct DisplayCaps {

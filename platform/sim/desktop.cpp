@@ -445,6 +445,14 @@ bool Desktop::playSound(const std::string& path) {
   return ok;
 }
 
+void Desktop::chooseConfiguration() {
+  if (mainIcon_) user::PostMessage(mainIcon_, user::WM_SYSCOMMAND, user::SC_RESTORE, 0);
+}
+
+void Desktop::chooseClose() {
+  if (mainIcon_) user::PostMessage(mainIcon_, user::WM_CLOSE, 0, 0);
+}
+
 void Desktop::answerNextBox(int button) { boxAnswers_.push_back(button); }
 
 int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {

@@ -106,6 +106,10 @@ class Desktop final : public Backend {
   const std::vector<std::pair<std::string, unsigned>>& helpCalls() const { return help_; }
   const std::vector<std::string>& traceLines() const { return trace_; }
   HookInterest interest() const { return interest_; }
+  // The main window's icon: shown or not, and the presenter's choices on it.
+  bool mainIconShown() const { return mainIcon_ != 0; }
+  void chooseConfiguration();  // "Configuration" on the icon's menu
+  void chooseClose();          // closing on the icon's menu
 
   // ---- the screen ----
   gdi::Surface& framebuffer() { return *framebuffer_; }
@@ -142,6 +146,7 @@ class Desktop final : public Backend {
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
   DisplayCaps displayCaps() override { return caps_; }
+  void mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string&) override { mainIcon_ = iconic ? hwnd : 0; }
   user::Hwnd activeWindow() override { return active_; }
   bool windowFrame(user::Hwnd hwnd, Rect& frame) override;
   bool caretPos(Point& p) override;
@@ -211,6 +216,7 @@ class Desktop final : public Backend {
   long long failPixels_ = 0;
   int failCall_ = 0, creations_ = 0;
   bool failTimers_ = false;
+  user::Hwnd mainIcon_ = 0;
 };
 
 }  // namespace platform::sim

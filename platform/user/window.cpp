@@ -45,6 +45,7 @@ struct Window {
   WindowDesc desc;
   MessageTable table;
   bool visible = false;
+  bool iconic = false;
 };
 
 struct Timer {
@@ -78,7 +79,7 @@ bool Live(State& s, Hwnd h) { return std::find(s.live.begin(), s.live.end(), h) 
 Hwnd CreateWindowObject(const WindowDesc& desc, MessageTable table) {
   State& s = S();
   const Hwnd h = s.nextHandle++;
-  s.windows[h] = std::make_shared<Window>(Window{desc, std::move(table), false});
+  s.windows[h] = std::make_shared<Window>(Window{desc, std::move(table), false, false});
   {
     std::lock_guard lock(s.queueLock);
     s.live.push_back(h);
@@ -116,11 +117,32 @@ WindowDesc* Describe(Hwnd hwnd) {
 bool ShowWindow(Hwnd hwnd, int command) {
   auto it = S().windows.find(hwnd);
   if (it == S().windows.end()) return false;
-  const bool was = it->second->visible;
+  Window& w = *it->second;
+  const bool was = w.visible;
   const bool show = command != SW_HIDE;
-  it->second->visible = show;
+  w.visible = show;
+  if (w.desc.kind == WindowKind::Main && show) {
+    const bool iconic = command == SW_SHOWMINNOACTIVE;
+    if (!was || iconic != w.iconic) {
+      w.iconic = iconic;
+      CurrentBackend().mainWindowIconic(hwnd, iconic, w.desc.caption);
+    }
+    return was;
+  }
   if (was != show) CurrentBackend().windowShown(hwnd, show);
   return was;
+}
+
+bool IsIconic(Hwnd hwnd) {
+  auto it = S().windows.find(hwnd);
+  return it != S().windows.end() && it->second->visible && it->second->iconic;
+}
+
+Size GetClientSize(Hwnd hwnd) {
+  auto it = S().windows.find(hwnd);
+  if (it == S().windows.end()) return {};
+  if (it->second->iconic) return {32, 32};
+  return {it->second->desc.rect.width(), it->second->desc.rect.height()};
 }
 
 bool IsWindowVisible(Hwnd hwnd) {

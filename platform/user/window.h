@@ -83,10 +83,21 @@ bool IsWindow(Hwnd hwnd);
 MessageTable* Handlers(Hwnd hwnd);
 WindowDesc* Describe(Hwnd hwnd);
 
-enum : int { SW_HIDE = 0, SW_SHOWMAXIMIZED = 3, SW_SHOWNA = 8 };
-// Shows (never activating: our windows never take the focus) or hides a window.
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMAXIMIZED = 3, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8,
+             SW_RESTORE = 9 };
+// Shows (never activating: our windows never take the focus) or hides a
+// window. The main window is shown either as an icon (SW_SHOWMINNOACTIVE:
+// the desktop's tray icon, or an iconic window where there is no tray) or
+// restored (SW_RESTORE, SW_SHOWNORMAL: its configuration screen).
 bool ShowWindow(Hwnd hwnd, int command);
 bool IsWindowVisible(Hwnd hwnd);
+bool IsIconic(Hwnd hwnd);
+// The client size; an iconic window's is its icon's, 32 x 32.
+Size GetClientSize(Hwnd hwnd);
+// Messages the platform sends to the main window for the presenter's
+// choices on its icon: "Configuration" restores it, closing asks it to close.
+enum : unsigned { WM_SYSCOMMAND = 0x0112 };
+enum : WParam { SC_RESTORE = 0xF120, SC_CLOSE = 0xF060 };
 // A context for the whole screen (hwnd 0) or for one of our pop-up windows;
 // null when there is none. The context must not outlive the message being handled.
 std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd);
