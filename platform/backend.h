@@ -102,6 +102,13 @@ class Backend {
                               std::string& path) = 0;
   virtual void help(const std::string& file, unsigned command) = 0;
   virtual void trace(const std::string& line) = 0;
+
+  // A name of this desktop that tells it from others of the same user (the X display).
+  virtual std::string desktopName() { return "desktop"; }
+
+  // What the desktop lacks for the program to run (extensions, input another
+  // program holds), as text for the presenter; empty when nothing is missing.
+  virtual std::string platformCheck() { return {}; }
 };
 
 // Installs a back-end (nullptr: none). Without one, the services run on a

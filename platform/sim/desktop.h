@@ -156,6 +156,7 @@ class Desktop final : public Backend {
                       std::string& path) override;
   void help(const std::string& file, unsigned command) override { help_.emplace_back(file, command); }
   void trace(const std::string& line) override { trace_.push_back(line); }
+  std::string desktopName() override { return "sim-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
 
  private:
   struct Input {

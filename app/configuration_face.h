@@ -1,0 +1,38 @@
+// The configuration screen as the program's frame sees it.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvanta::app {
+
+// The data exchanged with the configuration screen's controls.
+struct ScreenRecord {
+  std::vector<std::string> ToolNames;
+  std::set<int> ToolSelection;  // control 109, lines from 0
+  std::vector<std::string> TriggerNames;
+  std::string TriggerChoice;  // control 111
+  std::vector<std::string> LocationNames;
+  std::string LocationChoice;  // control 110
+  std::vector<std::string> CapturedNames;
+  int CapturedSelection = 0;  // control 104
+  std::vector<std::string> ShowNames;
+  int ShowSelection = 0;  // control 108
+};
+
+// The main window's face while it is not an icon: the configuration screen.
+class ConfigurationFace {
+ public:
+  virtual ~ConfigurationFace() = default;
+  virtual void Show() = 0;  // restored: on view, with the focus
+  virtual void Hide() = 0;  // back to the icon
+  virtual bool Shown() const = 0;
+  virtual void WriteRecord(const ScreenRecord& record) = 0;  // into the controls
+  virtual ScreenRecord ReadRecord() const = 0;               // out of the controls
+  virtual void UpdateControlStates(bool hooksInstalled) = 0;  // enables or disables 104, 108, 119, 102, 111, 110, 109
+  virtual void SetControlText(int id, const std::string& text) = 0;  // e.g. button 120's caption
+  virtual void SetEnabled(bool enabled) = 0;                         // the whole window
+};
+
+}  // namespace orvanta::app

@@ -1,0 +1,324 @@
+#include "app/frame.h"
+
+#include <cctype>
+
+#include "platform/user/dialogs.h"
+#include "platform/user/input.h"
+#include "platform/user/resources.h"
+
+namespace orvanta::app {
+
+namespace user = platform::user;
+namespace gdi = platform::gdi;
+
+namespace {
+constexpr unsigned kWarningBeep = 1;
+constexpr int kMaxToolbarTools = 25;
+// The cursors the tools use, loaded once at start-up.
+constexpr int kCursorIds[] = {2008, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007, 2009, 2010};
+}  // namespace
+
+Frame::Frame(HookLibrary library) : library_(library) {}
+
+Frame::~Frame() {
+  if (started_ && !ended_) Shutdown();
+}
+
+bool Frame::Minimised() const { return !MainWindow || !Configuration || !Configuration->Shown(); }
+
+void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
+  // While a box is up the presenter must be able to use it: the library is
+  // told the program is idle, and the real state again afterwards.
+  const std::uint8_t tool = Tables.CurrentTool;
+  if (tool != kIdleTool && library_.UpdateStatus) {
+    user::InterruptGuard lock(user::InterruptLock());
+    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Dispatcher ? Dispatcher->Tracking : 3);
+  }
+  user::MessageBox(owner, text, ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);
+  if (tool != kIdleTool) ReportState();
+}
+
+void Frame::ReportState() {
+  if (!library_.UpdateStatus) return;
+  user::InterruptGuard lock(user::InterruptLock());
+  library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Dispatcher ? Dispatcher->Tracking : 3);
+}
+
+bool Frame::Start(const std::string& programDir) {
+  started_ = true;
+  // The platform must offer what the tools need, and one program runs per desktop.
+  const std::string missing = platform::CurrentBackend().platformCheck();
+  if (!missing.empty()) {
+    ShowMessage(missing);
+    return false;
+  }
+  instance_ = user::ClaimSingleInstance("orvanta");
+  if (!instance_) {
+    ShowMessage("The program is already active.");
+    return false;
+  }
+  Monochrome = user::GetDeviceCaps(user::NUMCOLORS) >= 0 && user::GetDeviceCaps(user::NUMCOLORS) <= 2 &&
+               user::GetDeviceCaps(user::PLANES) * user::GetDeviceCaps(user::BITSPIXEL) <= 1;
+  ScreenWidth = user::GetSystemMetrics(user::SM_CXSCREEN);
+  ScreenHeight = user::GetSystemMetrics(user::SM_CYSCREEN);
+  if (programDir.empty())
+    BuildPaths(Config, Slides, tell());
+  else
+    BuildPaths(Config, Slides, tell(), programDir);
+  Tables.InitTriggerTable(tell());
+  Tables.InitCatalogue();
+  Tables.ResetToolRecords(ScreenWidth, ScreenHeight, Monochrome);
+  BuildScreenLists();
+  BuildToolSelection();
+  Slides.CreateSlideDirectory();
+  Slides.ReloadSlides();
+  const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};
+  if (!ResetSettings(Config, Tables, screen, tell())) return false;
+  LoadSettings(Config, Tables, Slides);
+  if (programDir.empty())
+    BuildPaths(Config, Slides, tell());
+  else
+    BuildPaths(Config, Slides, tell(), programDir);
+  Slides.ReloadSlides();
+  LoadResources();
+
+  // The running parts, bound to the main window.
+  Layer = std::make_unique<tools::DrawingLayer>(
+      Tables, tools::ScreenServices{[this] { ReportState(); }, [this] { return Minimised(); },
+                                    [this] { return user::GetClientSize(MainWindow); },
+                                    [this](int id) {
+                                      auto it = Cursors.find(id);
+                                      return it == Cursors.end() ? user::Cursor{} : it->second;
+                                    }});
+  Layer->ShadePattern = user::LoadBitmapResource(1001);
+  Strip = std::make_unique<toolbar::Toolbar>(Tables, *Layer);
+  Strip->Location = Config.Location;
+  FreehandTools = std::make_unique<tools::Freehand>(Tables, *Layer);
+  toolbar::DispatchServices services;
+  services.ReportState = [this] { ReportState(); };
+  services.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
+  services.MainWindowMinimised = [this] { return Minimised(); };
+  services.ShowCount = [this] { return static_cast<int>(Slides.ShowCount); };
+  Dispatcher = std::make_unique<toolbar::Dispatcher>(Tables, *Layer, *Strip, *FreehandTools, services);
+  Tables.PrepareToolObjects = [this] { Layer->PrepareToolObjects(); };
+
+  user::MessageTable table;
+  Dispatcher->Bind(table);
+  table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (CanClose()) Shutdown();
+    return user::LResult{0};
+  });
+  table.on(user::WM_ENDSESSION, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (CanClose()) Shutdown();
+    return user::LResult{0};
+  });
+  table.on(user::WM_SYSCOMMAND, [this](user::Hwnd, user::WParam w, user::LParam) {
+    if (w == user::SC_RESTORE) Restore();
+    if (w == user::SC_CLOSE) user::PostMessage(MainWindow, user::WM_CLOSE, 0, 0);
+    return user::LResult{0};
+  });
+  table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
+    ApplyConfiguration();
+    return user::LResult{0};
+  });
+  table.on(UM_SCREENREAD, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (Configuration) Screen = Configuration->ReadRecord();
+    return user::LResult{0};
+  });
+  table.on(UM_SCREENWRITE, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (Configuration) Configuration->WriteRecord(Screen);
+    return user::LResult{0};
+  });
+  MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
+  Dispatcher->MainWindow = MainWindow;
+  if (MakeConfiguration) {
+    configuration_ = MakeConfiguration(MainWindow);
+    Configuration = configuration_.get();
+  }
+  user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
+  SetupWindow();
+  return true;
+}
+
+void Frame::SetupWindow() {
+  BackgroundBrush = gdi::CreatePatternBrush(user::LoadBitmapResource(1083));
+  if (library_.SetWalkaroundWindowHandle) library_.SetWalkaroundWindowHandle(MainWindow, 0);
+  ReportState();
+  FillScreen();
+  if (Config.ToolsOK == 1) ActivateTools();
+  UpdateControlStates();
+  std::string dir = Slides.SlideDirName;
+  for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+}
+
+void Frame::ActivateTools() {
+  if (HooksInstalled || Config.ToolsOK != 1) return;
+  if (!AllocateToolResources()) {
+    user::MessageBeep(kWarningBeep);
+    ShowMessage(
+        "Warning:\r\rCould not reserve enough memory for Tools!\r\rTherefore tools have be disabled on menu.\rWe "
+        "strongly suggest running Windows at the lowest acceptable resolution and number of colors");
+    FreeToolResources();
+    Config.ToolsOK = 0;
+    FillScreen();
+    return;
+  }
+  if (library_.InstallHooks) library_.InstallHooks();
+  HooksInstalled = true;
+}
+
+void Frame::DeactivateTools() {
+  if (!HooksInstalled) return;
+  FreeToolResources();
+  if (library_.RemoveHooks) library_.RemoveHooks();
+  HooksInstalled = false;
+}
+
+bool Frame::AllocateToolResources() {
+  gdi::Bitmap& placeholder = Layer->PlaceholderBitmap;
+  tools::DrawingLayer::RecreateColorBitmap(placeholder, 2, 2);
+  if (!placeholder) return false;
+  if (!Strip->CreateBitmaps()) return false;
+  tools::DrawingLayer::RecreateColorBitmap(Layer->ScreenCopyA, ScreenWidth, ScreenHeight);
+  if (!Layer->ScreenCopyA) return false;
+  tools::DrawingLayer::RecreateColorBitmap(Layer->ScreenCopyB, ScreenWidth, ScreenHeight);
+  if (!Layer->ScreenCopyB) return false;
+  bool countdownOk = false, timeOk = false;
+  Layer->CreateFonts(countdownOk, timeOk);
+  if (!countdownOk) {
+    user::MessageBeep(kWarningBeep);
+    ShowMessage(
+        "Warning:\r\rCould not create text font for Break tool.\r\rTherefore the displayed break time,\rwill be "
+        "reduced in size.");
+  }
+  if (!timeOk) {
+    user::MessageBeep(kWarningBeep);
+    ShowMessage(
+        "Warning:\r\rCould not create text font for Time tool.\r\rTherefore the displayed time,\rwill be reduced in "
+        "size.");
+  }
+  Layer->RecordPointer(false);
+  return true;
+}
+
+void Frame::FreeToolResources() {
+  Layer->FreeToolObjects();
+  Strip->FreeBitmaps();
+}
+
+void Frame::LoadResources() {
+  for (int id : kCursorIds) Cursors[id] = user::LoadCursorResource(id);
+  for (CatalogueEntry& e : Tables.ToolCatalogue) e.Bitmap = user::LoadBitmapResource(e.BitmapId);
+}
+
+void Frame::FreeResources() {
+  Cursors.clear();
+  for (CatalogueEntry& e : Tables.ToolCatalogue) e.Bitmap.reset();
+}
+
+bool Frame::CanClose() {
+  if (!Minimised()) {
+    ReadScreen();
+    Configuration->SetEnabled(false);
+  }
+  SaveSettings(Config, Tables, Slides);
+  DeactivateTools();
+  user::WinHelp(Config.HelpFile, user::HELP_QUIT);
+  return true;
+}
+
+void Frame::ApplyConfiguration() {
+  if (!Configuration) return;
+  const ScreenRecord now = Configuration->ReadRecord();
+  const auto selected = static_cast<int>(now.ToolSelection.size());
+  if (selected == 0) {
+    user::MessageBeep(kWarningBeep);
+    ShowMessage("At least one tool must be included on the toolbar.", MainWindow);
+    return;
+  }
+  if (selected > kMaxToolbarTools) {
+    user::MessageBeep(kWarningBeep);
+    ShowMessage("The toolbar cannot hold more than 25 tools.", MainWindow);
+    return;
+  }
+  Configuration->SetEnabled(false);
+  ReadScreen();
+  Slides.WriteSlideList();
+  for (int p = 1; p <= LastPosition; ++p) Tables.ToolCatalogue[static_cast<std::size_t>(p)].Hidden = 1;
+  for (int line : Screen.ToolSelection)
+    if (line + 1 >= 1 && line + 1 <= LastPosition) Tables.ToolCatalogue[static_cast<std::size_t>(line + 1)].Hidden = 0;
+  Strip->LastToolbarButton = 1;
+  if (Config.ToolsOK == 1 && !HooksInstalled) ActivateTools();
+  if (Config.ToolsOK != 1 && HooksInstalled) DeactivateTools();
+  ReportState();
+  Configuration->Hide();
+  user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
+  Configuration->SetEnabled(true);
+  UpdateControlStates();
+}
+
+void Frame::Restore() {
+  if (!Configuration) return;  // no configuration screen on this desktop
+  user::ShowWindow(MainWindow, user::SW_RESTORE);
+  FillScreen();
+  Configuration->Show();
+}
+
+void Frame::Shutdown() {
+  if (ended_) return;
+  ended_ = true;
+  if (user::StandardArrowReplaced()) user::RestoreStandardArrow();
+  BackgroundBrush.reset();
+  if (Configuration) Configuration->Hide();
+  Configuration = nullptr;
+  configuration_.reset();
+  if (MainWindow) user::DestroyWindow(MainWindow);
+  MainWindow = 0;
+  user::SetCursor(nullptr);
+  FreeResources();
+  instance_.reset();
+  if (Ended) Ended();
+}
+
+// ---- the configuration screen's data ------------------------------------------------
+
+void Frame::BuildScreenLists() {
+  Screen.ToolNames.clear();
+  for (int p = 1; p <= LastSelectablePosition; ++p) Screen.ToolNames.emplace_back(Tables.ToolCatalogue[static_cast<std::size_t>(p)].Name);
+  Screen.TriggerNames.assign(TriggerNames.begin(), TriggerNames.end());
+  Screen.LocationNames.assign(LocationNames.begin(), LocationNames.end());
+}
+
+void Frame::BuildToolSelection() {
+  Screen.ToolSelection.clear();
+  for (int line = 0; line < LastSelectablePosition; ++line)
+    if (!Tables.ToolCatalogue[static_cast<std::size_t>(line + 1)].Hidden) Screen.ToolSelection.insert(line);
+}
+
+void Frame::FillScreen() {
+  BuildToolSelection();
+  Screen.TriggerChoice = TriggerNames[static_cast<std::size_t>(Tables.TriggerIndexOf(kToolbarTool))];
+  const int location = Config.Location >= 0 && Config.Location < kLocationCount ? Config.Location : 0;
+  Screen.LocationChoice = LocationNames[static_cast<std::size_t>(location)];
+  Slides.FillLists();
+  Screen.CapturedNames = Slides.CapturedNames;
+  Screen.ShowNames = Slides.ShowNames;
+  Screen.CapturedSelection = Screen.ShowSelection = 0;
+  if (MainWindow) user::SendMessage(MainWindow, UM_SCREENWRITE, 0, 0);
+}
+
+void Frame::ReadScreen() {
+  if (MainWindow) user::SendMessage(MainWindow, UM_SCREENREAD, 0, 0);
+  Config.Location = static_cast<std::int16_t>(LocationNumberOf(Screen.LocationChoice));
+  if (Strip) Strip->Location = Config.Location;
+  Slides.CapturedNames = Screen.CapturedNames;
+  Slides.ShowNames = Screen.ShowNames;
+  Slides.TakeOverLists();
+}
+
+void Frame::UpdateControlStates() {
+  if (Configuration) Configuration->UpdateControlStates(HooksInstalled);
+}
+
+}  // namespace orvanta::app

@@ -1,0 +1,114 @@
+// The program's frame: start-up, the main window with its two faces (an
+// icon while the tools are in use, the configuration screen when restored),
+// and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/catalogue.h"
+#include "app/configuration_face.h"
+#include "app/settings.h"
+#include "platform/user/cursor.h"
+#include "platform/user/instance.h"
+#include "slides/store.h"
+#include "toolbar/dispatcher.h"
+#include "toolbar/toolbar.h"
+#include "tools/freehand.h"
+#include "tools/screen.h"
+
+namespace orvanta::app {
+
+inline constexpr const char* ProductName = "Orvanta";
+
+// The hook library's operations the program calls.
+struct HookLibrary {
+  void (*SetWalkaroundWindowHandle)(platform::user::Hwnd, std::uintptr_t) = nullptr;
+  void (*UpdateStatus)(std::uint8_t, std::uint8_t, const ptrhooks::TriggerTable*, std::int16_t) = nullptr;
+  void (*InstallHooks)() = nullptr;
+  void (*RemoveHooks)() = nullptr;
+};
+
+// Configuration screen commands and messages the frame handles.
+enum : unsigned { kCommandOk = 107, kButtonChangeDirectory = 120 };
+enum : unsigned {
+  UM_SLIDESRELOAD = platform::user::WM_USER + 200,
+  UM_SLIDESSAVE = platform::user::WM_USER + 201,
+  UM_SCREENREAD = platform::user::WM_USER + 202,
+  UM_SCREENWRITE = platform::user::WM_USER + 203,
+};
+
+class Frame {
+ public:
+  explicit Frame(HookLibrary library);
+  ~Frame();
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  // The start-up sequence up to a running main window shown as an icon.
+  // False when the program must end at once (its message was shown).
+  // programDir: where the settings and slides live; empty for the
+  // program's own directory.
+  bool Start(const std::string& programDir = {});
+  // Makes the configuration screen for the main window; unset on a desktop
+  // without one.
+  std::function<std::unique_ptr<ConfigurationFace>(platform::user::Hwnd mainWindow)> MakeConfiguration;
+  ConfigurationFace* Configuration = nullptr;
+  // Called when the main window is gone and the message loop may end.
+  std::function<void()> Ended;
+
+  // ---- the frame's operations ----
+  void SetupWindow();
+  bool CanClose();
+  void ApplyConfiguration();
+  void ActivateTools();
+  void DeactivateTools();
+  bool AllocateToolResources();
+  void FreeToolResources();
+  void LoadResources();
+  void FreeResources();
+  void ReportState();
+  void ShowMessage(const std::string& text, platform::user::Hwnd owner = 0);
+  void Restore();  // the icon's "Configuration": the configuration screen comes up
+  void Shutdown();
+
+  // The configuration screen's data exchange.
+  void BuildScreenLists();
+  void BuildToolSelection();
+  void FillScreen();
+  void ReadScreen();
+  void UpdateControlStates();
+  bool Minimised() const;
+
+  // ---- state ----
+  platform::user::Hwnd MainWindow = 0;
+  bool HooksInstalled = false;
+  bool Monochrome = false;
+  int ScreenWidth = 0, ScreenHeight = 0;
+  platform::gdi::Brush BackgroundBrush;
+  ScreenRecord Screen;
+
+  ToolTables Tables;
+  Settings Config;
+  slides::SlideStore Slides;
+  std::map<int, platform::user::Cursor> Cursors;
+  std::unique_ptr<tools::DrawingLayer> Layer;
+  std::unique_ptr<toolbar::Toolbar> Strip;
+  std::unique_ptr<tools::Freehand> FreehandTools;
+  std::unique_ptr<toolbar::Dispatcher> Dispatcher;
+
+ private:
+  MessageSink tell() {
+    return [this](const std::string& text) { ShowMessage(text); };
+  }
+  HookLibrary library_;
+  std::unique_ptr<platform::user::InstanceClaim> instance_;
+  std::unique_ptr<ConfigurationFace> configuration_;
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace orvanta::app

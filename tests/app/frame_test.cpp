@@ -1,0 +1,179 @@
+// The program's frame on the simulated desktop: start-up, the two faces of
+// the main window, OK and closing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/frame.h"
+#include "platform/sim/desktop.h"
+#include "platform/user/input.h"
+#include "ptrhooks/ptrhooks.h"
+#include "ptrhooks/state.h"
+#include "support/temp_dir.h"
+
+namespace orvanta::app {
+namespace {
+
+namespace user = platform::user;
+
+// A configuration screen that keeps what it is given and hands back what
+// the test put in it.
+class FakeScreen : public ConfigurationFace {
+ public:
+  void Show() override { shown = true; }
+  void Hide() override { shown = false; }
+  bool Shown() const override { return shown; }
+  void WriteRecord(const ScreenRecord& r) override { record = r; }
+  ScreenRecord ReadRecord() const override { return record; }
+  void UpdateControlStates(bool hooks) override { controlsEnabled = hooks; }
+  void SetControlText(int id, const std::string& text) override { texts[id] = text; }
+  void SetEnabled(bool e) override { enabled = e; }
+
+  bool shown = false, controlsEnabled = false, enabled = true;
+  ScreenRecord record;
+  std::map<int, std::string> texts;
+};
+
+HookLibrary Library() { return {SETWALKAROUNDWINDOWHANDLE, UPDATESTATUS, INSTALLHOOKS, REMOVEHOOKS}; }
+
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest() {
+    ptrhooks::ResetLibraryState();
+    frame.MakeConfiguration = [this](user::Hwnd) {
+      auto s = std::make_unique<FakeScreen>();
+      screen = s.get();
+      return s;
+    };
+    frame.Ended = [this] { ended = true; };
+  }
+  std::string settingsFile() const { return dir.path() + "/Orvantix.ini"; }
+
+  platform::sim::Desktop desk;
+  orvanta::testing::TempDir dir;
+  Frame frame{Library()};
+  FakeScreen* screen = nullptr;
+  bool ended = false;
+};
+
+TEST_F(FrameTest, AFreshStartRunsAsAnIconWithTheHooksAndTheDefaultToolbar) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  EXPECT_TRUE(desk.mainIconShown());
+  EXPECT_TRUE(frame.HooksInstalled);
+  EXPECT_EQ(desk.interest(), platform::HookInterest::RightButton);
+  EXPECT_EQ(frame.Tables.ToolbarCount(), 9);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Slides")) << "the default slide directory is made";
+  EXPECT_EQ(screen->texts[kButtonChangeDirectory], "&Change Directory - slides");
+  // A long right click calls up the toolbar.
+  desk.moveAt(0, {300, 200});
+  desk.pressAt(10, platform::sim::Button::Right);
+  desk.releaseAt(700, platform::sim::Button::Right);
+  desk.advance(800);
+  EXPECT_EQ(frame.Tables.CurrentTool, kToolbarTool);
+}
+
+TEST_F(FrameTest, ASecondInstanceIsRefusedAndTheFirstGoesOn) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  Frame second(Library());
+  EXPECT_FALSE(second.Start(dir.path() + "/"));
+  ASSERT_FALSE(desk.boxes().empty());
+  EXPECT_EQ(desk.boxes().back().text, "The program is already active.");
+  EXPECT_EQ(desk.boxes().back().caption, "Orvanta");
+  EXPECT_TRUE(frame.HooksInstalled);
+}
+
+TEST_F(FrameTest, ClosingTheIconSavesTheSettingsAndEnds) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  frame.Tables.ToolCatalogue[5].Hidden = 0;  // a change made outside OK is not membership
+  desk.chooseClose();
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(user::IsWindow(frame.MainWindow));
+  ASSERT_TRUE(std::filesystem::exists(settingsFile()));
+  EXPECT_EQ(desk.interest(), platform::HookInterest::None) << "the hooks are gone";
+}
+
+TEST_F(FrameTest, EndOfSessionSavesTheSettingsToo) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  user::PostMessage(frame.MainWindow, user::WM_ENDSESSION, 1, 0);
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(std::filesystem::exists(settingsFile()));
+}
+
+TEST_F(FrameTest, ConfigurationComesUpFromTheIconAndOkChecksTheToolCount) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  desk.chooseConfiguration();
+  desk.settle();
+  ASSERT_TRUE(screen->shown);
+  EXPECT_FALSE(desk.mainIconShown());
+  EXPECT_EQ(screen->record.ToolSelection.size(), 9u) << "the screen was filled";
+
+  struct Row {
+    int tools;
+    const char* refusal;  // null: accepted
+  };
+  for (const Row r : {Row{0, "At least one tool must be included on the toolbar."},
+                      Row{26, "The toolbar cannot hold more than 25 tools."}, Row{25, nullptr}}) {
+    screen->record.ToolSelection.clear();
+    for (int i = 0; i < r.tools; ++i) screen->record.ToolSelection.insert(i);
+    const auto boxes = desk.boxes().size();
+    user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandOk, 0);
+    if (r.refusal) {
+      ASSERT_EQ(desk.boxes().size(), boxes + 1);
+      EXPECT_EQ(desk.boxes().back().text, r.refusal);
+      EXPECT_EQ(desk.boxes().back().owner, frame.MainWindow);
+      EXPECT_TRUE(screen->shown) << "the screen stays open";
+      EXPECT_EQ(frame.Tables.ToolbarCount(), 9) << "nothing applied";
+    } else {
+      EXPECT_EQ(desk.boxes().size(), boxes);
+      EXPECT_FALSE(screen->shown);
+      EXPECT_TRUE(desk.mainIconShown());
+      EXPECT_EQ(frame.Tables.ToolbarCount(), 25);
+    }
+  }
+}
+
+TEST_F(FrameTest, ATriggerWhileConfiguringWarnsInsteadOfStarting) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  desk.chooseConfiguration();
+  desk.settle();
+  user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerLongClick, 0);
+  desk.settle();
+  EXPECT_EQ(frame.Tables.CurrentTool, kIdleTool);
+  ASSERT_FALSE(desk.boxes().empty());
+  EXPECT_EQ(desk.boxes().back().text, "Cannot activate tools while the\rconfiguration screen is displayed!");
+}
+
+TEST_F(FrameTest, WithoutMemoryForTheToolsTheyStayOffUntilDefaultsAndOk) {
+  desk.failBitmapsFrom(640 * 480);  // the screen copies cannot be made
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  EXPECT_FALSE(frame.HooksInstalled);
+  EXPECT_EQ(frame.Config.ToolsOK, 0);
+  ASSERT_FALSE(desk.boxes().empty());
+  EXPECT_EQ(desk.boxes().back().text.rfind("Warning:\r\rCould not reserve enough memory for Tools!", 0), 0u);
+  EXPECT_FALSE(screen->controlsEnabled);
+  desk.failBitmapsFrom(0);
+  desk.chooseConfiguration();
+  desk.settle();
+  frame.Config.ToolsOK = 1;  // what Defaults does
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandOk, 0);
+  EXPECT_TRUE(frame.HooksInstalled);
+  EXPECT_TRUE(screen->controlsEnabled);
+}
+
+TEST_F(FrameTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  frame.Tables.TriggerTool(151) = 43;
+  frame.Tables.TriggerTool(152) = 0;
+  desk.chooseClose();
+  desk.settle();
+  ptrhooks::ResetLibraryState();
+  Frame next(Library());
+  ASSERT_TRUE(next.Start(dir.path() + "/"));
+  EXPECT_EQ(next.Tables.TriggerTool(151), 43);
+  EXPECT_EQ(next.Tables.TriggerTool(152), 0);
+}
+
+}  // namespace
+}  // namespace orvanta::app
