@@ -15,10 +15,26 @@ struct ScreenRecord {
   std::string TriggerChoice;  // control 111
   std::vector<std::string> LocationNames;
   std::string LocationChoice;  // control 110
+  // The two slide lists' selections: the line to select when the list is
+  // filled; read back, the selected line, -1 when none is.
   std::vector<std::string> CapturedNames;
   int CapturedSelection = 0;  // control 104
   std::vector<std::string> ShowNames;
   int ShowSelection = 0;  // control 108
+};
+
+// The screen's controls tell the main window what happens to them with
+// WM_COMMAND: the control id in the low word of wParam, one of these codes
+// in the high word.
+enum : unsigned {
+  BN_CLICKED = 0,     // push buttons
+  LBN_SELCHANGE = 1,  // list boxes 109, 104, 108: the presenter changed the selection
+  LBN_DBLCLK = 2,     // a line was double-clicked
+  LBN_SETFOCUS = 4,
+  LBN_KILLFOCUS = 5,
+  CBN_SELCHANGE = 1,  // drop-down lists 111, 110: the presenter chose another line
+  CBN_SETFOCUS = 3,
+  CBN_KILLFOCUS = 4,
 };
 
 // The main window's face while it is not an icon: the configuration screen.

@@ -14,7 +14,7 @@ namespace platform::mm {
 // `finished` is set before the device is opened and only read afterwards;
 // `position` belongs to the audio callback alone.
 struct SdlSoundPlayer::Sound {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
   Uint8 silence = 0;
@@ -87,12 +87,12 @@ bool SdlSoundPlayer::play(const std::string& path) noexcept {
     if (!startAudio()) return false;
 
     auto next = std::make_unique<Sound>();
-    if (SDL_LoadWAV(path.c_str(), &next->spec, &next->data, &next->length) == nullptr) return false;
+    if (SDL_LoadWAV(path.c_str(), &next->format, &next->data, &next->length) == nullptr) return false;
     if (next->length == 0) return true;  // a wave without samples: nothing to play
 
     // The device is opened with the wave's own format, rate and channels;
     // SDL converts to whatever the hardware takes.
-    SDL_AudioSpec wanted = next->spec;
+    SDL_AudioSpec wanted = next->format;
     wanted.samples = bufferFrames(wanted.freq);
     wanted.callback = &Sound::feed;
     wanted.userdata = next.get();

@@ -242,15 +242,15 @@ const Desktop::App* Desktop::app(Hwnd hwnd) const {
   return it == apps_.end() ? nullptr : &*it;
 }
 
-Hwnd Desktop::addApplication(const AppSpec& spec) {
+Hwnd Desktop::addApplication(const AppSpec& page) {
   user::WindowDesc desc;
   desc.kind = user::WindowKind::Application;
-  desc.caption = spec.caption;
-  desc.rect = spec.frame;
+  desc.caption = page.caption;
+  desc.rect = page.frame;
   const Hwnd h = user::CreateWindowObject(desc, {});
-  apps_.push_back({h, spec, {}, false, {}});
+  apps_.push_back({h, page, {}, false, {}});
   active_ = focus_ = h;
-  repaint(spec.frame);
+  repaint(page.frame);
   return h;
 }
 
@@ -262,7 +262,7 @@ void Desktop::activate(Hwnd hwnd) {
     App a = std::move(*it);
     apps_.erase(it);
     apps_.push_back(std::move(a));
-    repaint(apps_.back().spec.frame);
+    repaint(apps_.back().page.frame);
   }
 }
 
@@ -285,13 +285,13 @@ const std::vector<Received>& Desktop::received(Hwnd hwnd) const {
 
 Hwnd Desktop::applicationAt(Point p) const {
   for (auto it = apps_.rbegin(); it != apps_.rend(); ++it)
-    if (it->spec.frame.contains(p)) return it->hwnd;
+    if (it->page.frame.contains(p)) return it->hwnd;
   return 0;
 }
 
 bool Desktop::windowFrame(Hwnd hwnd, Rect& frame) {
   if (const App* a = app(hwnd)) {
-    frame = a->spec.frame;
+    frame = a->page.frame;
     return true;
   }
   for (const auto& p : popups_)
@@ -305,7 +305,7 @@ bool Desktop::windowFrame(Hwnd hwnd, Rect& frame) {
 bool Desktop::caretPos(Point& p) {
   const App* a = app(focus_);
   if (!a || !a->caret) return false;
-  p = {a->spec.frame.left + a->caretPos.x, a->spec.frame.top + kCaptionHeight + a->caretPos.y};
+  p = {a->page.frame.left + a->caretPos.x, a->page.frame.top + kCaptionHeight + a->caretPos.y};
   return true;
 }
 
@@ -353,22 +353,22 @@ void Desktop::paintApps(const Rect& area) {
   gdi::FillRect(dc, framebuffer_->bounds(), gdi::CreateSolidBrush(desktopColor_));
   gdi::SetBkMode(dc, gdi::TRANSPARENT);
   for (const App& app : apps_) {
-    const Rect& f = app.spec.frame;
+    const Rect& f = app.page.frame;
     if (f.intersected(a).empty()) continue;
-    gdi::FillRect(dc, f, gdi::CreateSolidBrush(app.spec.background));
-    if (app.spec.hatch >= 0) gdi::FillRect(dc, f, gdi::CreateHatchBrush(app.spec.hatch, 0x000000));
+    gdi::FillRect(dc, f, gdi::CreateSolidBrush(app.page.background));
+    if (app.page.hatch >= 0) gdi::FillRect(dc, f, gdi::CreateHatchBrush(app.page.hatch, 0x000000));
     Rect caption{f.left, f.top, f.right, std::min(f.bottom, f.top + kCaptionHeight)};
     gdi::FillRect(dc, caption, gdi::CreateSolidBrush(0x800000));
     gdi::SetTextColor(dc, 0xFFFFFF);
     Rect text = caption;
     text.left += 4;
-    gdi::DrawText(dc, app.spec.caption, text, gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_LEFT);
+    gdi::DrawText(dc, app.page.caption, text, gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_LEFT);
     gdi::SetTextColor(dc, 0x000000);
-    for (std::size_t i = 0; i < app.spec.lines.size(); ++i) {
+    for (std::size_t i = 0; i < app.page.lines.size(); ++i) {
       Rect line{f.left + 4, f.top + kCaptionHeight + 4 + static_cast<int>(i) * kLineHeight, f.right - 4, 0};
       line.bottom = std::min(f.bottom, line.top + kLineHeight);
       if (line.empty()) break;
-      gdi::DrawText(dc, app.spec.lines[i], line, gdi::DT_SINGLELINE | gdi::DT_LEFT | gdi::DT_TOP);
+      gdi::DrawText(dc, app.page.lines[i], line, gdi::DT_SINGLELINE | gdi::DT_LEFT | gdi::DT_TOP);
     }
   }
   // What the applications paint is the live desktop, not ours.

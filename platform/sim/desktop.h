@@ -69,7 +69,7 @@ class Desktop final : public Backend {
   void settle();
 
   // ---- applications ----
-  user::Hwnd addApplication(const AppSpec& spec);  // on top, active and focused
+  user::Hwnd addApplication(const AppSpec& page);  // on top, active and focused
   void activate(user::Hwnd app);                    // raise, activate, focus
   void setCaret(user::Hwnd app, Point clientPos);   // relative to the page below the caption
   void hideCaret(user::Hwnd app);
@@ -169,7 +169,7 @@ class Desktop final : public Backend {
   };
   struct App {
     user::Hwnd hwnd;
-    AppSpec spec;
+    AppSpec page;
     std::vector<Received> log;
     bool caret = false;
     Point caretPos;

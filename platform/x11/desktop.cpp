@@ -1,0 +1,253 @@
+#include "platform/x11/desktop.h"
+
+#include <QCoreApplication>
+#include <chrono>
+
+
+#include "platform/mm/timers.h"
+#include "platform/user/input.h"
+#include "platform/x11/check.h"
+#include "platform/x11/faces.h"
+#include "platform/x11/main_icon.h"
+#include "platform/x11/input.h"
+#include "platform/x11/loop.h"
+#include "platform/x11/pointer.h"
+#include "platform/x11/popups.h"
+#include "platform/x11/screen.h"
+#include "platform/x11/xutil.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform::x11 {
+
+X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
+  XInitThreads();
+  InstallErrorHandler();
+  dpy_ = OpenDisplay(display.empty() ? nullptr : display.c_str());
+  if (!dpy_) return;
+  user::ResetWindows();
+  user::ResetInput();
+  mm::ResetTimers();
+  screen_ = std::make_unique<Screen>(dpy_);
+  popups_ = std::make_unique<Popups>(dpy_, *screen_);
+  pointer_ = std::make_unique<Pointer>(dpy_);
+  input_ = std::make_unique<Input>(display);
+  loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); });
+  ok_ = screen_->surface() != nullptr && input_->ok();
+  SetBackend(this);
+  mmTimers_ = std::make_unique<MmTimerThread>();
+}
+
+X11Desktop::~X11Desktop() {
+  mmTimers_.reset();
+  mainIcon_.reset();
+  // The input threads run hooks, which call back into this object: they stop
+  // first, while everything they reach is still there.
+  if (input_) input_->stop();
+  if (dpy_) SetBackend(nullptr);
+  CloseConsole();
+  user::ResetWindows();
+  user::ResetInput();
+  mm::ResetTimers();
+  input_.reset();
+  loop_.reset();
+  pointer_.reset();
+  popups_.reset();
+  screen_.reset();
+  if (dpy_) XCloseDisplay(dpy_);
+}
+
+int X11Desktop::run() {
+  loop_->attachToQt();
+  return QCoreApplication::exec();
+}
+
+void X11Desktop::processEvents(int ms) { loop_->waitAndServe(ms); }
+
+bool X11Desktop::composited() const { return screen_ && screen_->composited(); }
+HookInterest X11Desktop::appliedInterest() const { return input_ ? input_->applied() : kNoInterest; }
+bool X11Desktop::grabsSuspended() const { return input_ && input_->suspended(); }
+bool X11Desktop::inputSettled() const { return !input_ || input_->settled(); }
+
+// ---- the loop ---------------------------------------------------------------
+
+void X11Desktop::handleXEvents() {
+  while (XPending(dpy_)) {
+    XEvent e;
+    XNextEvent(dpy_, &e);
+    if (!screen_->handleEvent(e)) popups_->handleEvent(e);
+  }
+}
+
+void X11Desktop::service() {
+  handleXEvents();
+  std::uint32_t due = 0;
+  if (user::NextTimerDue(due) && static_cast<std::int32_t>(now() - due) >= 0) user::PostDueTimers(now());
+  user::DispatchPending();
+  input_->flush();
+  // Replies waited for while drawing may have brought events along.
+  handleXEvents();
+  if (user::NextTimerDue(due)) {
+    const std::int32_t left = static_cast<std::int32_t>(due - now());
+    loop_->armTimer(left < 0 ? 0 : left);
+  } else {
+    loop_->armTimer(-1);
+  }
+}
+
+std::uint32_t X11Desktop::now() {
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void X11Desktop::wake() { loop_->wake(); }
+
+void X11Desktop::messageHandled() {
+  // Injected input goes out once the message that asked for it has been handled.
+  input_->flush();
+}
+
+void X11Desktop::mmTimersChanged() {
+  if (mmTimers_) mmTimers_->changed();
+}
+
+// ---- the screen and our windows ---------------------------------------------
+
+gdi::Surface* X11Desktop::screen() { return screen_ ? screen_->surface() : nullptr; }
+void X11Desktop::invalidateScreen() { screen_->invalidate(); }
+
+void X11Desktop::windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) { popups_->created(hwnd, desc); }
+void X11Desktop::windowDestroyed(user::Hwnd hwnd) {
+  popups_->destroyed(hwnd);
+  std::erase_if(foreign_, [&](const auto& f) { return f.second == hwnd; });
+}
+void X11Desktop::windowShown(user::Hwnd hwnd, bool shown) { popups_->shown(hwnd, shown); }
+gdi::Surface* X11Desktop::windowSurface(user::Hwnd hwnd) { return popups_->surface(hwnd); }
+
+Backend::DisplayCaps X11Desktop::displayCaps() {
+  DisplayCaps caps;
+  caps.bitsPerPixel = DefaultDepth(dpy_, DefaultScreen(dpy_));
+  caps.colors = caps.bitsPerPixel > 8 ? -1 : 1 << caps.bitsPerPixel;
+  return caps;
+}
+
+// ---- the pointer --------------------------------------------------------------
+
+Point X11Desktop::cursorPos() { return pointer_->position(); }
+void X11Desktop::setCursorPos(Point p) { pointer_->moveTo(p); }
+
+void X11Desktop::setCursorShape(const user::CursorImage* shape) {
+  const unsigned long c = pointer_->cursorFor(shape);
+  popups_->setCursor(c);
+  // While the pointer is grabbed, the grab's cursor is the one that shows.
+  input_->setGrabCursor(c);
+}
+
+void X11Desktop::setCursorShown(bool shown) { pointer_->setShown(shown); }
+void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_->replaceArrow(shape); }
+
+// ---- input --------------------------------------------------------------------
+
+bool X11Desktop::keyDown(int vk) { return input_->keyDown(vk); }
+void X11Desktop::inject(const InjectedInput& input) { input_->inject(input); }
+void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(interest); }
+
+// ---- windows of the desktop -------------------------------------------------------
+
+user::Hwnd X11Desktop::activeWindow() {
+  const Window root = DefaultRootWindow(dpy_);
+  const Atom active = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  Window w = None;
+  if (XGetWindowProperty(dpy_, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (count == 1 && format == 32) w = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  if (w == None) return 0;
+  auto it = foreign_.find(w);
+  if (it != foreign_.end() && user::IsWindow(it->second)) return it->second;
+  user::WindowDesc desc;
+  desc.kind = user::WindowKind::Application;
+  char* name = nullptr;
+  if (XFetchName(dpy_, w, &name) && name) {
+    desc.caption = name;
+    XFree(name);
+  }
+  const user::Hwnd h = user::CreateWindowObject(desc, {});
+  foreign_[w] = h;
+  return h;
+}
+
+bool X11Desktop::windowFrame(user::Hwnd hwnd, Rect& frame) {
+  if (popups_->frame(hwnd, frame)) return true;
+  Window w = None;
+  for (const auto& [xw, h] : foreign_)
+    if (h == hwnd) w = xw;
+  if (w == None) return false;
+  // The frame is the window manager's window around the client: the ancestor
+  // that is a child of the root window.
+  const Window root = DefaultRootWindow(dpy_);
+  ErrorTrap trap(dpy_);
+  for (;;) {
+    Window r = None, parent = None, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, w, &r, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root || parent == None) break;
+    w = parent;
+  }
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy_, w, &a) || trap.code() != Success) return false;
+  frame = {a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+  return true;
+}
+
+// X11 has no system caret.
+bool X11Desktop::caretPos(Point&) { return false; }
+
+// ---- services with a face -------------------------------------------------------
+
+bool X11Desktop::playSound(const std::string& path) { return sound_.play(path); }
+
+int X11Desktop::messageBox(user::Hwnd, const std::string& text, const std::string& caption, unsigned style) {
+  return ShowMessageBox(text, caption, style);
+}
+
+void X11Desktop::beep(unsigned) {
+  XBell(dpy_, 0);
+  XFlush(dpy_);
+}
+
+bool X11Desktop::openFileDialog(user::Hwnd, const std::string& title, const std::string& filter, std::string& path) {
+  return ShowOpenFileDialog(title, filter, path);
+}
+
+void X11Desktop::help(const std::string& file, unsigned command) { OpenHelp(file, command); }
+void X11Desktop::trace(const std::string& line) { TraceToConsole(line); }
+
+std::string X11Desktop::desktopName() {
+  const char* name = DisplayString(dpy_);
+  return name ? name : displayName_;
+}
+
+void X11Desktop::mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string& caption) {
+  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>();
+  mainIcon_->set(hwnd, iconic, caption);
+}
+
+std::string X11Desktop::platformCheck() {
+  // While our own passive grab is armed, a probe would find it and report it.
+  const bool armed = input_ && input_->applied() == HookInterest::RightButton;
+  std::string text = CheckPlatform(displayName_, !armed);
+  if (input_ && input_->rightButtonRefused() && text.find("BadAccess") == std::string::npos)
+    text += std::string(text.empty() ? "" : "\n") + "Another program holds the right mouse button (BadAccess on its grab).";
+  return text;
+}
+
+}  // namespace platform::x11

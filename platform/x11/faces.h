@@ -1,0 +1,17 @@
+// The Qt faces of the services that show something: message boxes, the
+// open-file dialog, the help viewer and the trace console. Without a Qt
+// application object they fall back to answers that need no face.
+#pragma once
+
+#include <string>
+
+namespace platform::x11 {
+
+int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
+bool ShowOpenFileDialog(const std::string& title, const std::string& filter, std::string& path);
+void OpenHelp(const std::string& file, unsigned command);
+void TraceToConsole(const std::string& line);
+// Closes the trace console, if it is open.
+void CloseConsole();
+
+}  // namespace platform::x11

@@ -1,0 +1,126 @@
+// Input on the X11 desktop: button and key state, hook dispatch through
+// grabs, re-injection, the program's injected input and the watchdog.
+//
+// Two connections and two threads of their own:
+// - the state thread reads XInput 2 raw button and key events of the slave
+//   devices, which keep arriving while the pointer is grabbed or frozen, and
+//   answers keyDown() at once; it also runs the watchdog;
+// - the grab thread applies the hook owner's interest as grabs, offers every
+//   event a grab holds to the hooks and re-injects, through XTest on its own
+//   connection, what they let pass; it also sends the program's injections.
+#pragma once
+
+// The platform's headers come before X11's, whose None, Bool and Status are macros.
+#include "platform/backend.h"
+
+namespace platform::x11 {
+inline constexpr HookInterest kNoInterest = HookInterest::None;
+}
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::x11 {
+
+class Input {
+ public:
+  // A message that waited this long while something is grabbed lifts every grab.
+  static constexpr std::uint32_t kWatchdogMs = 10000;
+
+  explicit Input(const std::string& display);
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // Stops both threads and lifts every grab; the destructor does it too.
+  void stop();
+
+  // False when a connection failed or the server lacks XInput 2.2 or XTest.
+  bool ok() const { return ok_; }
+
+  // Any thread: whether the button or key is down on any device now.
+  bool keyDown(int vk) const;
+
+  // Program thread. The interest is applied by the grab thread, in order
+  // with the injections flushed after it.
+  void setInterest(HookInterest interest);
+  void inject(const InjectedInput& input);  // held until flush()
+  void flush();
+  void setGrabCursor(Cursor cursor);
+
+  // What is in force now: the interest the grabs held stand for, and
+  // whether the passive right-button grab was refused (another client holds it).
+  HookInterest applied() const { return applied_.load(); }
+  bool rightButtonRefused() const { return refused_.load(); }
+  bool suspended() const { return suspended_.load(); }
+  bool settled() const { return done_.load() == sent_.load(); }
+
+ private:
+  struct Command {
+    enum Kind { Interest, Inject, SetCursor, Reapply, Stop };
+    explicit Command(Kind k) : kind(k) {}
+    Kind kind;
+    HookInterest interest = kNoInterest;
+    std::vector<InjectedInput> inputs;
+    Cursor cursor = None;
+  };
+
+  void send(Command c);
+  void runState();
+  void runGrabs();
+  void handleGrabEvent(XEvent& e);
+  bool offer(const XEvent& e);
+  void awaitState(Time t);
+  void reinject(const XEvent& e);
+  void apply();
+  void sendInjected(const InjectedInput& in);
+  void lift();
+  void noteHeld();
+
+  bool ok_ = false;
+  Display* state_ = nullptr;  // the state thread's connection
+  Display* grab_ = nullptr;   // the grab thread's connection
+  Window root_ = 0;
+  int screenNo_ = 0;
+  int xiOpcode_ = 0;
+  int stateWake_ = -1, grabWake_ = -1;  // eventfds
+  std::thread stateThread_, grabThread_;
+
+  // Key state: per device and code on the state thread, summed in atomics.
+  std::array<std::atomic<int>, 256> keys_{};
+  std::array<std::atomic<int>, 8> buttons_{};
+  std::array<std::vector<int>, 256> codesOfVk_;  // fixed after construction
+  std::array<int, 256> vkOfCode_{};
+
+  std::mutex commandLock_;
+  std::deque<Command> commands_;
+  std::vector<InjectedInput> pending_;  // program thread only
+
+  // The grabs. Guarded by grabLock_, which the grab thread holds except while
+  // a hook runs, so that the watchdog can lift them even then.
+  std::mutex grabLock_;
+  HookInterest want_ = kNoInterest;
+  bool passiveArmed_ = false, passiveActive_ = false;
+  bool pointerGrabbed_ = false, keyboardGrabbed_ = false;
+  bool retry_ = false;
+  Cursor cursor_ = None;
+  std::set<int> buttonsDown_, keysDown_;  // pressed under our grabs
+  std::atomic<HookInterest> applied_{kNoInterest};
+  std::atomic<bool> held_{false}, suspended_{false}, refused_{false};
+  std::atomic<bool> stopState_{false};
+  std::atomic<std::uint64_t> sent_{0}, done_{0};  // commands
+  // The server time of the latest raw event the state thread has counted.
+  std::atomic<std::uint32_t> rawTime_{0};
+  std::atomic<bool> anyRaw_{false};
+  bool repeat_ = false;  // the key being offered was down before
+};
+
+}  // namespace platform::x11

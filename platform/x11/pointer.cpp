@@ -1,0 +1,149 @@
+#include "platform/x11/pointer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+#include <unistd.h>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr const char* kArrow = "left_ptr";
+
+bool SameImage(const user::CursorImage& a, const user::CursorImage& b) {
+  return a.size == b.size && a.hotSpot == b.hotSpot && a.cells == b.cells;
+}
+
+}  // namespace
+
+Pointer::Pointer(Display* dpy) : dpy_(dpy), root_(DefaultRootWindow(dpy)) {
+  leftover_ = XInternAtom(dpy_, "_ORVANTA_ARROW_REPLACEMENT", False);
+  repairLeftover();
+}
+
+Pointer::~Pointer() {
+  restoreArrow();
+  if (hidden_) XFixesShowCursor(dpy_, root_);
+  for (const Made& m : made_) XFreeCursor(dpy_, m.cursor);
+  XSync(dpy_, False);
+}
+
+Point Pointer::position() {
+  Window r, c;
+  int x = 0, y = 0, wx, wy;
+  unsigned mask;
+  XQueryPointer(dpy_, root_, &r, &c, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
+void Pointer::moveTo(Point p) {
+  XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, p.x, p.y);
+  XFlush(dpy_);
+}
+
+Cursor Pointer::load(const user::CursorImage& image) {
+  XcursorImage* x = XcursorImageCreate(image.size.cx, image.size.cy);
+  if (!x) return None;
+  x->xhot = static_cast<XcursorDim>(image.hotSpot.x);
+  x->yhot = static_cast<XcursorDim>(image.hotSpot.y);
+  for (int y = 0; y < image.size.cy; ++y)
+    for (int i = 0; i < image.size.cx; ++i) {
+      XcursorPixel p = 0;
+      switch (image.at(i, y)) {
+        case user::CursorImage::Transparent: p = 0; break;
+        case user::CursorImage::White: p = 0xFFFFFFFFu; break;
+        // An image cursor cannot invert what lies below; black shows on most pictures.
+        case user::CursorImage::Black:
+        case user::CursorImage::Inverted: p = 0xFF000000u; break;
+      }
+      x->pixels[y * image.size.cx + i] = p;
+    }
+  const Cursor c = XcursorImageLoadCursor(dpy_, x);
+  XcursorImageDestroy(x);
+  return c;
+}
+
+Cursor Pointer::cursorFor(const user::CursorImage* image) {
+  if (!image) return None;
+  for (const Made& m : made_)
+    if (SameImage(m.image, *image)) return m.cursor;
+  const Cursor c = load(*image);
+  if (c) made_.push_back({*image, c});
+  return c;
+}
+
+void Pointer::setShown(bool shown) {
+  // The server counts hide requests per client; ours is one bit.
+  if (shown == !hidden_) return;
+  hidden_ = !shown;
+  if (hidden_)
+    XFixesHideCursor(dpy_, root_);
+  else
+    XFixesShowCursor(dpy_, root_);
+  XFlush(dpy_);
+}
+
+void Pointer::replaceArrow(const user::CursorImage* image) {
+  if (!image) {
+    restoreArrow();
+    return;
+  }
+  const std::string pid = std::to_string(getpid());
+  if (!original_) {
+    // A copy of the standard arrow as it is, under a name of its own.
+    original_ = XcursorLibraryLoadCursor(dpy_, kArrow);
+    if (!original_) original_ = XCreateFontCursor(dpy_, XC_left_ptr);
+    originalName_ = "orvanta_arrow_" + pid;
+    XFixesSetCursorName(dpy_, original_, originalName_.c_str());
+  }
+  const Cursor next = load(*image);
+  if (!next) return;
+  const std::string nextName = "orvanta_arrow_" + pid + "_" + std::to_string(++replacements_);
+  XFixesSetCursorName(dpy_, next, nextName.c_str());
+  XFixesChangeCursorByName(dpy_, next, replacementName_.empty() ? kArrow : replacementName_.c_str());
+  replacementName_ = nextName;
+  XChangeProperty(dpy_, root_, leftover_, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(replacementName_.data()),
+                  static_cast<int>(replacementName_.size()));
+  // The cursors changed take the replacement's picture; its own resource is not needed.
+  XFreeCursor(dpy_, next);
+  XSync(dpy_, False);
+}
+
+void Pointer::restoreArrow() {
+  if (replacementName_.empty() || !original_) return;
+  XFixesChangeCursorByName(dpy_, original_, replacementName_.c_str());
+  XFixesSetCursorName(dpy_, original_, kArrow);
+  XDeleteProperty(dpy_, root_, leftover_);
+  XFreeCursor(dpy_, original_);
+  original_ = None;
+  replacementName_.clear();
+  XSync(dpy_, False);
+}
+
+// A program that died left its replacement on the screen and its copy gone:
+// the theme's own arrow takes the replacement's place.
+void Pointer::repairLeftover() {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, root_, leftover_, 0, 256, False, XA_STRING, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data)
+    return;
+  const std::string name(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  if (name.empty()) return;
+  Cursor arrow = XcursorLibraryLoadCursor(dpy_, kArrow);
+  if (!arrow) arrow = XCreateFontCursor(dpy_, XC_left_ptr);
+  XFixesChangeCursorByName(dpy_, arrow, name.c_str());
+  XFixesSetCursorName(dpy_, arrow, kArrow);
+  XFreeCursor(dpy_, arrow);
+  XDeleteProperty(dpy_, root_, leftover_);
+  XSync(dpy_, False);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,127 @@
+#include "platform/x11/popups.h"
+
+#include <X11/Xutil.h>
+
+#include "platform/x11/screen.h"
+
+namespace platform::x11 {
+
+struct Popups::Popup final : gdi::SurfaceObserver {
+  Popups* owner = nullptr;
+  Window window = 0;
+  Rect rect;
+  bool shown = false;
+  std::unique_ptr<gdi::Surface> content;
+  std::unique_ptr<Image> image;
+
+  void paint(const Rect& area) {
+    const Rect a = area.intersected(content->bounds());
+    if (!shown || a.empty() || !image || !image->ok()) return;
+    for (int y = 0; y < a.height(); ++y) {
+      std::uint32_t* out = image->row(y, a.width());
+      const gdi::Pixel* in = content->row(a.top + y) + a.left;
+      for (int x = 0; x < a.width(); ++x) out[x] = in[x] & gdi::kColorBits;
+    }
+    image->put(window, owner->gc_, a.left, a.top, a.width(), a.height());
+  }
+  void beforeRead(gdi::Surface&, const Rect&) override {}
+  void afterWrite(gdi::Surface&, const Rect& area) override { paint(area); }
+};
+
+Popups::Popups(Display* dpy, Screen& screen) : dpy_(dpy), screen_(screen) {}
+
+Popups::~Popups() {
+  for (auto& [h, p] : popups_) XDestroyWindow(dpy_, p->window);
+  popups_.clear();
+  if (gc_) XFreeGC(dpy_, gc_);
+  XSync(dpy_, False);
+}
+
+void Popups::created(user::Hwnd hwnd, const user::WindowDesc& desc) {
+  if (desc.kind != user::WindowKind::Popup || desc.rect.empty()) return;
+  auto p = std::make_unique<Popup>();
+  p->owner = this;
+  p->rect = desc.rect;
+  p->content = gdi::Surface::Create(gdi::Format::Color, desc.rect.width(), desc.rect.height());
+  if (!p->content) return;
+  const int s = DefaultScreen(dpy_);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixmap = None;
+  a.cursor = cursor_;
+  a.event_mask = ExposureMask;
+  p->window = XCreateWindow(dpy_, RootWindow(dpy_, s), desc.rect.left, desc.rect.top,
+                            static_cast<unsigned>(desc.rect.width()), static_cast<unsigned>(desc.rect.height()), 0,
+                            CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixmap | CWEventMask | CWCursor, &a);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(dpy_, p->window, &hints);
+  XStoreName(dpy_, p->window, desc.caption.c_str());
+  if (!gc_) gc_ = XCreateGC(dpy_, p->window, 0, nullptr);
+  p->image = std::make_unique<Image>(dpy_, DefaultVisual(dpy_, s), DefaultDepth(dpy_, s), desc.rect.width(),
+                                     desc.rect.height());
+  p->content->setObserver(p.get());
+  popups_[hwnd] = std::move(p);
+  XFlush(dpy_);
+}
+
+void Popups::destroyed(user::Hwnd hwnd) {
+  auto it = popups_.find(hwnd);
+  if (it == popups_.end()) return;
+  XDestroyWindow(dpy_, it->second->window);
+  XFlush(dpy_);
+  popups_.erase(it);
+}
+
+void Popups::shown(user::Hwnd hwnd, bool shown) {
+  auto it = popups_.find(hwnd);
+  if (it == popups_.end()) return;
+  Popup& p = *it->second;
+  p.shown = shown;
+  if (shown) {
+    XMapRaised(dpy_, p.window);
+    screen_.windowMapped();
+    XSync(dpy_, False);
+    p.paint(p.content->bounds());
+  } else {
+    XUnmapWindow(dpy_, p.window);
+    XFlush(dpy_);
+  }
+}
+
+gdi::Surface* Popups::surface(user::Hwnd hwnd) {
+  auto it = popups_.find(hwnd);
+  return it == popups_.end() ? nullptr : it->second->content.get();
+}
+
+bool Popups::frame(user::Hwnd hwnd, Rect& frame) const {
+  auto it = popups_.find(hwnd);
+  if (it == popups_.end()) return false;
+  frame = it->second->rect;
+  return true;
+}
+
+Window Popups::window(user::Hwnd hwnd) const {
+  auto it = popups_.find(hwnd);
+  return it == popups_.end() ? 0 : it->second->window;
+}
+
+bool Popups::handleEvent(const XEvent& e) {
+  if (e.type != Expose) return false;
+  for (auto& [h, p] : popups_) {
+    if (p->window != e.xexpose.window) continue;
+    p->paint({e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+    return true;
+  }
+  return false;
+}
+
+void Popups::setCursor(Cursor cursor) {
+  cursor_ = cursor;
+  for (auto& [h, p] : popups_) XDefineCursor(dpy_, p->window, cursor);
+  XFlush(dpy_);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,47 @@
+// Our pop-up windows on the X11 desktop: override-redirect windows that lie
+// above the applications, never take the focus and repaint themselves from
+// their own content surface. Program thread only.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/gdi/surface.h"
+#include "platform/user/window.h"
+#include "platform/x11/xutil.h"
+
+namespace platform::x11 {
+
+class Screen;
+
+class Popups {
+ public:
+  Popups(Display* dpy, Screen& screen);
+  ~Popups();
+  Popups(const Popups&) = delete;
+  Popups& operator=(const Popups&) = delete;
+
+  void created(user::Hwnd hwnd, const user::WindowDesc& desc);
+  void destroyed(user::Hwnd hwnd);
+  void shown(user::Hwnd hwnd, bool shown);
+  gdi::Surface* surface(user::Hwnd hwnd);
+  bool frame(user::Hwnd hwnd, Rect& frame) const;
+  // The X window of a pop-up, 0 when the handle is none of ours.
+  Window window(user::Hwnd hwnd) const;
+  // Expose events of our windows; true when it was one.
+  bool handleEvent(const XEvent& e);
+  // The pointer shape over our windows (None: the parent's).
+  void setCursor(Cursor cursor);
+
+ private:
+  struct Popup;
+  Display* dpy_;
+  Screen& screen_;
+  GC gc_ = nullptr;
+  Cursor cursor_ = None;
+  std::map<user::Hwnd, std::unique_ptr<Popup>> popups_;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,143 @@
+#include "platform/x11/xutil.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace platform::x11 {
+
+namespace {
+
+thread_local int lastError = Success;
+
+int RecordError(Display*, XErrorEvent* e) {
+  if (lastError == Success) lastError = e->error_code;
+  return 0;
+}
+
+}  // namespace
+
+Display* OpenDisplay(const char* name) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (Display* d = XOpenDisplay(name)) return d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 << std::min(attempt, 4)));
+  }
+  return nullptr;
+}
+
+void InstallErrorHandler() { XSetErrorHandler(RecordError); }
+
+ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {
+  XSync(dpy_, False);
+  lastError = Success;
+}
+
+int ErrorTrap::code() {
+  XSync(dpy_, False);
+  const int c = lastError;
+  lastError = Success;
+  return c;
+}
+
+Image::Image(Display* dpy, Visual* visual, int depth, int width, int height)
+    : dpy_(dpy), width_(width), height_(height) {
+  if (XShmQueryExtension(dpy)) {
+    image_ = XShmCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm_,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (image_) {
+      shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height, IPC_CREAT | 0600);
+      if (shm_.shmid >= 0) {
+        shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        shm_.readOnly = False;
+        bool attached = false;
+        if (shm_.shmaddr != reinterpret_cast<char*>(-1)) {
+          ErrorTrap trap(dpy);
+          XShmAttach(dpy, &shm_);
+          attached = trap.code() == Success;
+        }
+        // Marked for removal now, so that the segment goes with the last detach
+        // even if the process dies.
+        shmctl(shm_.shmid, IPC_RMID, nullptr);
+        if (attached) {
+          shared_ = true;
+          return;
+        }
+        if (shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+      }
+      image_->data = nullptr;
+      XDestroyImage(image_);
+      image_ = nullptr;
+    }
+  }
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  char* data = static_cast<char*>(std::calloc(bytes, 1));
+  image_ = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height), 32, width * 4);
+  if (!image_) std::free(data);
+}
+
+Image::~Image() {
+  if (!image_) return;
+  if (shared_) {
+    XShmDetach(dpy_, &shm_);
+    XSync(dpy_, False);
+    shmdt(shm_.shmaddr);
+    image_->data = nullptr;
+  }
+  XDestroyImage(image_);
+}
+
+std::uint32_t* Image::row(int y, int w) {
+  return reinterpret_cast<std::uint32_t*>(image_->data) + static_cast<std::size_t>(y) * w;
+}
+
+bool Image::get(Drawable d, int x, int y, int w, int h) {
+  if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
+  if (shared_) {
+    // The shared image is read with the geometry of the area, rows packed.
+    const int savedW = image_->width, savedH = image_->height, savedBpl = image_->bytes_per_line;
+    image_->width = w;
+    image_->height = h;
+    image_->bytes_per_line = w * 4;
+    ErrorTrap trap(dpy_);
+    XShmGetImage(dpy_, d, image_, x, y, AllPlanes);
+    const bool ok = trap.code() == Success;
+    image_->width = savedW;
+    image_->height = savedH;
+    image_->bytes_per_line = savedBpl;
+    return ok;
+  }
+  ErrorTrap trap(dpy_);
+  XImage* got = XGetImage(dpy_, d, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (trap.code() != Success || !got) {
+    if (got) XDestroyImage(got);
+    return false;
+  }
+  for (int r = 0; r < h; ++r) std::memcpy(row(r, w), got->data + static_cast<std::size_t>(r) * got->bytes_per_line, w * 4u);
+  XDestroyImage(got);
+  return true;
+}
+
+void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
+  if (!image_ || w <= 0 || h <= 0) return;
+  const int savedW = image_->width, savedH = image_->height, savedBpl = image_->bytes_per_line;
+  image_->width = w;
+  image_->height = h;
+  image_->bytes_per_line = w * 4;
+  if (shared_)
+    XShmPutImage(dpy_, d, gc, image_, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+  else
+    XPutImage(dpy_, d, gc, image_, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  image_->width = savedW;
+  image_->height = savedH;
+  image_->bytes_per_line = savedBpl;
+  // The server reads shared memory after the request; wait for it before the
+  // image is filled again.
+  XSync(dpy_, False);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,62 @@
+// Small helpers shared by the parts of the X11 back-end: opening a
+// connection, trapping the errors of requests that may fail, and the
+// shared-memory images that move pixels between the server and us.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform::x11 {
+
+// Opens a connection, retrying a few times: a freshly started server
+// refuses a connection now and then. Null when every attempt failed.
+Display* OpenDisplay(const char* name);
+
+// Installs the process-wide error handler that records errors instead of
+// ending the process. Safe to call more than once.
+void InstallErrorHandler();
+
+// Brackets requests that may fail: the constructor synchronises and clears
+// the error recorded for this thread, code() synchronises again and returns
+// the first error code since (Success when none).
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* dpy);
+  int code();
+
+ private:
+  Display* dpy_;
+};
+
+// A 32-bit ZPixmap image of up to a given size, shared with the server
+// through MIT-SHM where it offers it, else in ordinary memory.
+class Image {
+ public:
+  Image(Display* dpy, Visual* visual, int depth, int width, int height);
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  bool ok() const { return image_ != nullptr; }
+  bool shared() const { return shared_; }
+  // The row y of the pixels last fetched or about to be put, `w` pixels wide.
+  std::uint32_t* row(int y, int w);
+  // Reads the area of the drawable into the image (packed rows of w pixels).
+  bool get(Drawable d, int x, int y, int w, int h);
+  // Writes the first w x h pixels of the image to the drawable and waits
+  // until the server has taken them.
+  void put(Drawable d, GC gc, int x, int y, int w, int h);
+
+ private:
+  Display* dpy_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo shm_{};
+  bool shared_ = false;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,121 @@
+// The hook library on a real X server with the X11 back-end: what the
+// application below sees of the right-button gestures, and that a running
+// tool takes all input over.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/user/input.h"
+#include "platform/user/window.h"
+#include "ptrhooks/ptrhooks.h"
+#include "session.h"
+
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace platform;
+using namespace platform::user;
+using x11_tests::Session;
+
+// The walkaround window: records what the library posts to it.
+struct Walkaround {
+  Walkaround() {
+    MessageTable table;
+    for (unsigned m : {ptrhooks::UM_HOOKEVENT, ptrhooks::UM_HOOKINPUT})
+      table.on(m, [this, m](Hwnd, WParam w, LParam) {
+        got.emplace_back(m, static_cast<unsigned>(w));
+        return LResult{0};
+      });
+    hwnd = CreateWindowObject({}, std::move(table));
+  }
+  bool has(unsigned message, unsigned code) const {
+    for (const auto& [m, c] : got)
+      if (m == message && c == code) return true;
+    return false;
+  }
+  Hwnd hwnd = 0;
+  std::vector<std::pair<unsigned, unsigned>> got;
+};
+
+class HooksOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.ok()) << "the test desktop did not come up";
+    SETWALKAROUNDWINDOWHANDLE(w.hwnd, 0);
+    triggers.Entries[2].Tool = 43;  // a long right click calls up the toolbar
+    state(ptrhooks::kToolIdle);
+    INSTALLHOOKS();
+    ASSERT_TRUE(s.waitForInterest(HookInterest::RightButton));
+    s.user->moveTo(200, 200);
+  }
+  void TearDown() override {
+    REMOVEHOOKS();
+    s.waitForInterest(x11_tests::kNoInterest);
+  }
+  void state(std::uint8_t tool) {
+    InterruptGuard lock(InterruptLock());
+    UPDATESTATUS(tool, tool != ptrhooks::kToolIdle, &triggers, 3);
+  }
+  // Holds the right button for `ms` of wall-clock time while the loop runs.
+  void holdRight(int ms) {
+    s.user->button(3, true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    s.waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+    s.user->button(3, false);
+  }
+  // A left click that reaches the application, to show that everything
+  // before it has arrived.
+  void sentinelClick() {
+    const std::size_t before = s.app->count(ButtonRelease, 1);
+    s.user->click(1);
+    ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 1) > before; }));
+  }
+
+  Session s;
+  Walkaround w;
+  ptrhooks::TriggerTable triggers{};
+};
+
+TEST_F(HooksOnX, LongRightClickIsPostedAndTheApplicationSeesNothingOfIt) {
+  holdRight(1500);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerLongClick); }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+}
+
+TEST_F(HooksOnX, UnassignedShortRightClickReachesTheApplicationOnce) {
+  // A presenter's click: the button is down for a tenth of a second. (A
+  // press released before the hook first looks at the button is no gesture
+  // at all, as it was on the old desktop.)
+  holdRight(100);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 3) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_FALSE(w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick)) << "nothing is posted for it";
+}
+
+TEST_F(HooksOnX, ARunningToolTakesKeysMovesAndClicks) {
+  state(2);  // the pen runs
+  ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));
+  s.user->moveTo(250, 210);
+  s.user->key(XK_Up, true);
+  s.user->key(XK_Up, false);
+  s.user->click(1);
+  ASSERT_TRUE(s.waitFor([&] {
+    return w.has(ptrhooks::UM_HOOKINPUT, ptrhooks::kPointerMoved) && w.has(ptrhooks::UM_HOOKINPUT, ptrhooks::kKeyUp) &&
+           w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kLeftRelease);
+  }));
+  EXPECT_TRUE(w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kLeftPress));
+  state(ptrhooks::kToolIdle);
+  ASSERT_TRUE(s.waitForInterest(HookInterest::RightButton));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 1), 1u) << "only the sentinel reached the application";
+  EXPECT_EQ(s.app->count(KeyPress, XK_Up), 0u);
+}
+
+}  // namespace

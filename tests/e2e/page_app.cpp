@@ -1,0 +1,65 @@
+// A stand-in for the application a presenter shows: a document-like page
+// in a window of its own, which logs every click and key it receives to
+// standard output (one line each), so tests can tell what reached it.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+class Page : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(250, 250, 245));
+    p.setPen(QColor(20, 40, 120));
+    QFont title = font();
+    title.setPointSize(20);
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(40, 60, "Quarterly review");
+    QFont body = font();
+    body.setPointSize(11);
+    p.setFont(body);
+    p.setPen(Qt::black);
+    const char* lines[] = {"Revenue grew in every region, led by the north.",
+                           "Costs stayed flat while volume rose by a fifth.",
+                           "Two new offices opened; a third follows in spring.",
+                           "Customer satisfaction reached its highest level.",
+                           "Next: the plan for the coming year, step by step."};
+    int y = 110;
+    for (const char* l : lines) {
+      p.drawText(60, y, QString::fromUtf8("\u2022  ") + l);
+      y += 34;
+    }
+    p.fillRect(60, y + 10, 220, 120, QColor(90, 150, 220));
+    p.fillRect(300, y + 50, 220, 80, QColor(230, 160, 60));
+  }
+  void mousePressEvent(QMouseEvent* e) override { log("press", e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { log("release", e); }
+  void keyPressEvent(QKeyEvent* e) override {
+    std::printf("key %d\n", e->key());
+    std::fflush(stdout);
+  }
+
+ private:
+  void log(const char* what, QMouseEvent* e) {
+    std::printf("%s %d %d %d\n", what, static_cast<int>(e->button()), static_cast<int>(e->position().x()),
+                static_cast<int>(e->position().y()));
+    std::fflush(stdout);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  Page page;
+  page.setWindowTitle("Quarterly review");
+  page.setGeometry(0, 0, 640, 480);
+  page.show();
+  return app.exec();
+}

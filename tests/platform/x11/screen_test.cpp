@@ -1,0 +1,166 @@
+// The screen on a real X server, in both presentations: drawing through the
+// screen context shows over the application and reads back, save-unders
+// restore as each presentation must, repainting removes the ink, and the
+// overlay goes with the compositing manager.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/dc.h"
+#include "platform/user/input.h"
+#include "platform/user/window.h"
+#include "session.h"
+
+#include <X11/Xlib.h>
+
+namespace x11_tests {
+namespace {
+
+using namespace platform;
+using gdi::ToColorRef;
+
+ColorRef Ref(unsigned long rgb) { return ToColorRef(static_cast<gdi::Pixel>(rgb)); }
+
+struct Presentation {
+  const char* name;
+  bool compositor;
+};
+
+class Screen : public ::testing::TestWithParam<Presentation> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.ok()) << "the test desktop did not come up"; }
+  bool shows(int x, int y, unsigned long rgb) {
+    return s.waitFor([&] { return s.user->pixel(x, y) == rgb; });
+  }
+  void fill(const Rect& r, unsigned long rgb) {
+    auto dc = user::GetDC(0);
+    ASSERT_TRUE(dc);
+    gdi::FillRect(*dc, r, gdi::CreateSolidBrush(Ref(rgb)));
+  }
+  Session s{GetParam().compositor};
+};
+
+TEST_P(Screen, RectangleShowsOverTheApplicationAndReadsBack) {
+  fill({150, 150, 200, 200}, kRed);
+  EXPECT_TRUE(shows(175, 175, kRed));
+  EXPECT_TRUE(shows(199, 199, kRed)) << "the last pixel inside";
+  EXPECT_EQ(s.user->pixel(200, 175), kGreen) << "right edge is exclusive: the application is untouched";
+  EXPECT_EQ(s.user->pixel(175, 210), kGreen);
+  auto dc = user::GetDC(0);
+  EXPECT_EQ(gdi::GetPixel(*dc, 175, 175), Ref(kRed));
+  EXPECT_EQ(gdi::GetPixel(*dc, 250, 250), Ref(kGreen)) << "the rest reads from the live screen";
+}
+
+TEST_P(Screen, DiagonalLineLeavesTheRestOfItsBoxAlone) {
+  // The box of a step is wider than what it drew; the pixels between must
+  // keep what the screen shows now, not an old copy.
+  auto dc = user::GetDC(0);
+  gdi::MoveTo(*dc, 120, 120);
+  gdi::LineTo(*dc, 220, 220);  // the mirror learns the box while it is green
+  s.app->setColor(kBlue);
+  ASSERT_TRUE(shows(200, 150, kBlue));
+  gdi::SelectObject(*dc, gdi::CreatePen(gdi::PS_SOLID, 1, Ref(kRed)));
+  gdi::MoveTo(*dc, 130, 120);
+  gdi::LineTo(*dc, 230, 220);
+  EXPECT_TRUE(shows(180, 170, kRed));
+  EXPECT_EQ(s.user->pixel(200, 150), kBlue) << "a pixel of the box the line did not touch";
+}
+
+TEST_P(Screen, RestoredCopyShowsWhatEachPresentationPromises) {
+  const Rect area{150, 150, 250, 250};
+  auto screen = user::GetDC(0);
+  auto mem = gdi::CreateCompatibleDC();
+  gdi::Bitmap saved = gdi::CreateCompatibleBitmap(area.width(), area.height());
+  gdi::SelectObject(*mem, saved);
+  ASSERT_TRUE(gdi::BitBlt(*mem, 0, 0, area.width(), area.height(), screen.get(), area.left, area.top, gdi::SRCCOPY));
+  // The application changes its picture while the copy is kept, then ink goes over it.
+  s.app->setColor(kBlue);
+  ASSERT_TRUE(shows(200, 200, kBlue));
+  fill(area, kRed);
+  ASSERT_TRUE(shows(200, 200, kRed));
+  ASSERT_TRUE(gdi::BitBlt(*screen, area.left, area.top, area.width(), area.height(), mem.get(), 0, 0, gdi::SRCCOPY));
+  if (GetParam().compositor) {
+    EXPECT_TRUE(shows(200, 200, kBlue)) << "with a compositor, putting the copy back lets the application show";
+    EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(200, 200)));
+  } else {
+    EXPECT_TRUE(shows(200, 200, kGreen)) << "without one, the saved pixels are written back";
+  }
+}
+
+TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
+  auto dc = user::GetDC(0);
+  gdi::InvertRect(*dc, {150, 150, 200, 200});
+  ASSERT_TRUE(shows(175, 175, 0xFF3FFF));
+  gdi::InvertRect(*dc, {150, 150, 200, 200});
+  EXPECT_TRUE(shows(175, 175, kGreen));
+  if (GetParam().compositor) {
+    EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(175, 175))) << "given back what it covered, the pixel is not ours";
+  }
+}
+
+TEST_P(Screen, RepaintRequestRemovesTheInkAndKeepsTheApplication) {
+  fill({150, 150, 200, 200}, kRed);
+  ASSERT_TRUE(shows(175, 175, kRed));
+  user::InvalidateScreen();
+  EXPECT_TRUE(shows(175, 175, kGreen));
+  EXPECT_EQ(s.user->pixel(300, 250), kGreen);
+  EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(175, 175)));
+}
+
+TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
+  user::WindowDesc desc;
+  desc.kind = user::WindowKind::Popup;
+  desc.rect = {420, 50, 520, 150};
+  // Ink where the pop-up will come, before it is shown.
+  fill({400, 60, 440, 80}, kRed);
+  ASSERT_TRUE(shows(430, 70, kRed));
+  const user::Hwnd popup = user::CreateWindowObject(desc, {});
+  auto dc = user::GetDC(popup);
+  ASSERT_TRUE(dc);
+  gdi::FillRect(*dc, {0, 0, 100, 100}, gdi::CreateSolidBrush(Ref(kBlue)));
+  user::ShowWindow(popup, user::SW_SHOWNA);
+  EXPECT_TRUE(shows(470, 100, kBlue));
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.user->dpy(), &focus, &revert);
+  EXPECT_EQ(focus, s.app->window()) << "our window never takes the focus";
+  if (GetParam().compositor) {
+    EXPECT_EQ(s.user->pixel(430, 70), kRed) << "the overlay stays above our windows";
+  }
+  // Covered and uncovered again, it repaints from its own content.
+  user::ShowWindow(popup, user::SW_HIDE);
+  EXPECT_TRUE(s.waitFor([&] { return s.user->pixel(470, 100) != kBlue; }));
+  user::ShowWindow(popup, user::SW_SHOWNA);
+  EXPECT_TRUE(shows(470, 100, kBlue));
+  user::DestroyWindow(popup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, Screen,
+                         ::testing::Values(Presentation{"RootWindow", false}, Presentation{"Overlay", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Overlay-only behaviour.
+TEST(ScreenCompositor, OverlayGoesWhenTheCompositorExits) {
+  Session s(true);
+  ASSERT_TRUE(s.ok());
+  auto dc = user::GetDC(0);
+  gdi::FillRect(*dc, {150, 150, 200, 200}, gdi::CreateSolidBrush(Ref(kRed)));
+  ASSERT_TRUE(s.waitFor([&] { return s.user->pixel(175, 175) == kRed; }));
+  s.compositor->stop();
+  EXPECT_TRUE(s.waitFor([&] { return !s.desk->composited(); }));
+  // The desktop is visible again, not the black of an uncomposited ARGB window.
+  EXPECT_TRUE(s.waitFor([&] { return s.user->pixel(300, 250) == kGreen; }));
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(s.user->dpy(), DefaultRootWindow(s.user->dpy()), &root, &parent, &children, &n);
+  int fullScreenViewable = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(s.user->dpy(), children[i], &a) && a.map_state == IsViewable &&
+        a.width == xtest_env::XServer::kWidth && a.height == xtest_env::XServer::kHeight)
+      ++fullScreenViewable;
+  }
+  if (children) XFree(children);
+  EXPECT_EQ(fullScreenViewable, 0);
+}
+
+}  // namespace
+}  // namespace x11_tests

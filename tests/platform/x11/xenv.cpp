@@ -1,0 +1,238 @@
+#include "xenv.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace xtest_env {
+
+using namespace std::chrono_literals;
+
+bool Child::start(const std::vector<std::string>& argv, const std::string& display) {
+  stop();
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    // Even a test that crashes leaves nothing behind: the child goes with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return true;
+}
+
+bool Child::running() {
+  if (pid_ <= 0) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void Child::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  for (int i = 0; i < 500; ++i) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+namespace {
+
+bool LockHeldBy(int n, pid_t pid) {
+  std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+  long owner = 0;
+  return lock >> owner && owner == pid;
+}
+
+bool LockExists(int n) { return access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0; }
+
+}  // namespace
+
+XServer::XServer(const std::vector<std::string>& extraArgs, int width, int height) {
+  const int first = 200 + static_cast<int>(getpid() % 500) * 3;
+  for (int n = first; n < first + 60; ++n) {
+    if (LockExists(n)) continue;
+    const std::string name = ":" + std::to_string(n);
+    std::vector<std::string> argv{"Xvfb", name, "-nolisten", "tcp", "-screen", "0",
+                                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-noreset", "-br"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    if (!child_.start(argv)) return;
+    // Up once the lock file names our child and a connection works; a fresh
+    // server refuses a connection now and then, so it is tried again.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool up = false;
+    while (std::chrono::steady_clock::now() < deadline && child_.running()) {
+      if (LockHeldBy(n, child_.pid())) {
+        if (Display* d = XOpenDisplay(name.c_str())) {
+          XCloseDisplay(d);
+          up = true;
+          break;
+        }
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    if (up) {
+      name_ = name;
+      return;
+    }
+    child_.stop();
+  }
+}
+
+Compositor::Compositor(const std::string& display) {
+  if (!child_.start({"xcompmgr"}, display)) return;
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return;
+  const Atom cm = XInternAtom(d, "_NET_WM_CM_S0", False);
+  ok_ = WaitFor([&] { return XGetSelectionOwner(d, cm) != None; }, [] {});
+  XCloseDisplay(d);
+}
+
+bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    pump();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+User::User(const std::string& display) {
+  for (int i = 0; i < 8 && !dpy_; ++i) {
+    dpy_ = XOpenDisplay(display.c_str());
+    if (!dpy_) std::this_thread::sleep_for(100ms);
+  }
+}
+
+User::~User() {
+  if (dpy_) XCloseDisplay(dpy_);
+}
+
+void User::moveTo(int x, int y) {
+  XTestFakeMotionEvent(dpy_, 0, x, y, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void User::button(unsigned b, bool press) {
+  XTestFakeButtonEvent(dpy_, b, press, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void User::key(KeySym sym, bool press) {
+  XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), press, CurrentTime);
+  XSync(dpy_, False);
+}
+
+unsigned long User::pixel(int x, int y) {
+  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFFul;
+  const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+  XDestroyImage(image);
+  return p;
+}
+
+TestApp::TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color) : color_(color) {
+  for (int i = 0; i < 8 && !dpy_; ++i) {
+    dpy_ = XOpenDisplay(display.c_str());
+    if (!dpy_) std::this_thread::sleep_for(100ms);
+  }
+  if (!dpy_) return;
+  XSetWindowAttributes a{};
+  a.background_pixmap = None;
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask;
+  // Without a window manager nothing places or decorates it; it is its own frame.
+  window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &a);
+  XStoreName(dpy_, window_, "test application");
+  gc_ = XCreateGC(dpy_, window_, 0, nullptr);
+  XMapRaised(dpy_, window_);
+  XSync(dpy_, False);
+  WaitFor([&] { return exposed_; }, [&] { pump(); });
+  focus();
+}
+
+TestApp::~TestApp() {
+  if (!dpy_) return;
+  if (gc_) XFreeGC(dpy_, gc_);
+  if (window_) XDestroyWindow(dpy_, window_);
+  XCloseDisplay(dpy_);
+}
+
+void TestApp::focus() {
+  XSetInputFocus(dpy_, window_, RevertToPointerRoot, CurrentTime);
+  XSync(dpy_, False);
+}
+
+void TestApp::paint() {
+  XSetForeground(dpy_, gc_, color_);
+  XFillRectangle(dpy_, window_, gc_, 0, 0, 4000, 4000);
+  XSync(dpy_, False);
+}
+
+void TestApp::setColor(unsigned long color) {
+  color_ = color;
+  paint();
+}
+
+void TestApp::pump() {
+  if (!dpy_) return;
+  while (XPending(dpy_)) {
+    XEvent e;
+    XNextEvent(dpy_, &e);
+    switch (e.type) {
+      case Expose:
+        exposed_ = true;
+        if (e.xexpose.count == 0) paint();
+        break;
+      case ButtonPress:
+      case ButtonRelease: events_.push_back({e.type, e.xbutton.button, e.xbutton.state}); break;
+      case KeyPress:
+      case KeyRelease:
+        events_.push_back({e.type,
+                           static_cast<unsigned>(XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(e.xkey.keycode), 0, 0)),
+                           e.xkey.state});
+        break;
+      default: break;
+    }
+  }
+}
+
+std::size_t TestApp::count(int type, unsigned detail) const {
+  std::size_t n = 0;
+  for (const Event& e : events_)
+    if (e.type == type && e.detail == detail) ++n;
+  return n;
+}
+
+}  // namespace xtest_env

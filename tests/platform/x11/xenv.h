@@ -1,0 +1,116 @@
+// What the X11 back-end's tests run on: a private Xvfb (and, for the rows
+// that need one, a compositing manager), a small application that logs what
+// it receives, a "user" connection that drives input through XTest, and
+// polling with generous timeouts. Everything started here is stopped by its
+// owner, by pid, also when a test fails.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace xtest_env {
+
+// A child process stopped and reaped by the destructor.
+class Child {
+ public:
+  Child() = default;
+  ~Child() { stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool start(const std::vector<std::string>& argv, const std::string& display = {});
+  bool running();
+  void stop();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// An Xvfb of our own on the first free display number.
+class XServer {
+ public:
+  explicit XServer(const std::vector<std::string>& extraArgs = {}, int width = kWidth, int height = kHeight);
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  static constexpr int kWidth = 640, kHeight = 480;
+
+ private:
+  Child child_;
+  std::string name_;
+};
+
+// xcompmgr on a display, up once it owns the compositing selection.
+class Compositor {
+ public:
+  explicit Compositor(const std::string& display);
+  bool ok() const { return ok_; }
+  void stop() { child_.stop(); }
+
+ private:
+  Child child_;
+  bool ok_ = false;
+};
+
+// Waits for `done`, calling `pump` between looks; false after `timeout`.
+bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump,
+             std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// The user at the desk: a connection that moves, clicks and types through
+// XTest and reads the screen's pixels.
+class User {
+ public:
+  explicit User(const std::string& display);
+  ~User();
+  Display* dpy() const { return dpy_; }
+  void moveTo(int x, int y);
+  void button(unsigned button, bool press);
+  void click(unsigned b) {
+    button(b, true);
+    button(b, false);
+  }
+  void key(KeySym sym, bool press);
+  // The colour the screen shows at (x, y), as 0xRRGGBB.
+  unsigned long pixel(int x, int y);
+
+ private:
+  Display* dpy_ = nullptr;
+};
+
+// An application window that paints itself in one colour and logs the
+// buttons and keys it receives.
+class TestApp {
+ public:
+  struct Event {
+    int type;       // ButtonPress, ButtonRelease, KeyPress, KeyRelease
+    unsigned detail;  // the button, or the unshifted keysym of the key
+    unsigned state;   // the modifier and button state
+  };
+  TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color);
+  ~TestApp();
+  bool ok() const { return window_ != 0; }
+  Window window() const { return window_; }
+  void pump();
+  // Paints itself in another colour from now on.
+  void setColor(unsigned long color);
+  const std::vector<Event>& events() const { return events_; }
+  std::size_t count(int type, unsigned detail) const;
+  bool exposed() const { return exposed_; }
+  void focus();
+
+ private:
+  void paint();
+  Display* dpy_ = nullptr;
+  Window window_ = 0;
+  GC gc_ = nullptr;
+  unsigned long color_;
+  bool exposed_ = false;
+  std::vector<Event> events_;
+};
+
+}  // namespace xtest_env
