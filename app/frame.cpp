@@ -121,6 +121,18 @@ bool Frame::Start(const std::string& programDir) {
     ApplyConfiguration();
     return user::LResult{0};
   });
+  table.on(UM_SLIDESRELOAD, [this](user::Hwnd, user::WParam, user::LParam) {
+    SetDirectoryCaption();
+    Slides.ReloadSlides();
+    FillScreen();
+    return user::LResult{0};
+  });
+  table.on(UM_SLIDESSAVE, [this](user::Hwnd, user::WParam, user::LParam) {
+    ReadScreen();
+    ApplyToolSelection();
+    Slides.WriteSlideList();
+    return user::LResult{0};
+  });
   table.on(UM_SCREENREAD, [this](user::Hwnd, user::WParam, user::LParam) {
     if (Configuration) Screen = Configuration->ReadRecord();
     return user::LResult{0};
@@ -147,9 +159,19 @@ void Frame::SetupWindow() {
   FillScreen();
   if (Config.ToolsOK == 1) ActivateTools();
   UpdateControlStates();
+  SetDirectoryCaption();
+}
+
+void Frame::SetDirectoryCaption() {
   std::string dir = Slides.SlideDirName;
   for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+}
+
+void Frame::ApplyToolSelection() {
+  for (int p = 1; p <= LastPosition; ++p) Tables.ToolCatalogue[static_cast<std::size_t>(p)].Hidden = 1;
+  for (int line : Screen.ToolSelection)
+    if (line + 1 >= 1 && line + 1 <= LastPosition) Tables.ToolCatalogue[static_cast<std::size_t>(line + 1)].Hidden = 0;
 }
 
 void Frame::ActivateTools() {
@@ -245,9 +267,7 @@ void Frame::ApplyConfiguration() {
   Configuration->SetEnabled(false);
   ReadScreen();
   Slides.WriteSlideList();
-  for (int p = 1; p <= LastPosition; ++p) Tables.ToolCatalogue[static_cast<std::size_t>(p)].Hidden = 1;
-  for (int line : Screen.ToolSelection)
-    if (line + 1 >= 1 && line + 1 <= LastPosition) Tables.ToolCatalogue[static_cast<std::size_t>(line + 1)].Hidden = 0;
+  ApplyToolSelection();
   Strip->LastToolbarButton = 1;
   if (Config.ToolsOK == 1 && !HooksInstalled) ActivateTools();
   if (Config.ToolsOK != 1 && HooksInstalled) DeactivateTools();

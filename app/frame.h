@@ -82,6 +82,10 @@ class Frame {
   void ReadScreen();
   void UpdateControlStates();
   bool Minimised() const;
+  // The tool list's selection becomes the toolbar's membership.
+  void ApplyToolSelection();
+  // Button 120 names the slide directory.
+  void SetDirectoryCaption();
 
   // ---- state ----
   platform::user::Hwnd MainWindow = 0;

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
   frame.MakeConfiguration = [](platform::user::Hwnd mainWindow) {
     return std::make_unique<orvanta::config::ConfigurationScreen>(mainWindow);
   };
-  frame.Ended = [] { QApplication::quit(); };
+  // exit(), not quit(): quitting would first ask every window to close, and
+  // the icon's window answers that by asking the program to close.
+  frame.Ended = [] { QApplication::exit(0); };
   std::thread([&frame, endSignals] {
     int signal = 0;
     if (sigwait(&endSignals, &signal) == 0)

@@ -1,6 +1,7 @@
 #include "platform/x11/main_icon.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QImage>
@@ -47,6 +48,14 @@ class IconWindow : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, ProgramIcon()); }
   void mouseDoubleClickEvent(QMouseEvent*) override { restore_(); }
   void contextMenuEvent(QContextMenuEvent* e) override { menu_->popup(e->globalPos()); }
+  // Closing the icon's window closes the program; the program decides.
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    close_();
+  }
+
+ public:
+  std::function<void()> close_;
 
  private:
   QMenu* menu_;
@@ -93,6 +102,7 @@ void MainIcon::set(user::Hwnd window, bool iconic, const std::string& caption) {
     return;
   }
   d.iconWindow = std::make_unique<IconWindow>(d.menu.get(), [&d] { d.restore(); });
+  d.iconWindow->close_ = [&d] { d.close(); };
   d.iconWindow->setWindowTitle(title);
   d.iconWindow->setWindowIcon(QIcon(ProgramIcon()));
   // Never in the presenter's way: it takes no focus when it appears.

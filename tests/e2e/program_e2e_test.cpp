@@ -1,0 +1,207 @@
+// The toolbox program on a private X server: it starts as an icon, stays
+// the only instance, saves its settings when it ends, and carries one
+// gesture from the trigger to a stroke over an application, with and
+// without a compositing manager.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "xenv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using xtest_env::WaitFor;
+
+constexpr unsigned long kGreen = 0x00C000;
+constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
+
+// The program, copied into a directory of its own so that it starts with
+// fresh settings and writes them there.
+struct Program {
+  explicit Program(const std::string& display) : display(display) {
+    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
+  }
+  bool start(xtest_env::Child& child) const { return child.start({dir / "toolbox"}, display); }
+  std::string display;
+  orvanta::testing::TempDir dir;
+};
+
+// The mapped top-level windows whose name is `name`.
+std::vector<Window> WindowsNamed(Display* dpy, const std::string& name) {
+  std::vector<Window> found;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return found;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+    char* title = nullptr;
+    if (XFetchName(dpy, children[i], &title) && title) {
+      if (name == title) found.push_back(children[i]);
+      XFree(title);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+class Desktop {
+ public:
+  explicit Desktop(bool compositor) {
+    if (!server.ok()) return;
+    if (compositor) {
+      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      if (!comp->ok()) return;
+    }
+    app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
+    user = std::make_unique<xtest_env::User>(server.name());
+    ok = app->ok() && user->dpy() && waitFor([&] { return app->exposed(); });
+  }
+  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    return WaitFor(done, [&] { app->pump(); }, timeout);
+  }
+  // Holds a button for `ms` of wall-clock time.
+  void hold(unsigned button, int ms) {
+    user->button(button, true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+    user->button(button, false);
+  }
+  bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  std::pair<int, int> pointer() {
+    Window r, c;
+    int x, y, wx, wy;
+    unsigned m;
+    XQueryPointer(user->dpy(), DefaultRootWindow(user->dpy()), &r, &c, &x, &y, &wx, &wy, &m);
+    return {x, y};
+  }
+
+  xtest_env::XServer server;
+  std::unique_ptr<xtest_env::Compositor> comp;
+  std::unique_ptr<xtest_env::TestApp> app;
+  std::unique_ptr<xtest_env::User> user;
+  bool ok = false;
+};
+
+TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  xtest_env::Child first;
+  ASSERT_TRUE(program.start(first));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
+
+  // A second start shows its message and ends; the first runs on.
+  xtest_env::Child second;
+  ASSERT_TRUE(program.start(second));
+  ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
+      << "the second start's message box";
+  for (Window w : WindowsNamed(d.user->dpy(), "Orvanta")) {
+    XWindowAttributes a;
+    XGetWindowAttributes(d.user->dpy(), w, &a);
+    if (a.width <= 32) continue;  // the icon
+    d.user->moveTo(a.x + a.width / 2, a.y + a.height / 2);
+  }
+  d.user->key(XK_Return, true);
+  d.user->key(XK_Return, false);
+  ASSERT_TRUE(d.waitFor([&] { return !second.running(); })) << "the second start ends after its message";
+  EXPECT_TRUE(first.running());
+
+  // The end of the session: the settings are written beside the program.
+  first.stop();  // SIGTERM
+  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+}
+
+TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  const Window icon = WindowsNamed(d.user->dpy(), "Orvanta").front();
+  // What a window manager sends when the window's close button is used.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = icon;
+  e.xclient.message_type = XInternAtom(d.user->dpy(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d.user->dpy(), "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
+  XFlush(d.user->dpy());
+  ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
+  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+}
+
+class Road : public ::testing::TestWithParam<bool> {};
+
+// With the default settings: a long right click calls up the toolbar with
+// the pen, its first button, under the pointer.
+TEST_P(Road, OneGestureFromTriggerToStroke) {
+  Desktop d(GetParam());
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  const int px = 250, py = 200;  // the strip comes at (px - 12, py - 12)
+  d.user->moveTo(px, py);
+  std::this_thread::sleep_for(300ms);  // the program's grab is armed at start-up
+
+  d.hold(3, 1200);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(px + 30, py) != kGreen; })) << "the toolbar shows at the pointer";
+
+  d.hold(3, 100);
+  ASSERT_TRUE(d.waitFor([&] { return d.pointer().first == px + 24; })) << "a right press walks to the next button";
+
+  d.user->moveTo(px, py);
+  d.hold(1, 100);
+  ASSERT_TRUE(d.waitFor([&] {
+    for (int x = px - 11; x < px - 12 + 9 * 24 && x < kAppX + kAppW; x += 7)
+      if (d.user->pixel(x, py) != kGreen) return false;
+    return true;
+  })) << "choosing the pen puts the application's pixels back";
+
+  const int y = 150;
+  d.user->moveTo(150, y);
+  d.user->button(1, true);
+  std::this_thread::sleep_for(100ms);
+  for (int x = 160; x <= 350; x += 10) {
+    d.user->moveTo(x, y);
+    std::this_thread::sleep_for(15ms);
+  }
+  std::this_thread::sleep_for(100ms);
+  d.user->button(1, false);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(250, y) == 0xFF0000; })) << "a red stroke";
+  int rows = 0;
+  for (int dy = -8; dy <= 8; ++dy) rows += d.user->pixel(250, y + dy) == 0xFF0000;
+  EXPECT_EQ(rows, 6) << "six pixels wide";
+
+  d.hold(3, 100);  // back to Idle
+  std::this_thread::sleep_for(300ms);
+  d.user->moveTo(320, 280);
+  d.hold(3, 100);  // a short right click, "Short Right Click" unbound: the application's
+  ASSERT_TRUE(d.waitFor([&] { return d.app->count(ButtonRelease, 3) == 1; }));
+  EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(d.app->count(ButtonPress, 1), 0u) << "the pen's clicks never reached the application";
+
+  d.hold(3, 1200);  // classified again: the toolbar comes back
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
+  child.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+
+}  // namespace
