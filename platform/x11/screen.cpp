@@ -1,5 +1,7 @@
 #include "platform/x11/screen.h"
 
+#include <cstring>
+
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
@@ -152,6 +154,13 @@ void Screen::fetch(const Rect& a) {
     const std::uint32_t* in = rootImage_->row(y, w);
     Pixel* row = mirror_->row(a.top + y) + a.left;
     Pixel* shadow = shadow_.data() + static_cast<std::size_t>(a.top + y) * width_ + a.left;
+    // Most rows hold nothing of ours: those are plain copies of the screen.
+    Pixel any = 0;
+    for (int x = 0; x < w; ++x) any |= shadow[x];
+    if (!gdi::IsOwned(any)) {
+      for (int x = 0; x < w; ++x) row[x] = shadow[x] = in[x] & gdi::kColorBits;
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const Pixel live = in[x] & gdi::kColorBits;
       // Owned pixels stay ours: with a compositor they are taken from memory
@@ -180,6 +189,8 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   for (int y = a.top; y < a.bottom; ++y) {
     const Pixel* row = mirror_->row(y);
     const Pixel* shadow = shadow_.data() + static_cast<std::size_t>(y) * width_;
+    // A row the step left as it was needs no look at its pixels.
+    if (std::memcmp(row + a.left, shadow + a.left, sizeof(Pixel) * static_cast<std::size_t>(w)) == 0) continue;
     for (int x = a.left; x < a.right; ++x) {
       if (row[x] == shadow[x]) continue;
       ++changed;

@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -142,6 +143,23 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   XFlush(d.user->dpy());
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
   EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+}
+
+// The X server lifts every grab of a client that dies: a killed program
+// leaves the right button to the applications.
+TEST(ProgramOnX, AKilledProgramLeavesNoGrabBehind) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  ::kill(child.pid(), SIGKILL);
+  ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
+  d.user->moveTo(300, 200);
+  d.hold(3, 100);
+  ASSERT_TRUE(d.waitFor([&] { return d.app->count(ButtonRelease, 3) == 1; }));
+  EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
 }
 
 class Road : public ::testing::TestWithParam<bool> {};

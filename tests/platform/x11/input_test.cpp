@@ -225,6 +225,21 @@ TEST_F(Input, ButtonStateComesFromTheDevicesEvenUnderAGrab) {
 
 // ---- the watchdog ----
 
+// A program that rests in a running tool has nothing waiting in its queue:
+// the watchdog leaves its grabs alone however long it rests.
+TEST_F(Input, WatchdogLeavesTheGrabsOfAProgramWithAnEmptyQueue) {
+  hooks.swallow = true;
+  ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  s.waitFor([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(20));
+  EXPECT_FALSE(s.desk->grabsSuspended());
+  EXPECT_EQ(s.desk->appliedInterest(), HookInterest::PointerAndKeyboard);
+  const std::size_t before = s.app->count(ButtonPress, 1);
+  s.user->click(1);
+  ASSERT_TRUE(s.waitFor([&] { return hooks.count(WM_LBUTTONUP) >= 1; }));
+  EXPECT_EQ(s.app->count(ButtonPress, 1), before) << "the click went to the hook, not the application";
+}
+
 TEST_F(Input, WatchdogLiftsTheGrabsOfAProgramThatStoppedHandlingMessages) {
   hooks.swallow = true;
   ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));
