@@ -13,6 +13,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/user/window.h"
 #include "platform/x11/desktop.h"
+#include "platform/x11/xutil.h"
 #include "xenv.h"
 
 namespace {
@@ -94,6 +95,29 @@ void FullScreenSaveRestore(benchmark::State& state) {
   }
 }
 BENCHMARK(FullScreenSaveRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The transfers a save and a restore cannot do without: the whole screen
+// read from the server and written back to it, through shared memory
+// where the server offers it, with no work on the pixels.
+void FullScreenTransfer(benchmark::State& state) {
+  Bench b(state.range(0) != 0, 1920, 1080);
+  if (!b.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  Display* dpy = b.user->dpy();
+  const int screen = DefaultScreen(dpy);
+  x11::Image image(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), 1920, 1080);
+  const Window root = RootWindow(dpy, screen);
+  GC gc = XCreateGC(dpy, root, 0, nullptr);
+  XSetSubwindowMode(dpy, gc, IncludeInferiors);
+  for (auto _ : state) {
+    image.get(root, 0, 0, 1920, 1080);
+    image.put(root, gc, 0, 0, 1920, 1080);
+  }
+  XFreeGC(dpy, gc);
+}
+BENCHMARK(FullScreenTransfer)->ArgName("compositor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What the save and restore are measured against: two copies of the bytes.
 void PlainCopyTwice(benchmark::State& state) {
