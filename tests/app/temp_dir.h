@@ -1,6 +1,7 @@
-// A fresh directory for one test's files, removed with everything in it
-// when the test ends, and helpers for the files in it.
+// Helpers for the files of a test's fresh directory.
 #pragma once
+
+#include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,28 +14,7 @@
 
 namespace orvanta::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-app-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // Without a trailing '/'; empty if the directory could not be made.
-  const std::string& path() const { return dir; }
-  // With the trailing '/', as the program's directory is given.
-  std::string slashed() const { return dir + "/"; }
-  std::string operator/(const std::string& name) const { return dir + "/" + name; }
-
- private:
-  std::string dir;
-};
+using orvanta::testing::TempDir;
 
 inline bool WriteBytes(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

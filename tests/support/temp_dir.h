@@ -36,6 +36,8 @@ class TempDir {
   bool ok() const { return !path_.empty(); }
   // The directory's path without a trailing '/'; empty if it could not be made.
   const std::string& path() const { return path_; }
+  // With the trailing '/', as the program's directory is given.
+  std::string slashed() const { return path_ + "/"; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Writes bytes to a file of the directory and returns its path.
   std::string write(const std::string& name, const std::string& bytes) const {

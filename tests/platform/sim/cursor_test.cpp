@@ -7,6 +7,7 @@
 #include "platform/mm/sound.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/cursor.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -60,18 +61,15 @@ TEST(Cursor, ShapeAndArrowReplacementReachTheDesktop) {
 
 TEST(Sound, PlaysWaveFilesAndRefusesTheRest) {
   sim::Desktop desk;
-  const auto dir = std::filesystem::temp_directory_path() / ("orvanta-sound-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto wave = dir / "a.wav", text = dir / "b.wav";
-  std::ofstream(wave, std::ios::binary) << std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
-  std::ofstream(text) << "not a sound";
-  EXPECT_TRUE(mm::sndPlaySound(wave.string(), mm::SND_ASYNC));
-  EXPECT_FALSE(mm::sndPlaySound(text.string(), mm::SND_ASYNC));
-  EXPECT_FALSE(mm::sndPlaySound((dir / "missing.wav").string(), mm::SND_ASYNC));
+  orvanta::testing::TempDir dir;
+  const std::string wave = dir.write("a.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+  const std::string text = dir.write("b.wav", "not a sound");
+  EXPECT_TRUE(mm::sndPlaySound(wave, mm::SND_ASYNC));
+  EXPECT_FALSE(mm::sndPlaySound(text, mm::SND_ASYNC));
+  EXPECT_FALSE(mm::sndPlaySound(dir / "missing.wav", mm::SND_ASYNC));
   ASSERT_EQ(desk.sounds().size(), 3u);
   EXPECT_TRUE(desk.sounds()[0].second);
   EXPECT_FALSE(desk.sounds()[2].second);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/sim/desktop.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/input.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -104,13 +105,12 @@ TEST_F(Screen, MessageBoxesAreAnsweredAsScriptedAndRecorded) {
 }
 
 TEST_F(Screen, ScreenshotIsAPng) {
-  const auto path = std::filesystem::temp_directory_path() / ("orvanta-shot-" + std::to_string(::getpid()) + ".png");
-  ASSERT_TRUE(desk.savePng(path.string()));
-  std::ifstream in(path, std::ios::binary);
+  orvanta::testing::TempDir dir;
+  ASSERT_TRUE(desk.savePng(dir / "shot.png"));
+  std::ifstream in(dir / "shot.png", std::ios::binary);
   char sig[8] = {};
   in.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
-  std::filesystem::remove(path);
 }
 
 }  // namespace
