@@ -1,5 +1,4 @@
 // toolbox: the program on the X11 desktop.
-#include <QApplication>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -8,6 +7,7 @@
 #include "app/frame.h"
 #include "config/configuration_screen.h"
 #include "platform/user/window.h"
+#include "platform/x11/application.h"
 #include "platform/x11/desktop.h"
 #include "ptrhooks/ptrhooks.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   sigaddset(&endSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 
-  QApplication qt(argc, argv);
+  platform::x11::Application qt(argc, argv);
   platform::x11::X11Desktop desktop;
   if (!desktop.ok()) {
     std::fprintf(stderr, "toolbox: cannot open the X display\n");
@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
   frame.MakeConfiguration = [](platform::user::Hwnd mainWindow) {
     return std::make_unique<orvanta::config::ConfigurationScreen>(mainWindow);
   };
-  // exit(), not quit(): quitting would first ask every window to close, and
-  // the icon's window answers that by asking the program to close.
-  frame.Ended = [] { QApplication::exit(0); };
+  frame.Ended = [] { platform::x11::Application::Quit(); };
   std::thread([&frame, endSignals] {
     int signal = 0;
     if (sigwait(&endSignals, &signal) == 0)
