@@ -117,6 +117,19 @@ bool Frame::Start(const std::string& programDir) {
     if (w == user::SC_CLOSE) user::PostMessage(MainWindow, user::WM_CLOSE, 0, 0);
     return user::LResult{0};
   });
+  // Choosing a trigger for the toolbar binds it at once; a tool that held
+  // that trigger loses it.
+  table.onCommand(kTriggerList, [this](user::Hwnd, user::WParam w, user::LParam) {
+    if (!Configuration || ((w >> 16) & 0xFFFF) != CBN_SELCHANGE) return user::LResult{0};
+    const std::string choice = Configuration->ReadRecord().TriggerChoice;
+    for (int k = 0; k < ptrhooks::kTriggerCount; ++k)
+      if (choice == TriggerNames[static_cast<std::size_t>(k)]) {
+        Tables.ClearTriggersFor(kToolbarTool);
+        Tables.TriggerTool(kFirstTrigger + k) = kToolbarTool;
+        ReportState();
+      }
+    return user::LResult{0};
+  });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
     ApplyConfiguration();
     return user::LResult{0};

@@ -1,0 +1,130 @@
+// The program's frame with its real configuration screen (Qt's offscreen
+// platform) on the simulated desktop.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/frame.h"
+#include "config/configuration_screen.h"
+#include "platform/sim/desktop.h"
+#include "ptrhooks/ptrhooks.h"
+#include "ptrhooks/state.h"
+#include "support/temp_dir.h"
+
+namespace orvanta::app {
+namespace {
+
+namespace user = platform::user;
+
+class FrameWithScreen : public ::testing::Test {
+ protected:
+  FrameWithScreen() {
+    ptrhooks::ResetLibraryState();
+    frame.MakeConfiguration = [this](user::Hwnd main) {
+      auto s = std::make_unique<config::ConfigurationScreen>(main);
+      screen = s.get();
+      return s;
+    };
+    frame.Ended = [this] { ended = true; };
+  }
+  template <class W>
+  W* control(int id) const {
+    return dynamic_cast<W*>(screen->Control(id));
+  }
+  void restore() {
+    desk.chooseConfiguration();
+    desk.settle();
+    ASSERT_TRUE(screen->Shown());
+  }
+  // The tool list's first n lines selected, the rest not.
+  void selectTools(int n) {
+    QListWidget* tools = control<QListWidget>(109);
+    for (int i = 0; i < tools->count(); ++i) tools->item(i)->setSelected(i < n);
+  }
+  void clickOk() {
+    control<QPushButton>(107)->click();
+    desk.settle();
+  }
+
+  platform::sim::Desktop desk;
+  orvanta::testing::TempDir dir;
+  Frame frame{{SETWALKAROUNDWINDOWHANDLE, UPDATESTATUS, INSTALLHOOKS, REMOVEHOOKS}};
+  config::ConfigurationScreen* screen = nullptr;
+  bool ended = false;
+};
+
+TEST_F(FrameWithScreen, AFreshStartIsAnIconAndTheScreenShowsTheSettings) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  EXPECT_TRUE(desk.mainIconShown());
+  EXPECT_TRUE(frame.HooksInstalled);
+  EXPECT_FALSE(screen->Shown());
+  restore();
+  EXPECT_EQ(control<QListWidget>(109)->selectedItems().size(), 9);
+  EXPECT_EQ(control<QComboBox>(111)->currentText().toStdString(), "Long Right Click");
+  EXPECT_EQ(control<QComboBox>(110)->currentText().toStdString(), "Cursor");
+}
+
+TEST_F(FrameWithScreen, OkRefusesAnEmptyOrOverfullToolbarAndAppliesTheRest) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  restore();
+  struct Row {
+    int tools;
+    const char* refusal;
+  };
+  for (const Row r : {Row{0, "At least one tool must be included on the toolbar."},
+                      Row{26, "The toolbar cannot hold more than 25 tools."}, Row{3, nullptr}}) {
+    selectTools(r.tools);
+    const auto boxes = desk.boxes().size();
+    clickOk();
+    if (r.refusal) {
+      ASSERT_EQ(desk.boxes().size(), boxes + 1) << r.tools;
+      EXPECT_EQ(desk.boxes().back().text, r.refusal);
+      EXPECT_TRUE(screen->Shown());
+    } else {
+      EXPECT_FALSE(screen->Shown());
+      EXPECT_TRUE(desk.mainIconShown());
+      EXPECT_EQ(frame.Tables.ToolbarCount(), 3);
+    }
+  }
+}
+
+TEST_F(FrameWithScreen, TheToolbarTriggerAndLocationChosenOnTheScreenApply) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  restore();
+  control<QComboBox>(111)->setCurrentIndex(1);  // "Short Right Click"
+  control<QComboBox>(110)->setCurrentIndex(5);  // "Center"
+  desk.settle();
+  EXPECT_EQ(frame.Tables.TriggerTool(151), kToolbarTool);
+  EXPECT_EQ(frame.Tables.TriggerTool(152), 0) << "the toolbar has one trigger";
+  clickOk();
+  EXPECT_EQ(frame.Config.Location, 5);
+}
+
+TEST_F(FrameWithScreen, EscSavesTheSettingsAndEnds) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  restore();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(screen->Dialog(), &esc);
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Orvantix.ini"));
+}
+
+TEST_F(FrameWithScreen, AFailedAllocationWarnsAndLeavesTheToolsOff) {
+  desk.failBitmapsFrom(640 * 480);
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  EXPECT_FALSE(frame.HooksInstalled);
+  ASSERT_FALSE(desk.boxes().empty());
+  EXPECT_EQ(desk.boxes().back().text.rfind("Warning:\r\rCould not reserve enough memory for Tools!", 0), 0u);
+  restore();
+  EXPECT_FALSE(control<QListWidget>(109)->isEnabled()) << "the tool controls are disabled";
+}
+
+}  // namespace
+}  // namespace orvanta::app
