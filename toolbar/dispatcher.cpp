@@ -14,6 +14,13 @@ namespace {
 constexpr unsigned kRefusalBeep = 0, kWarningBeep = 1;
 
 bool IsFreehand(int t) { return t >= 1 && t <= 4; }
+bool IsDragShape(int t) { return t == 5 || t == 6; }
+bool IsZoom(int t) { return t >= 46 && t <= 48; }
+bool IsBlind(int t) { return (t >= 9 && t <= 12) || (t >= 28 && t <= 31); }
+bool IsHole(int t) { return (t >= 32 && t <= 37) || t == 69 || t == 70; }
+bool IsStamp(int t) { return (t >= 13 && t <= 23) || (t >= 38 && t <= 41) || (t >= 50 && t <= 53); }
+bool IsKeyboard(int t) { return t == 67 || t == 71; }
+constexpr int kZoomBound = 7, kTime = 8, kCountdown = 42, kCaptureArea = 59, kCustomCursor = 78;
 
 // Tools that start when they are selected; the others wait for a left press.
 bool StartsOnSelection(int t) {
@@ -30,7 +37,14 @@ bool IsOneShot(int t) {
 
 Dispatcher::Dispatcher(app::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
                        DispatchServices services)
-    : tables_(tables), layer_(layer), toolbar_(toolbar), freehand_(freehand), services_(std::move(services)) {}
+    : tables_(tables), layer_(layer), toolbar_(toolbar), freehand_(freehand), services_(std::move(services)) {
+  for (int t = 1; t <= 4; ++t) {
+    Tools.Start[static_cast<std::size_t>(t)] = [this] { freehand_.FreehandStart(); };
+    Tools.Stop[static_cast<std::size_t>(t)] = [this] { freehand_.FreehandStop(); };
+  }
+  Tools.Start[app::kToolbarTool] = [this] { toolbar_.ToolbarShow(); };
+  Tools.Stop[app::kToolbarTool] = [this] { toolbar_.ToolbarHide(); };
+}
 
 void Dispatcher::Bind(user::MessageTable& table) {
   table.on(ptrhooks::UM_HOOKEVENT, [this](user::Hwnd, user::WParam w, user::LParam l) {
@@ -130,7 +144,17 @@ void Dispatcher::OnHookTrace(user::WParam wParam, user::LParam lParam) {
 }
 
 void Dispatcher::OnTimer(user::WParam id) {
-  if (id == 2) {
+  if (id == 1) {
+    const int t = tables_.CurrentTool;
+    if (t == kCountdown) {
+      Call(Tools.CountdownTick);
+      Call(Tools.DrawClock);
+    } else if (t == kTime) {
+      Call(Tools.DrawClock);
+    } else if (t == 72) {
+      Call(services_.NextSlide);
+    }
+  } else if (id == 2) {
     // The keyboards' pointer refresh: the arrow, shown once.
     user::SetCursor(nullptr);
     if (user::ShowCursor(true) > 0) user::ShowCursor(false);
@@ -161,8 +185,7 @@ void Dispatcher::Dispatch(int e) {
   if (t == app::kManualSlideshowTool) return ManualSlideshow(e);
   if (t == app::kToolbarTool) return OnToolbar(e);
   if (IsFreehand(t)) return FreehandEvent(e);
-  // Every other state: back to Idle.
-  SelectTool(app::kIdleTool);
+  OtherTool(t, e);
 }
 
 void Dispatcher::Idle(int e) {
@@ -223,6 +246,11 @@ void Dispatcher::OnToolbar(int e) {
         break;
       }
       const int t = tables_.ToolCatalogue[static_cast<std::size_t>(toolbar_.ToolbarToolAt())].ToolId;
+      if (t == kCustomCursor) {  // the pointer changes and the toolbar stays
+        if (Tools.CycleCursor) Tools.CycleCursor(false);
+        toolbar_.ToolbarPaint(true);
+        break;
+      }
       const bool needsNoShow = t == 67 || t == 71 || t == 72;
       const bool needsSlides = t == 72 || t == app::kManualSlideshowTool;
       if ((needsNoShow && tables_.SlideshowActive) ||
@@ -273,6 +301,115 @@ void Dispatcher::FreehandEvent(int e) {
   }
 }
 
+bool Dispatcher::StepKeys(int e, const std::function<void()>& after, bool withSizes) {
+  switch (e) {
+    case ptrhooks::kKeyPageUp: tables_.StepColor(false, true); break;
+    case ptrhooks::kKeyPageDown: tables_.StepColor(true, true); break;
+    default:
+      if (!withSizes) return false;
+      switch (e) {
+        case ptrhooks::kKeyHome: tables_.StepPenWidth(true, false); break;
+        case ptrhooks::kKeyEnd: tables_.StepPenWidth(false, false); break;
+        case ptrhooks::kKeyUp: tables_.StepHeightOrCircle(false, false); break;
+        case ptrhooks::kKeyDown: tables_.StepHeightOrCircle(true, false); break;
+        case ptrhooks::kKeyLeft: tables_.StepWidthOrCircle(false, false); break;
+        case ptrhooks::kKeyRight: tables_.StepWidthOrCircle(true, false); break;
+        default: return false;
+      }
+  }
+  Call(after);
+  return true;
+}
+
+void Dispatcher::OtherTool(int t, int e) {
+  const bool running = tables_.ToolRunning;
+  if (IsDragShape(t)) {
+    if (e == kEventMove) {
+      layer_.HideSwatch();
+      if (running && Tools.RubberStep) Tools.RubberStep(false, t == 5);
+      return;
+    }
+    return FreehandEvent(e);  // the keys, the press, the release and the right press are the pen's
+  }
+  if (t == kCaptureArea) {
+    if (e == kEventLeftPress) StartTool();
+    if (e == kEventLeftRelease) {
+      StopTool();
+      SelectTool(IdleTool());
+    }
+    if (e == kEventMove && running && Tools.RubberStep) Tools.RubberStep(false, false);
+    return;
+  }
+  if (t == kZoomBound) {
+    if (e == kEventRightPress) SelectTool(IdleTool());
+    if (e == kEventLeftPress && !ZoomShown()) StartTool();
+    if (e == kEventLeftRelease && !ZoomShown()) StopTool();
+    if (e == kEventMove && running && !ZoomShown() && Tools.RubberStep) Tools.RubberStep(true, false);
+    return;
+  }
+  if (IsZoom(t)) {
+    if (e == kEventRightPress) SelectTool(IdleTool());
+    if (e == kEventLeftPress) running ? Call(Tools.ZoomAt) : StartTool();
+    return;
+  }
+  if (IsBlind(t)) {
+    if (e == kEventRightPress) SelectTool(IdleTool());
+    if (e == kEventMove) Call(Tools.BlindMove);
+    StepKeys(e, Tools.BlindRecolour, false);
+    return;
+  }
+  if (IsHole(t)) {
+    auto update = [this](bool full, bool keepPlace) {
+      return [this, full, keepPlace] {
+        if (Tools.HoleUpdate) Tools.HoleUpdate(full, keepPlace);
+      };
+    };
+    if (e == kEventRightPress) SelectTool(IdleTool());
+    if (e == kEventMove && Tools.HoleUpdate) Tools.HoleUpdate(false, false);
+    if (e == ptrhooks::kKeyPageUp || e == ptrhooks::kKeyPageDown) StepKeys(e, update(true, false), false);
+    if (e >= int{ptrhooks::kKeyLeft} && e <= int{ptrhooks::kKeyDown}) StepKeys(e, update(false, true), true);
+    return;
+  }
+  if (t == kCountdown || t == kTime) {
+    if (e == kEventRightPress) SelectTool(IdleTool());
+    StepKeys(e, Tools.DrawClock, false);
+    if (t == kCountdown && Tools.CountdownAdjust) {
+      if (e == kEventLeftPress || e == ptrhooks::kKeyUp) Tools.CountdownAdjust(+300);
+      if (e == ptrhooks::kKeyDown) Tools.CountdownAdjust(-300);
+      if (e == ptrhooks::kKeyLeft) Tools.CountdownAdjust(-60);
+      if (e == ptrhooks::kKeyRight) Tools.CountdownAdjust(+60);
+    }
+    return;
+  }
+  if (IsKeyboard(t)) {
+    switch (e) {
+      case kEventLeftPress: Call(Tools.KeyboardPress); break;
+      case kEventLeftRepeat: Call(Tools.KeyboardRepeat); break;
+      case kEventLeftRelease:
+        Call(Tools.KeyboardRelease);
+        SetPointerShape(nullptr);
+        user::ShowCursor(true);
+        break;
+      case kEventRightPress: SelectTool(IdleTool()); break;
+      case kEventMove: SetPointerShape(nullptr); break;
+      default: break;
+    }
+    return;
+  }
+  if (IsStamp(t)) {
+    if (e == kEventRightPress) SelectTool(IdleTool());
+    if (e == kEventLeftPress) {
+      if (Tools.StampMove) Tools.StampMove(true);
+      Call(Tools.StampDrop);
+    }
+    if (e == kEventMove && Tools.StampMove) Tools.StampMove(false);
+    StepKeys(e, Tools.StampRebuild, true);
+    return;
+  }
+  // Every other state (the one-shot tools never stay current): back to Idle.
+  SelectTool(app::kIdleTool);
+}
+
 // ---- selecting, starting and stopping ---------------------------------------------------
 
 void Dispatcher::SelectTool(int t) {
@@ -313,9 +450,7 @@ void Dispatcher::SelectTool(int t) {
 void Dispatcher::StartTool() {
   layer_.RecordPointer(true);
   layer_.PrepareToolObjects();
-  const int t = tables_.CurrentTool;
-  if (IsFreehand(t)) freehand_.FreehandStart();
-  if (t == app::kToolbarTool) toolbar_.ToolbarShow();
+  Call(Tools.Start[tables_.CurrentTool]);
   tables_.ToolRunning = true;
   layer_.PrepareToolObjects();
 }
@@ -323,16 +458,22 @@ void Dispatcher::StartTool() {
 void Dispatcher::StopTool() {
   if (!tables_.ToolRunning) return;
   const int t = tables_.CurrentTool;
-  if (IsFreehand(t)) freehand_.FreehandStop();
-  if (t == app::kToolbarTool) toolbar_.ToolbarHide();
-  tables_.ToolRunning = false;
+  Call(Tools.Stop[static_cast<std::size_t>(t)]);
+  // Zoom [Bound] stays running while its magnified picture is up.
+  tables_.ToolRunning = t == kZoomBound && ZoomShown();
   Call(services_.ReportState);
   layer_.PrepareToolObjects();
 }
 
 void Dispatcher::StopCurrent() {
   if (layer_.SwatchShown) layer_.HideSwatch();
-  if (tables_.ToolRunning) StopTool();
+  if (!tables_.ToolRunning) return;
+  if (tables_.CurrentTool == kZoomBound && Tools.CancelZoom) {
+    Tools.CancelZoom();  // puts the screen back
+    tables_.ToolRunning = false;
+    return;
+  }
+  StopTool();
 }
 
 void Dispatcher::SetPointerShape(const user::Cursor& cursor) {

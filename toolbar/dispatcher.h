@@ -3,6 +3,7 @@
 // decided by CurrentTool and ToolRunning.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,25 @@ struct DispatchServices {
   std::function<int()> ShowCount;  // slides in the slide show
   // The slide show's operations; a missing one does nothing.
   std::function<void()> NextSlide, PreviousSlide, ManualShowStop, ShowCurrentSlide;
+};
+
+// What the dispatcher calls of the tools. A tool that is not there leaves
+// its operations unset, and then they do nothing.
+struct ToolOperations {
+  // Start and stop actions by tool id.
+  std::array<std::function<void()>, 256> Start, Stop;
+  // Steps of the tools, as the state tables use them.
+  std::function<void(bool keepAspect, bool ellipse)> RubberStep;
+  std::function<void()> BlindRecolour, BlindMove;
+  std::function<void(bool full, bool keepPlace)> HoleUpdate;
+  std::function<void()> DrawClock, CountdownTick;
+  std::function<void(int seconds)> CountdownAdjust;
+  std::function<void()> KeyboardPress, KeyboardRepeat, KeyboardRelease;
+  std::function<void(bool keep)> StampMove;
+  std::function<void()> StampDrop, StampRebuild;
+  std::function<void()> ZoomAt, CancelZoom;
+  std::function<bool()> ZoomShown;
+  std::function<void(bool restore)> CycleCursor;
 };
 
 // The dispatcher's event codes that are not the hook library's own numbers.
@@ -57,12 +77,17 @@ class Dispatcher {
   std::int32_t LeftRepeatMark = 0;
   std::int16_t Tracking = 3;
   bool DialogBusy = false;
+  ToolOperations Tools;
 
  private:
   void Idle(int e);
   void ManualSlideshow(int e);
   void OnToolbar(int e);
   void FreehandEvent(int e);
+  // The rows the other tool groups share: colour and size keys, a right press.
+  bool StepKeys(int e, const std::function<void()>& after, bool withSizes);
+  void OtherTool(int t, int e);
+  bool ZoomShown() const { return Tools.ZoomShown && Tools.ZoomShown(); }
   void Call(const std::function<void()>& f) const {
     if (f) f();
   }

@@ -193,6 +193,67 @@ TEST_F(Dispatch, TrackingStopsAtItsLimitsAndAlwaysBeeps) {
   EXPECT_EQ(desk.beeps().size(), 24u);
 }
 
+TEST_F(Dispatch, HoleKeysStepByOneOnAFreshPressThenAccelerate) {
+  p.tables.CurrentTool = 32;  // Blank [Hor]
+  std::vector<bool> updates;
+  p.dispatcher->Tools.HoleUpdate = [&](bool full, bool keepPlace) { updates.push_back(!full && keepPlace); };
+  const int start = p.tables.Record(32).Height;
+  const long prev = 1L << 30, up = 1L << 31;
+  p.input(kKeyDown);  // a fresh press
+  EXPECT_EQ(p.tables.Record(32).Height, start + 1);
+  for (int i = 0; i < 3; ++i) p.input(kKeyDown, prev);  // the reported auto-repeats
+  EXPECT_EQ(p.tables.Record(32).Height, start + 1 + 2 + 3 + 4);
+  p.input(kKeyDown, prev | up);  // a reported release counts as a repeat
+  EXPECT_EQ(p.tables.Record(32).Height, start + 1 + 2 + 3 + 4 + 5);
+  EXPECT_EQ(updates, std::vector<bool>(5, true)) << "each step is followed by the hole's update in place";
+}
+
+// The other tools' rows call their operations; a tool that is not there has
+// none, and its events do nothing.
+TEST_F(Dispatch, StateTablesCallTheirToolsOperations) {
+  std::vector<std::string> calls;
+  auto& ops = p.dispatcher->Tools;
+  ops.StampMove = [&](bool keep) { calls.push_back(keep ? "move keep" : "move"); };
+  ops.StampDrop = [&] { calls.push_back("drop"); };
+  ops.StampRebuild = [&] { calls.push_back("rebuild"); };
+  ops.CountdownAdjust = [&](int s) { calls.push_back("adjust " + std::to_string(s)); };
+  ops.DrawClock = [&] { calls.push_back("clock"); };
+  ops.CountdownTick = [&] { calls.push_back("tick"); };
+
+  p.tables.CurrentTool = 21;  // Box [Hollow], a stamp
+  p.moveTo(100, 100);
+  p.event(kLeftPress);
+  p.input(kKeyHome);
+  EXPECT_EQ(calls, (std::vector<std::string>{"move", "move keep", "drop", "rebuild"}));
+  calls.clear();
+  p.tables.CurrentTool = 42;  // Countdown
+  p.input(kKeyUp);
+  p.input(kKeyLeft);
+  p.input(kKeyPageDown);
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 1, 0);
+  desk.settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"adjust 300", "adjust -60", "clock", "tick", "clock"}));
+  p.event(kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool) << "a right press leaves the tool";
+
+  p.tables.CurrentTool = 9;  // Blank [Raise], whose operations are not there
+  p.moveTo(120, 120);
+  p.input(kKeyPageDown);
+  EXPECT_EQ(p.tables.CurrentTool, 9) << "its events do nothing, they do not end it";
+}
+
+TEST_F(Dispatch, CustomCursorOnTheToolbarKeepsTheToolbar) {
+  int cycles = 0;
+  p.dispatcher->Tools.CycleCursor = [&](bool restore) { cycles += restore ? 100 : 1; };
+  // Put Custom Cursor on the toolbar, first.
+  const int position = p.tables.CataloguePositionOf(78);
+  p.tables.ToolCatalogue[static_cast<std::size_t>(position)].Hidden = 0;
+  showToolbar();
+  choose(78);
+  EXPECT_EQ(cycles, 1);
+  EXPECT_EQ(p.tables.CurrentTool, app::kToolbarTool);
+}
+
 TEST_F(Dispatch, TraceLinesGoToTheConsole) {
   user::PostMessage(p.mainWindow, UM_HOOKTRACE, 7, -3);
   desk.settle();
