@@ -156,6 +156,9 @@ class Desktop final : public Backend {
                       std::string& path) override;
   void help(const std::string& file, unsigned command) override { help_.emplace_back(file, command); }
   void trace(const std::string& line) override { trace_.push_back(line); }
+  // What the platform check reports; empty: nothing is missing.
+  void setPlatformCheck(const std::string& text) { platformCheck_ = text; }
+  std::string platformCheck() override { return platformCheck_; }
   std::string desktopName() override { return "sim-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
 
  private:
@@ -218,6 +221,7 @@ class Desktop final : public Backend {
   int failCall_ = 0, creations_ = 0;
   bool failTimers_ = false;
   user::Hwnd mainIcon_ = 0;
+  std::string platformCheck_;
 };
 
 }  // namespace platform::sim

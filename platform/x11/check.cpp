@@ -10,44 +10,49 @@
 
 namespace platform::x11 {
 
-std::string CheckPlatform(const std::string& display, bool probeRightButton) {
-  InstallErrorHandler();
-  Display* dpy = OpenDisplay(display.empty() ? nullptr : display.c_str());
-  if (!dpy) return "Cannot connect to the X display " + (display.empty() ? std::string("$DISPLAY") : display) + ".";
+std::string DescribeMissing(const ExtensionSupport& support) {
   std::vector<std::string> missing;
-  int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
-  if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) missing.push_back("XTest");
-  major = 2;
-  minor = 2;
-  if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) ||
-      XIQueryVersion(dpy, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2))
-    missing.push_back("XInput 2.2");
-  if (!XFixesQueryExtension(dpy, &event, &error)) missing.push_back("XFixes");
-
+  if (!support.xtest) missing.push_back("XTest");
+  if (!support.xinput22) missing.push_back("XInput 2.2");
+  if (!support.xfixes) missing.push_back("XFixes");
   std::string text;
   if (!missing.empty()) {
     text = "The X server lacks ";
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
     text += ".";
   }
-  if (!probeRightButton) {
-    XCloseDisplay(dpy);
-    return text;
-  }
-  // The right button must be ours to grab when the program is idle.
-  const Window root = DefaultRootWindow(dpy);
-  ErrorTrap trap(dpy);
-  XGrabButton(dpy, Button3, AnyModifier, root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
-              GrabModeAsync, None, None);
-  const int code = trap.code();
-  XUngrabButton(dpy, Button3, AnyModifier, root);
-  XSync(dpy, False);
-  if (code == BadAccess) {
+  if (!support.rightButtonFree) {
     if (!text.empty()) text += "\n";
     text += "Another program holds the right mouse button (BadAccess on its grab).";
   }
-  XCloseDisplay(dpy);
   return text;
+}
+
+std::string CheckPlatform(const std::string& display, bool probeRightButton) {
+  InstallErrorHandler();
+  Display* dpy = OpenDisplay(display.empty() ? nullptr : display.c_str());
+  if (!dpy) return "Cannot connect to the X display " + (display.empty() ? std::string("$DISPLAY") : display) + ".";
+  ExtensionSupport support;
+  int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
+  support.xtest = XTestQueryExtension(dpy, &event, &error, &major, &minor);
+  major = 2;
+  minor = 2;
+  support.xinput22 = XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) &&
+                     XIQueryVersion(dpy, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
+  support.xfixes = XFixesQueryExtension(dpy, &event, &error);
+  if (probeRightButton) {
+    // The right button must be ours to grab when the program is idle.
+    const Window root = DefaultRootWindow(dpy);
+    ErrorTrap trap(dpy);
+    XGrabButton(dpy, Button3, AnyModifier, root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                GrabModeAsync, None, None);
+    const int code = trap.code();
+    XUngrabButton(dpy, Button3, AnyModifier, root);
+    XSync(dpy, False);
+    support.rightButtonFree = code != BadAccess;
+  }
+  XCloseDisplay(dpy);
+  return DescribeMissing(support);
 }
 
 }  // namespace platform::x11

@@ -10,4 +10,14 @@ namespace platform::x11 {
 // a passive grab of the right button is tried, to find another client's.
 std::string CheckPlatform(const std::string& display, bool probeRightButton = true);
 
+// What the server offers of the extensions the program needs.
+struct ExtensionSupport {
+  bool xtest = true;
+  bool xinput22 = true;
+  bool xfixes = true;
+  bool rightButtonFree = true;  // no other client holds the right-button grab
+};
+// The presenter's text for what is missing; empty when nothing is.
+std::string DescribeMissing(const ExtensionSupport& support);
+
 }  // namespace platform::x11

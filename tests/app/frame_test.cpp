@@ -72,6 +72,16 @@ TEST_F(FrameTest, AFreshStartRunsAsAnIconWithTheHooksAndTheDefaultToolbar) {
   EXPECT_EQ(frame.Tables.CurrentTool, kToolbarTool);
 }
 
+TEST_F(FrameTest, AMissingPlatformPieceIsToldAndEndsTheStart) {
+  desk.setPlatformCheck("The X server lacks XTest.");
+  EXPECT_FALSE(frame.Start(dir.path() + "/"));
+  ASSERT_EQ(desk.boxes().size(), 1u);
+  EXPECT_EQ(desk.boxes()[0].text, "The X server lacks XTest.");
+  EXPECT_EQ(desk.boxes()[0].owner, 0u) << "start-up messages have no owner";
+  EXPECT_FALSE(desk.mainIconShown());
+  EXPECT_FALSE(frame.HooksInstalled);
+}
+
 TEST_F(FrameTest, ASecondInstanceIsRefusedAndTheFirstGoesOn) {
   ASSERT_TRUE(frame.Start(dir.path() + "/"));
   Frame second(Library());

@@ -51,6 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CheckCase{"Complete", {}, ""}, CheckCase{"NoXTest", {"-extension", "XTEST"}, "XTest"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The servers this machine can start all offer XInput 2.2 and XFixes; what
+// the presenter reads when one is missing is checked on its own.
+TEST(PlatformCheckText, NamesEveryMissingPiece) {
+  struct Row {
+    x11::ExtensionSupport support;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{true, true, true, true}, ""},
+      {{true, false, true, true}, "The X server lacks XInput 2.2."},
+      {{true, true, false, true}, "The X server lacks XFixes."},
+      {{false, false, false, true}, "The X server lacks XTest, XInput 2.2, XFixes."},
+      {{true, true, true, false}, "Another program holds the right mouse button (BadAccess on its grab)."},
+      {{true, false, true, false},
+       "The X server lacks XInput 2.2.\nAnother program holds the right mouse button (BadAccess on its grab)."},
+  };
+  for (const Row& r : rows) EXPECT_EQ(x11::DescribeMissing(r.support), r.text);
+}
+
 TEST(PlatformCheckGrab, ReportsARightButtonGrabOfAnotherClient) {
   xtest_env::XServer server;
   ASSERT_TRUE(server.ok());
