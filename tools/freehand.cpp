@@ -15,7 +15,8 @@ void Freehand::FreehandStart() {
 }
 
 void Freehand::FreehandStep() {
-  platform::Point p = user::GetCursorPos();
+  // The position the dispatcher recorded for this move.
+  platform::Point p = layer_.PointerPos;
   const int tool = tables_.CurrentTool;
   if (tool == 1 || tool == 3) {
     // A straight stroke needs more than 7 pixels along an axis before it

@@ -180,6 +180,46 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
   if (!a.empty()) fetch(a);
 }
 
+bool Screen::fillRuns(const Rect& a) {
+  constexpr std::size_t kMaxRuns = 256;
+  struct Run {
+    Pixel colour;
+    XRectangle rect;
+  };
+  std::vector<Run> runs;
+  for (int y = a.top; y < a.bottom; ++y) {
+    const Pixel* row = mirror_->row(y);
+    const Pixel* shadow = shadow_.data() + static_cast<std::size_t>(y) * width_;
+    for (int x = a.left; x < a.right;) {
+      if (row[x] == shadow[x]) {
+        ++x;
+        continue;
+      }
+      const Pixel colour = row[x] & gdi::kColorBits;
+      int e = x + 1;
+      while (e < a.right && row[e] != shadow[e] && (row[e] & gdi::kColorBits) == colour) ++e;
+      if (runs.size() == kMaxRuns) return false;  // too many: the image does it better
+      runs.push_back({colour, {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(e - x), 1}});
+      x = e;
+    }
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.colour < r.colour; });
+  std::vector<XRectangle> rects;
+  for (std::size_t i = 0; i < runs.size();) {
+    rects.clear();
+    std::size_t j = i;
+    for (; j < runs.size() && runs[j].colour == runs[i].colour; ++j) rects.push_back(runs[j].rect);
+    XSetForeground(dpy_, rootGc_, runs[i].colour);
+    XFillRectangles(dpy_, root_, rootGc_, rects.data(), static_cast<int>(rects.size()));
+    i = j;
+  }
+  XFlush(dpy_);
+  for (int y = a.top; y < a.bottom; ++y)
+    std::memcpy(shadow_.data() + static_cast<std::size_t>(y) * width_ + a.left, mirror_->row(y) + a.left,
+                sizeof(Pixel) * static_cast<std::size_t>(a.width()));
+  return true;
+}
+
 void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   const Rect a = area.intersected(mirror_->bounds());
   if (a.empty()) return;
@@ -201,6 +241,9 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   const bool whole = changed == static_cast<std::size_t>(w) * h;
 
   if (!composited_) {
+    // A step that changed a few runs of pixels (a line, an outline) sends
+    // them as rectangles of one colour: no read-back, no wait for the server.
+    if (!whole && fillRuns(a)) return;
     // Pixels of the area that the step left alone keep what the screen shows now.
     if (!whole && !rootImage_->get(root_, a.left, a.top, w, h)) return;
     for (int y = 0; y < h; ++y) {

@@ -50,6 +50,8 @@ class Screen final : public gdi::SurfaceObserver {
   void setComposited(bool on);
   void dropOwned();
   void fetch(const Rect& a);
+  // Sends the changed pixels of the area as runs of one colour; false when there are too many.
+  bool fillRuns(const Rect& a);
 
   Display* dpy_;
   int screenNo_;
