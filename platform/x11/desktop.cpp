@@ -134,7 +134,13 @@ Backend::DisplayCaps X11Desktop::displayCaps() {
 
 // ---- the pointer --------------------------------------------------------------
 
-Point X11Desktop::cursorPos() { return pointer_->position(); }
+Point X11Desktop::cursorPos() {
+  // A hook asking during a mouse event gets the event's position, without a
+  // round trip to the server.
+  Point p;
+  if (Input::EventPosition(p)) return p;
+  return pointer_->position();
+}
 void X11Desktop::setCursorPos(Point p) { pointer_->moveTo(p); }
 
 void X11Desktop::setCursorShape(const user::CursorImage* shape) {

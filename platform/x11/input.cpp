@@ -18,6 +18,8 @@
 
 namespace platform::x11 {
 
+thread_local const Point* Input::offeredPosition = nullptr;
+
 namespace {
 
 constexpr long kPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
@@ -380,7 +382,10 @@ bool Input::offer(const XEvent& e) {
   if (message) {
     user::MouseHookStruct info;
     info.pt = e.type == MotionNotify ? Point{e.xmotion.x_root, e.xmotion.y_root} : Point{e.xbutton.x_root, e.xbutton.y_root};
+    // While the hook handles the event, the pointer is where the event put it.
+    offeredPosition = &info.pt;
     swallowed = user::OfferMouseEvent(message, info);
+    offeredPosition = nullptr;
   } else {
     swallowed = user::OfferKeyEvent(vk, flags);
   }

@@ -32,6 +32,12 @@ namespace platform::x11 {
 
 class Input {
  public:
+  // The position of the mouse event a hook is handling on this thread, if any.
+  static bool EventPosition(Point& p) {
+    if (!offeredPosition) return false;
+    p = *offeredPosition;
+    return true;
+  }
   // A message that waited this long while something is grabbed lifts every grab.
   static constexpr std::uint32_t kWatchdogMs = 10000;
 
@@ -64,6 +70,7 @@ class Input {
   bool settled() const { return done_.load() == sent_.load(); }
 
  private:
+  static thread_local const Point* offeredPosition;
   struct Command {
     enum Kind { Interest, Inject, SetCursor, Reapply, Stop };
     explicit Command(Kind k) : kind(k) {}

@@ -261,6 +261,14 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
 
   // The desktop values that newly owned pixels cover.
   const bool haveLive = newlyOwned > 0 && rootImage_->get(root_, a.left, a.top, w, h);
+  // The changed pixels as runs of one overlay value, while there are few.
+  constexpr std::size_t kMaxRuns = 256;
+  struct Run {
+    std::uint32_t argb;
+    XRectangle rect;
+  };
+  std::vector<Run> runs;
+  bool manyRuns = false;
   for (int y = 0; y < h; ++y) {
     Pixel* row = mirror_->row(a.top + y) + a.left;
     const std::size_t base = static_cast<std::size_t>(a.top + y) * width_ + a.left;
@@ -276,9 +284,35 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
           row[x] = covered[x];  // given back what it covered: no longer ours
       }
       shadow[x] = row[x];
+      if (manyRuns) continue;
+      const std::uint32_t argb = gdi::IsOwned(row[x]) ? (0xFF000000u | (row[x] & gdi::kColorBits)) : 0u;
+      Run* last = runs.empty() ? nullptr : &runs.back();
+      if (last && last->argb == argb && last->rect.y == a.top + y && last->rect.x + last->rect.width == a.left + x) {
+        ++last->rect.width;
+      } else if (runs.size() == kMaxRuns) {
+        manyRuns = true;
+      } else {
+        runs.push_back({argb, {static_cast<short>(a.left + x), static_cast<short>(a.top + y), 1, 1}});
+      }
     }
   }
   if (!overlay_) return;
+  if (!manyRuns) {
+    // A few runs (a pen segment) go out as filled rectangles: no image to
+    // copy and no wait for the server.
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.argb < r.argb; });
+    std::vector<XRectangle> rects;
+    for (std::size_t i = 0; i < runs.size();) {
+      rects.clear();
+      std::size_t j = i;
+      for (; j < runs.size() && runs[j].argb == runs[i].argb; ++j) rects.push_back(runs[j].rect);
+      XSetForeground(dpy_, overlayGc_, runs[i].argb);
+      XFillRectangles(dpy_, overlay_, overlayGc_, rects.data(), static_cast<int>(rects.size()));
+      i = j;
+    }
+    XFlush(dpy_);
+    return;
+  }
   for (int y = 0; y < h; ++y) {
     std::uint32_t* out = overlayImage_->row(y, w);
     const Pixel* row = mirror_->row(a.top + y) + a.left;
