@@ -139,9 +139,13 @@ Point X11Desktop::cursorPos() {
   // round trip to the server.
   Point p;
   if (Input::EventPosition(p)) return p;
+  if (input_ && input_->knownPointer(p)) return p;
   return pointer_->position();
 }
-void X11Desktop::setCursorPos(Point p) { pointer_->moveTo(p); }
+void X11Desktop::setCursorPos(Point p) {
+  if (input_) input_->forgetPointer();
+  pointer_->moveTo(p);
+}
 
 void X11Desktop::setCursorShape(const user::CursorImage* shape) {
   const unsigned long c = pointer_->cursorFor(shape);

@@ -267,6 +267,7 @@ void Input::noteHeld() {
     a = HookInterest::Pointer;
   else if (passiveArmed_)
     a = HookInterest::RightButton;
+  if (applied_.load() != a) pointerKnown_ = false;  // the pointer may have moved unseen
   applied_ = a;
   if (held_.exchange(held) != held) Signal(stateWake_);
 }
@@ -382,7 +383,11 @@ bool Input::offer(const XEvent& e) {
   if (message) {
     user::MouseHookStruct info;
     info.pt = e.type == MotionNotify ? Point{e.xmotion.x_root, e.xmotion.y_root} : Point{e.xbutton.x_root, e.xbutton.y_root};
-    // While the hook handles the event, the pointer is where the event put it.
+    // While the hook handles the event, the pointer is where the event put it;
+    // under a grab every move comes here, so it stays known until the next.
+    lastPointer_ = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(info.pt.x)) << 32) |
+                   static_cast<std::uint32_t>(info.pt.y);
+    pointerKnown_ = true;
     offeredPosition = &info.pt;
     swallowed = user::OfferMouseEvent(message, info);
     offeredPosition = nullptr;

@@ -65,6 +65,17 @@ class Input {
   // What is in force now: the interest the grabs held stand for, and
   // whether the passive right-button grab was refused (another client holds it).
   HookInterest applied() const { return applied_.load(); }
+  // Where the pointer is, as the events under the pointer grab tell; false
+  // when no grab holds the pointer or no event has come since it began.
+  bool knownPointer(Point& p) const {
+    const HookInterest a = applied_.load();
+    if (!pointerKnown_ || (a != HookInterest::Pointer && a != HookInterest::PointerAndKeyboard)) return false;
+    const std::uint64_t v = lastPointer_.load();
+    p = {static_cast<int>(static_cast<std::int32_t>(v >> 32)), static_cast<int>(static_cast<std::int32_t>(v & 0xFFFFFFFFu))};
+    return true;
+  }
+  // The program moved the pointer: ask the server next time.
+  void forgetPointer() { pointerKnown_ = false; }
   bool rightButtonRefused() const { return refused_.load(); }
   bool suspended() const { return suspended_.load(); }
   bool settled() const { return done_.load() == sent_.load(); }
@@ -121,6 +132,8 @@ class Input {
   Cursor cursor_ = None;
   std::set<int> buttonsDown_, keysDown_;  // pressed under our grabs
   std::atomic<HookInterest> applied_{kNoInterest};
+  std::atomic<std::uint64_t> lastPointer_{0};
+  std::atomic<bool> pointerKnown_{false};
   std::atomic<bool> held_{false}, suspended_{false}, refused_{false};
   std::atomic<bool> stopState_{false};
   std::atomic<std::uint64_t> sent_{0}, done_{0};  // commands
