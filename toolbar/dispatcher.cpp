@@ -115,10 +115,10 @@ void Dispatcher::OnHookInput(user::WParam wParam, user::LParam lParam) {
   if (DialogBusy) return;
   const auto code = static_cast<unsigned>(wParam);
   tables_.KeyMode = code > 100 && lParam == 0;
-  // Only the oldest input of a burst is acted on: a slow step never builds a backlog.
-  user::Msg pending;
-  while (user::PeekMessage(pending, MainWindow, ptrhooks::UM_HOOKINPUT, ptrhooks::UM_HOOKINPUT, user::PM_REMOVE)) {
-  }
+  // Only the oldest input of a burst is acted on: a slow step never builds a
+  // backlog. A burst is input of one kind: a move waiting behind a held-button
+  // report is not dropped with it, or the stroke would miss that move.
+  user::RemoveQueuedMessages(MainWindow, ptrhooks::UM_HOOKINPUT, code);
   const auto c = static_cast<std::int32_t>(lParam);
   switch (code) {
     case ptrhooks::kPointerMoved: Dispatch(kEventMove); break;

@@ -191,6 +191,13 @@ bool PeekMessage(Msg& msg, Hwnd hwnd, unsigned first, unsigned last, unsigned fl
   return false;
 }
 
+int RemoveQueuedMessages(Hwnd hwnd, unsigned message, WParam wParam) {
+  State& s = S();
+  std::lock_guard lock(s.queueLock);
+  return static_cast<int>(std::erase_if(
+      s.queue, [&](const Msg& m) { return m.hwnd == hwnd && m.message == message && m.wParam == wParam; }));
+}
+
 LResult DispatchMessage(const Msg& msg) { return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam); }
 
 int DispatchPending() {

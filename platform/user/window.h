@@ -112,6 +112,9 @@ enum : unsigned { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 // [first, last] (both 0: any), removed with PM_REMOVE.
 bool PeekMessage(Msg& msg, Hwnd hwnd, unsigned first, unsigned last, unsigned flags);
 LResult DispatchMessage(const Msg& msg);
+// Removes, unread, every queued message for the window with this number and
+// wParam; returns how many there were.
+int RemoveQueuedMessages(Hwnd hwnd, unsigned message, WParam wParam);
 // Hands out every queued message, oldest first, including those posted by
 // the handlers; returns how many were handled.
 int DispatchPending();

@@ -185,6 +185,18 @@ TEST_F(Dispatch, OnlyTheOldestPendingInputIsActedOn) {
   EXPECT_EQ(user::QueuedMessages(), 0u);
 }
 
+TEST_F(Dispatch, AMoveWaitingBehindAHoldReportIsStillDrawn) {
+  p.tables.CurrentTool = 2;
+  user::SetCursorPos(100, 100);
+  p.event(kLeftPress);
+  user::SetCursorPos(180, 100);
+  user::PostMessage(p.mainWindow, UM_HOOKINPUT, kLeftHeld, 1);
+  user::PostMessage(p.mainWindow, UM_HOOKINPUT, kPointerMoved, 0);
+  desk.settle();
+  EXPECT_EQ(desk.pixel(150, 100), app::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color))
+      << "the move was drawn";
+}
+
 TEST_F(Dispatch, TrackingStopsAtItsLimitsAndAlwaysBeeps) {
   for (int i = 0; i < 12; ++i) p.event(kTrackingUp);
   EXPECT_EQ(p.dispatcher->Tracking, 10);
