@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "xenv.h"
 
 namespace {
@@ -120,39 +121,6 @@ pid_t ServerPid(const std::string& display) {
   long pid = 0;
   return lock >> pid ? static_cast<pid_t>(pid) : 0;
 }
-
-// The top-level windows named `name`, mapped ones only if `mapped`.
-std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped) {
-  std::vector<Window> found;
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return found;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, children[i], &a)) continue;
-    if (mapped && a.map_state != IsViewable) continue;
-    char* title = nullptr;
-    if (XFetchName(dpy, children[i], &title) && title) {
-      if (name == title) found.push_back(children[i]);
-      XFree(title);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// A temporary directory removed with everything in it.
-struct TempDir {
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvanta-peer-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // The desktop of one presentation: a white window over the whole screen,
 // the user's connection, and the compositing manager if asked for.
@@ -341,8 +309,8 @@ Figures RunToolbox(Desk& d, const Options& o) {
     return f;
   }
   // A directory of its own: fresh settings, and its files written there.
-  TempDir dir;
-  const fs::path program = dir.path / "toolbox";
+  orvanta::testing::TempDir dir;
+  const fs::path program = dir / "toolbox";
   fs::copy_file(o.toolbox, program);
   xtest_env::Child child;
   if (!child.start({program.string()}, d.display_)) {
@@ -350,7 +318,7 @@ Figures RunToolbox(Desk& d, const Options& o) {
     return f;
   }
   d.user.moveTo(kTriggerX, kTriggerY);
-  if (!d.wait([&] { return !WindowsNamed(d.user.dpy(), "Orvanta", true).empty(); })) {
+  if (!d.wait([&] { return !xtest_env::WindowsNamed(d.user.dpy(), "Orvanta", true).empty(); })) {
     f.note = "toolbox showed no icon";
     return f;
   }
@@ -412,12 +380,12 @@ Figures RunGromit(Desk& d, const Options& o) {
   }
   // Its own configuration directory: the system's pens (the default is a
   // red pen, 5 pixels wide, on the left button), and no introduction dialog.
-  TempDir config;
+  orvanta::testing::TempDir config;
   {
-    std::ofstream ini(config.path / "gromit-mpx.ini");
+    std::ofstream ini(config / "gromit-mpx.ini");
     ini << "[General]\nShowIntroOnStartup=false\n";
   }
-  setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   setenv("GDK_BACKEND", "x11", 1);
   xtest_env::Child child;
@@ -426,7 +394,7 @@ Figures RunGromit(Desk& d, const Options& o) {
     return f;
   }
   d.user.moveTo(kTriggerX, kTriggerY);
-  if (!d.wait([&] { return !child.running() || !WindowsNamed(d.user.dpy(), "gromit-mpx", false).empty(); }) ||
+  if (!d.wait([&] { return !child.running() || !xtest_env::WindowsNamed(d.user.dpy(), "gromit-mpx", false).empty(); }) ||
       !child.running()) {
     f.note = "gromit-mpx did not come up on this display";
     return f;

@@ -37,24 +37,7 @@ struct Program {
   orvanta::testing::TempDir dir;
 };
 
-// The mapped top-level windows whose name is `name`.
-std::vector<Window> WindowsNamed(Display* dpy, const std::string& name) {
-  std::vector<Window> found;
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return found;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
-    char* title = nullptr;
-    if (XFetchName(dpy, children[i], &title) && title) {
-      if (name == title) found.push_back(children[i]);
-      XFree(title);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
+using xtest_env::WindowsNamed;
 
 class Desktop {
  public:

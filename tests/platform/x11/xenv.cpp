@@ -18,6 +18,25 @@ namespace xtest_env {
 
 using namespace std::chrono_literals;
 
+std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped) {
+  std::vector<Window> found;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return found;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, children[i], &a)) continue;
+    if (mapped && a.map_state != IsViewable) continue;
+    char* title = nullptr;
+    if (XFetchName(dpy, children[i], &title) && title) {
+      if (name == title) found.push_back(children[i]);
+      XFree(title);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 bool Child::start(const std::vector<std::string>& argv, const std::string& display) {
   stop();
   std::vector<char*> args;

@@ -57,6 +57,9 @@ class Compositor {
   bool ok_ = false;
 };
 
+// The top-level windows called `name`; with `mapped`, only those on view.
+std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped = true);
+
 // Waits for `done`, calling `pump` between looks; false after `timeout`.
 bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump,
              std::chrono::milliseconds timeout = std::chrono::seconds(15));
