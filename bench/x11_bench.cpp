@@ -1,7 +1,7 @@
 // The X11 screen's costs on a private Xvfb: from a drawing step through the
 // screen context to the changed pixel as read back from the screen, in both
-// presentations, and a full-screen save and restore next to a plain copy of
-// the same bytes.
+// presentations, and a full-screen save and restore, each next to a plain
+// copy of the same bytes and the transfer it needs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,61 +75,111 @@ void StepToPixel(benchmark::State& state) {
 }
 BENCHMARK(StepToPixel)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-void FullScreenSaveRestore(benchmark::State& state) {
-  Bench b(state.range(0) != 0, 1920, 1080);
-  if (!b.ok) {
+// Saving the whole screen into a bitmap and putting it back, each against
+// its budget: twice a plain copy of the same bytes plus the one transfer it
+// cannot do without (the screen read from the server, or written to it).
+// The references are measured in the same run, just before. Through shared
+// memory, the first pass over pixels the server has just written (or the
+// server's first pass over pixels just written here) costs more than a copy
+// of bytes already at hand, so each is also set against its floor: the bare
+// transfer together with the one copy that moves the pixels between the
+// image and a bitmap, with no work of the screen's at all. The counters give
+// the medians in milliseconds and both ratios.
+template <typename F>
+double MedianMs(int runs, F&& f) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    f();
+    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return Percentile(t, 0.5);
+}
+
+struct FullScreen {
+  static constexpr int kW = 1920, kH = 1080;
+  explicit FullScreen(bool compositor) : b(compositor, kW, kH) {
+    if (!b.ok) return;
+    gdi::SelectObject(*mem, saved);
+    Display* dpy = b.user->dpy();
+    const int s = DefaultScreen(dpy);
+    x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
+    const Window root = RootWindow(dpy, s);
+    GC gc = XCreateGC(dpy, root, 0, nullptr);
+    XSetSubwindowMode(dpy, gc, IncludeInferiors);
+    const std::size_t bytes = std::size_t{kW} * kH * 4;
+    std::vector<std::uint32_t> a(std::size_t{kW} * kH, 1), c(std::size_t{kW} * kH);
+    copyMs = MedianMs(51, [&] {
+      std::memcpy(c.data(), a.data(), bytes);
+      benchmark::ClobberMemory();
+    });
+    getMs = MedianMs(51, [&] { image.getRows(root, 0, kH); });
+    putMs = MedianMs(51, [&] { image.putArea(root, gc, 0, 0, kW, kH); });
+    saveFloorMs = MedianMs(51, [&] {
+      image.getRows(root, 0, kH);
+      std::memcpy(c.data(), image.pixels(), bytes);
+      benchmark::ClobberMemory();
+    });
+    restoreFloorMs = MedianMs(51, [&] {
+      std::memcpy(image.pixels(), c.data(), bytes);
+      image.putArea(root, gc, 0, 0, kW, kH);
+    });
+    XFreeGC(dpy, gc);
+  }
+  void report(benchmark::State& state, const std::vector<double>& ms, double transferMs, double floorMs) {
+    const double median = Percentile(ms, 0.5), budget = 2 * copyMs + transferMs;
+    state.counters["median_ms"] = median;
+    state.counters["copy_ms"] = copyMs;
+    state.counters["transfer_ms"] = transferMs;
+    state.counters["budget_ms"] = budget;
+    state.counters["ratio_to_budget"] = median / budget;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio_to_floor_and_copy"] = median / (floorMs + copyMs);
+  }
+  Bench b;
+  std::unique_ptr<gdi::Dc> screen = user::GetDC(0);
+  std::unique_ptr<gdi::Dc> mem = gdi::CreateCompatibleDC();
+  gdi::Bitmap saved = gdi::CreateCompatibleBitmap(kW, kH);
+  double copyMs = 0, getMs = 0, putMs = 0, saveFloorMs = 0, restoreFloorMs = 0;
+};
+
+void FullScreenSave(benchmark::State& state) {
+  FullScreen f(state.range(0) != 0);
+  if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
   }
-  auto screen = user::GetDC(0);
-  auto mem = gdi::CreateCompatibleDC();
-  gdi::Bitmap saved = gdi::CreateCompatibleBitmap(1920, 1080);
-  gdi::SelectObject(*mem, saved);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    gdi::BitBlt(*f.mem, 0, 0, FullScreen::kW, FullScreen::kH, f.screen.get(), 0, 0, gdi::SRCCOPY);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  f.report(state, ms, f.getMs, f.saveFloorMs);
+}
+BENCHMARK(FullScreenSave)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The restore puts back what a tool covering the whole screen hid.
+void FullScreenRestore(benchmark::State& state) {
+  FullScreen f(state.range(0) != 0);
+  if (!f.b.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  gdi::BitBlt(*f.mem, 0, 0, FullScreen::kW, FullScreen::kH, f.screen.get(), 0, 0, gdi::SRCCOPY);
   const gdi::Brush cover = gdi::CreateSolidBrush(0x000080);
+  std::vector<double> ms;
   for (auto _ : state) {
-    gdi::BitBlt(*mem, 0, 0, 1920, 1080, screen.get(), 0, 0, gdi::SRCCOPY);
     state.PauseTiming();
-    gdi::FillRect(*screen, {0, 0, 1920, 1080}, cover);  // what a covering tool shows meanwhile
+    gdi::FillRect(*f.screen, {0, 0, FullScreen::kW, FullScreen::kH}, cover);
     state.ResumeTiming();
-    gdi::BitBlt(*screen, 0, 0, 1920, 1080, mem.get(), 0, 0, gdi::SRCCOPY);
+    const auto t0 = Clock::now();
+    gdi::BitBlt(*f.screen, 0, 0, FullScreen::kW, FullScreen::kH, f.mem.get(), 0, 0, gdi::SRCCOPY);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
+  f.report(state, ms, f.putMs, f.restoreFloorMs);
 }
-BENCHMARK(FullScreenSaveRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// The transfers a save and a restore cannot do without: the whole screen
-// read from the server and written back to it, through shared memory
-// where the server offers it, with no work on the pixels.
-void FullScreenTransfer(benchmark::State& state) {
-  Bench b(state.range(0) != 0, 1920, 1080);
-  if (!b.ok) {
-    state.SkipWithError("no test display");
-    return;
-  }
-  Display* dpy = b.user->dpy();
-  const int screen = DefaultScreen(dpy);
-  x11::Image image(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), 1920, 1080);
-  const Window root = RootWindow(dpy, screen);
-  GC gc = XCreateGC(dpy, root, 0, nullptr);
-  XSetSubwindowMode(dpy, gc, IncludeInferiors);
-  for (auto _ : state) {
-    image.get(root, 0, 0, 1920, 1080);
-    image.put(root, gc, 0, 0, 1920, 1080);
-  }
-  XFreeGC(dpy, gc);
-}
-BENCHMARK(FullScreenTransfer)->ArgName("compositor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// What the save and restore are measured against: two copies of the bytes.
-void PlainCopyTwice(benchmark::State& state) {
-  std::vector<std::uint32_t> a(1920 * 1080, 1), c(1920 * 1080);
-  for (auto _ : state) {
-    std::memcpy(c.data(), a.data(), a.size() * 4);
-    benchmark::ClobberMemory();
-    std::memcpy(a.data(), c.data(), a.size() * 4);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(PlainCopyTwice)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullScreenRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,6 +38,7 @@ void PatternFill(Dc& dc, const Rect& area, const BrushData* brushData, RasterOp 
   Pixel* pat = ScratchRow(0, a.width());
   std::uint8_t* opaque = ScratchMask(a.width());
   const bool gaps = usesPattern && brush.hasGaps();
+  s.noteWriting(a, !gaps && dc.clipIsRectangle());
   for (int y = a.top; y < a.bottom; ++y) {
     auto [x0, x1] = dc.clipRow(y);
     x0 = std::max(x0, a.left);
@@ -167,6 +168,7 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   const bool upward = &ds == &ss && dy > 0;
   Pixel* srow = ScratchRow(1, a.width());
   Pixel* pat = ScratchRow(0, a.width());
+  ds.noteWriting(a, dst.clipIsRectangle());
   for (int k = 0; k < a.height(); ++k) {
     const int row = upward ? a.bottom - 1 - k : a.top + k;
     auto [x0, x1] = dst.clipRow(row);
@@ -246,6 +248,7 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
   if (usesPattern && brush.none()) return true;
   const Rect written{a.left + c0, a.top, a.left + c1, a.bottom};
   if (RopUsesDest(rop) && !sameSurface) ds.noteRead(written);
+  ds.noteWriting(written, dst.clipIsRectangle() && std::find(ymap.begin(), ymap.end(), -1) == ymap.end());
   Pixel* srow = ScratchRow(1, n);
   Pixel* pat = ScratchRow(0, n);
   // A destination row whose source row, span and operation match the row

@@ -264,6 +264,7 @@ void PaintCoverage(Dc& dc, const Coverage& coverage) {
   const Pixel pen = HasPen(dc) ? ColorFor(s, dc.pen()->color) : 0;
   const PatternSource brush(dc, HasBrush(dc) ? dc.brush().get() : nullptr);
   if (Rop2UsesDest(code)) s.noteRead(a);
+  s.noteWriting(a, false);
   Pixel* pat = ScratchRow(0, a.width());
   std::uint8_t* opaque = ScratchMask(a.width());
   for (int y = a.top; y < a.bottom; ++y) {
@@ -405,6 +406,7 @@ ColorRef SetPixel(Dc& dc, int x, int y, ColorRef color) {
   if (x < x0 || x >= x1) return 0xFFFFFFFFu;
   Surface& s = dc.surface();
   const Pixel v = s.normalize(ColorFor(s, color));
+  s.noteWriting({x, y, x + 1, y + 1}, true);
   s.set(x, y, v);
   s.noteWrite({x, y, x + 1, y + 1});
   return ToColorRef(v & kColorBits);

@@ -50,6 +50,9 @@ class Dc {
   Rect clipBox() const;
   // The span of row y that drawing may touch, as [x0, x1); empty when none.
   std::pair<int, int> clipRow(int y) const;
+  // True when the clip leaves a rectangle (or there is none): drawing that
+  // covers clipBox() row by row then sets every pixel of it.
+  bool clipIsRectangle() const { return !clip_ || clip_->rectangular; }
 
  private:
   friend Pen SelectObject(Dc&, const Pen&);

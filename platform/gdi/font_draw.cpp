@@ -110,6 +110,7 @@ void Paint(Dc& dc, const FontObject& font, const Line& line, long long x, long l
   // Smoothed glyphs are blended over what lies below them; over an opaque
   // box that is the background just written.
   if (smooth && !inkArea.empty() && !(opaque && cell.contains(inkArea))) s.noteRead(inkArea.rect());
+  s.noteWriting(touched.rect(), false);
 
   if (!fill.empty()) FillBox(dc, fill, back);
 

@@ -33,15 +33,30 @@ std::unique_ptr<Surface> Surface::Create(Format format, int width, int height) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  s->data_ = s->pixels_.data();
   return s;
 }
 
-void Surface::fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+std::unique_ptr<Surface> Surface::Wrap(int width, int height, Pixel* pixels) {
+  if (width <= 0 || height <= 0 || !pixels) return nullptr;
+  if (static_cast<long long>(width) * height > kMaxPixels) return nullptr;
+  std::unique_ptr<Surface> s(new (std::nothrow) Surface(Format::Color, width, height));
+  if (s) s->data_ = pixels;
+  return s;
+}
+
+void Surface::fill(Pixel p) { std::fill(data_, data_ + static_cast<std::size_t>(width_) * height_, p); }
 
 void Surface::noteRead(const Rect& area) {
   if (!observer_) return;
   const Rect r = area.intersected(bounds());
   if (!r.empty()) observer_->beforeRead(*this, r);
+}
+
+void Surface::noteWriting(const Rect& area, bool everyPixel) {
+  if (!observer_) return;
+  const Rect r = area.intersected(bounds());
+  if (!r.empty()) observer_->beforeWrite(*this, r, everyPixel);
 }
 
 void Surface::noteWrite(const Rect& area) {

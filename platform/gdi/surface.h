@@ -38,11 +38,18 @@ enum class Format { Color, Mono };
 class Surface;
 
 // Told about every access to a surface whose pixels also live elsewhere
-// (the screen of a back-end): before pixels are read and after they changed.
+// (the screen of a back-end): before pixels are read, before a drawing
+// operation writes and after it wrote. Every write is announced with the
+// area it may touch; `everyPixel` says that it sets every pixel of that area
+// (a block transfer or fill inside a rectangular clip), so that an observer
+// that tells changed pixels from unchanged ones need not remember the old ones.
 class SurfaceObserver {
  public:
   virtual ~SurfaceObserver() = default;
   virtual void beforeRead(Surface& surface, const Rect& area) = 0;
+  virtual void beforeWrite(Surface& surface, const Rect& area, bool everyPixel) {
+    (void)surface, (void)area, (void)everyPixel;
+  }
   virtual void afterWrite(Surface& surface, const Rect& area) = 0;
 };
 
@@ -50,6 +57,9 @@ class Surface {
  public:
   // Null when the size is impossible (zero, negative or too large for memory).
   static std::unique_ptr<Surface> Create(Format format, int width, int height);
+  // A colour surface over pixels kept elsewhere (rows of `width` pixels, one
+  // after the other), which must outlive it. Null when the size is impossible.
+  static std::unique_ptr<Surface> Wrap(int width, int height, Pixel* pixels);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -57,10 +67,8 @@ class Surface {
   bool mono() const { return format_ == Format::Mono; }
   Rect bounds() const { return {0, 0, width_, height_}; }
 
-  Pixel* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
-  const Pixel* row(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-  }
+  Pixel* row(int y) { return data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+  const Pixel* row(int y) const { return data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
   Pixel at(int x, int y) const { return row(y)[x]; }
   void set(int x, int y, Pixel p) { row(y)[x] = p; }
   void fill(Pixel p);
@@ -69,7 +77,10 @@ class Surface {
   void setObserver(SurfaceObserver* observer) { observer_ = observer; }
 
   // Notify the observer, if any; the area is clipped to the surface first.
+  // Every write is bracketed: noteWriting before the first pixel changes,
+  // noteWrite after the last.
   void noteRead(const Rect& area);
+  void noteWriting(const Rect& area, bool everyPixel);
   void noteWrite(const Rect& area);
 
   // A monochrome surface stores the one value of every pixel as 0 or
@@ -84,7 +95,8 @@ class Surface {
   Format format_;
   int width_;
   int height_;
-  std::vector<Pixel> pixels_;
+  std::vector<Pixel> pixels_;  // empty for a wrapping surface
+  Pixel* data_ = nullptr;
   SurfaceObserver* observer_ = nullptr;
 };
 

@@ -1,26 +1,97 @@
 #include "platform/x11/screen.h"
 
-#include <cstring>
-
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace platform::x11 {
 
 using gdi::Pixel;
 
+namespace {
+
+// A pixel as it came from the server: only its colour counts (clients leave
+// anything in the top byte of a 24-bit pixel, Qt an opaque alpha).
+void TakeColour(Pixel* out, const std::uint32_t* in, int n) {
+  for (int i = 0; i < n; ++i) out[i] = in[i] & gdi::kColorBits;
+}
+
+bool AnyOwnedPixel(const Pixel* p, int n) {
+  Pixel a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    a0 |= p[i];
+    a1 |= p[i + 1];
+    a2 |= p[i + 2];
+    a3 |= p[i + 3];
+  }
+  for (; i < n; ++i) a0 |= p[i];
+  return gdi::IsOwned(a0 | a1 | a2 | a3);
+}
+
+// What the overlay shows of a pixel: ours opaque, anything else transparent.
+std::uint32_t OverlayValue(Pixel p) { return gdi::IsOwned(p) ? (0xFF000000u | (p & gdi::kColorBits)) : 0u; }
+
+// Changed pixels as horizontal runs of one value, sent as filled rectangles:
+// a pen segment or an outline costs no image and no wait for the server.
+class Runs {
+ public:
+  // Adds the pixel at (x, y) after the last one; false once there are too many.
+  bool add(std::uint32_t value, int x, int y) {
+    if (!runs_.empty()) {
+      Run& last = runs_.back();
+      if (last.value == value && last.rect.y == y && last.rect.x + last.rect.width == x) {
+        ++last.rect.width;
+        return true;
+      }
+    }
+    if (runs_.size() == kMax) return false;
+    runs_.push_back({value, {static_cast<short>(x), static_cast<short>(y), 1, 1}});
+    return true;
+  }
+  void send(Display* dpy, Drawable d, GC gc) {
+    std::stable_sort(runs_.begin(), runs_.end(), [](const Run& l, const Run& r) { return l.value < r.value; });
+    std::vector<XRectangle> rects;
+    for (std::size_t i = 0; i < runs_.size();) {
+      rects.clear();
+      std::size_t j = i;
+      for (; j < runs_.size() && runs_[j].value == runs_[i].value; ++j) rects.push_back(runs_[j].rect);
+      XSetForeground(dpy, gc, runs_[i].value);
+      XFillRectangles(dpy, d, gc, rects.data(), static_cast<int>(rects.size()));
+      i = j;
+    }
+    XFlush(dpy);
+  }
+
+ private:
+  static constexpr std::size_t kMax = 256;
+  struct Run {
+    std::uint32_t value;
+    XRectangle rect;
+  };
+  std::vector<Run> runs_;
+};
+
+// Up to this many pixels, a write that sets every pixel of its area is
+// still looked at for runs; beyond it, the image is sent.
+constexpr long long kRunArea = 64 * 64;
+
+}  // namespace
+
 Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(RootWindow(dpy, screenNo_)) {
   width_ = DisplayWidth(dpy_, screenNo_);
   height_ = DisplayHeight(dpy_, screenNo_);
-  mirror_ = gdi::Surface::Create(gdi::Format::Color, width_, height_);
-  const std::size_t n = static_cast<std::size_t>(width_) * height_;
-  shadow_.assign(n, 0);
-  covered_.assign(n, 0);
-  rootImage_ = std::make_unique<Image>(dpy_, DefaultVisual(dpy_, screenNo_), DefaultDepth(dpy_, screenNo_), width_,
-                                       height_);
+  Visual* visual = DefaultVisual(dpy_, screenNo_);
+  const int depth = DefaultDepth(dpy_, screenNo_);
+  mirrorImage_ = std::make_unique<Image>(dpy_, visual, depth, width_, height_);
+  if (mirrorImage_->ok()) mirror_ = gdi::Surface::Wrap(width_, height_, mirrorImage_->pixels());
+  words_ = (static_cast<std::size_t>(width_) + 63) / 64;
+  owned_.assign(words_ * static_cast<std::size_t>(height_), 0);
+  covered_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  rootImage_ = std::make_unique<Image>(dpy_, visual, depth, width_, height_);
   XGCValues v{};
   v.subwindow_mode = IncludeInferiors;
   v.graphics_exposures = False;
@@ -53,6 +124,8 @@ Screen::~Screen() {
   if (repainter_) XDestroyWindow(dpy_, repainter_);
   if (overlayGc_) XFreeGC(dpy_, overlayGc_);
   if (rootGc_) XFreeGC(dpy_, rootGc_);
+  mirror_.reset();
+  mirrorImage_.reset();
   overlayImage_.reset();
   rootImage_.reset();
   if (argbColormap_) XFreeColormap(dpy_, argbColormap_);
@@ -77,14 +150,13 @@ void Screen::setComposited(bool on) {
       overlay_ = 0;
       XFlush(dpy_);
     }
-    composited_ = false;
     dropOwned();
+    composited_ = false;
     return;
   }
   // What was drawn on the root window is dropped with the old presentation.
   if (!composited_) invalidate();
   composited_ = true;
-  dropOwned();
   if (!argbVisual_ || !overlayImage_ || !overlayImage_->ok()) return;
   XSetWindowAttributes a{};
   a.override_redirect = True;
@@ -110,16 +182,42 @@ void Screen::windowMapped() {
   }
 }
 
+bool Screen::anyOwned(int y, int l, int r) const {
+  if (l >= r) return false;
+  const std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  const int first = l >> 6, last = (r - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
+  if (first == last) return (row[first] & head & tail) != 0;
+  if (row[first] & head) return true;
+  for (int i = first + 1; i < last; ++i)
+    if (row[i]) return true;
+  return (row[last] & tail) != 0;
+}
+
+void Screen::clearOwned(int y, int l, int r) {
+  if (l >= r) return;
+  std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  const int first = l >> 6, last = (r - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
+  if (first == last) {
+    row[first] &= ~(head & tail);
+    return;
+  }
+  row[first] &= ~head;
+  for (int i = first + 1; i < last; ++i) row[i] = 0;
+  row[last] &= ~tail;
+}
+
 void Screen::dropOwned() {
   if (!mirror_) return;
-  for (int y = 0; y < height_; ++y) {
-    Pixel* row = mirror_->row(y);
-    Pixel* shadow = shadow_.data() + static_cast<std::size_t>(y) * width_;
-    const Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) {
-      if (gdi::IsOwned(row[x])) row[x] = composited_ ? covered[x] & gdi::kColorBits : row[x] & gdi::kColorBits;
-      shadow[x] = row[x];
-    }
+  // Nothing is ours any more. With a compositor the whole screen is taken
+  // afresh from the desktop; without one the windows are repainting what
+  // was drawn over them.
+  std::fill(owned_.begin(), owned_.end(), 0);
+  if (composited_) {
+    fetch(mirror_->bounds());
+  } else {
+    for (int y = 0; y < height_; ++y) TakeColour(mirror_->row(y), mirror_->row(y), width_);
   }
   if (overlay_) {
     XClearWindow(dpy_, overlay_);
@@ -149,29 +247,27 @@ void Screen::invalidate() {
 
 void Screen::fetch(const Rect& a) {
   const int w = a.width(), h = a.height();
+  // With a compositor, pixels of ours are taken from memory: the compositor
+  // may not have shown the last write yet, and the root window lies below them.
+  bool keep = false;
+  if (composited_)
+    for (int y = a.top; y < a.bottom && !keep; ++y) keep = anyOwned(y, a.left, a.right);
+  if (!keep && w == width_) {
+    // Whole rows come straight into the surface.
+    if (!mirrorImage_->getRows(root_, a.top, h)) return;
+    for (int y = a.top; y < a.bottom; ++y) TakeColour(mirror_->row(y), mirror_->row(y), w);
+    return;
+  }
   if (!rootImage_->get(root_, a.left, a.top, w, h)) return;
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* in = rootImage_->row(y, w);
     Pixel* row = mirror_->row(a.top + y) + a.left;
-    Pixel* shadow = shadow_.data() + static_cast<std::size_t>(a.top + y) * width_ + a.left;
-    // Most rows hold nothing of ours: those are plain copies of the screen.
-    Pixel any = 0;
-    for (int x = 0; x < w; ++x) any |= shadow[x];
-    if (!gdi::IsOwned(any)) {
-      for (int x = 0; x < w; ++x) row[x] = shadow[x] = in[x] & gdi::kColorBits;
+    if (!keep || !anyOwned(a.top + y, a.left, a.right)) {
+      TakeColour(row, in, w);
       continue;
     }
-    for (int x = 0; x < w; ++x) {
-      const Pixel live = in[x] & gdi::kColorBits;
-      // Owned pixels stay ours: with a compositor they are taken from memory
-      // (the compositor may not have shown the last write yet); without one,
-      // as long as no window has painted over them.
-      if (gdi::IsOwned(shadow[x]) && (composited_ || (shadow[x] & gdi::kColorBits) == live)) {
-        row[x] = shadow[x];
-        continue;
-      }
-      row[x] = shadow[x] = live;
-    }
+    for (int x = 0; x < w; ++x)
+      if (!ownedBit(a.left + x, a.top + y)) row[x] = in[x] & gdi::kColorBits;
   }
 }
 
@@ -180,145 +276,149 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
   if (!a.empty()) fetch(a);
 }
 
-bool Screen::fillRuns(const Rect& a) {
-  constexpr std::size_t kMaxRuns = 256;
-  struct Run {
-    Pixel colour;
-    XRectangle rect;
-  };
-  std::vector<Run> runs;
-  for (int y = a.top; y < a.bottom; ++y) {
-    const Pixel* row = mirror_->row(y);
-    const Pixel* shadow = shadow_.data() + static_cast<std::size_t>(y) * width_;
-    for (int x = a.left; x < a.right;) {
-      if (row[x] == shadow[x]) {
-        ++x;
-        continue;
-      }
-      const Pixel colour = row[x] & gdi::kColorBits;
-      int e = x + 1;
-      while (e < a.right && row[e] != shadow[e] && (row[e] & gdi::kColorBits) == colour) ++e;
-      if (runs.size() == kMaxRuns) return false;  // too many: the image does it better
-      runs.push_back({colour, {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(e - x), 1}});
-      x = e;
-    }
-  }
-  std::stable_sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.colour < r.colour; });
-  std::vector<XRectangle> rects;
-  for (std::size_t i = 0; i < runs.size();) {
-    rects.clear();
-    std::size_t j = i;
-    for (; j < runs.size() && runs[j].colour == runs[i].colour; ++j) rects.push_back(runs[j].rect);
-    XSetForeground(dpy_, rootGc_, runs[i].colour);
-    XFillRectangles(dpy_, root_, rootGc_, rects.data(), static_cast<int>(rects.size()));
-    i = j;
-  }
-  XFlush(dpy_);
-  for (int y = a.top; y < a.bottom; ++y)
-    std::memcpy(shadow_.data() + static_cast<std::size_t>(y) * width_ + a.left, mirror_->row(y) + a.left,
-                sizeof(Pixel) * static_cast<std::size_t>(a.width()));
-  return true;
+void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
+  pending_ = area.intersected(mirror_->bounds());
+  pendingEvery_ = everyPixel;
+  if (everyPixel || pending_.empty()) return;
+  const std::size_t w = static_cast<std::size_t>(pending_.width());
+  before_.resize(w * static_cast<std::size_t>(pending_.height()));
+  for (int y = pending_.top; y < pending_.bottom; ++y)
+    std::memcpy(before_.data() + static_cast<std::size_t>(y - pending_.top) * w, mirror_->row(y) + pending_.left,
+                sizeof(Pixel) * w);
 }
 
 void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   const Rect a = area.intersected(mirror_->bounds());
-  if (a.empty()) return;
+  // A write that was not announced with this area has no old pixels to
+  // compare with: it is sent whole.
+  const bool every = pendingEvery_ || pending_ != a;
+  if (!a.empty()) {
+    if (composited_)
+      writeOverlay(a, every);
+    else
+      writeRoot(a, every);
+  }
+  pending_ = {};
+}
+
+void Screen::writeRoot(const Rect& a, bool every) {
   const int w = a.width(), h = a.height();
-  // Which pixels did the step change, and were they all of the area?
-  std::size_t changed = 0, newlyOwned = 0;
-  for (int y = a.top; y < a.bottom; ++y) {
-    const Pixel* row = mirror_->row(y);
-    const Pixel* shadow = shadow_.data() + static_cast<std::size_t>(y) * width_;
-    // A row the step left as it was needs no look at its pixels.
-    if (std::memcmp(row + a.left, shadow + a.left, sizeof(Pixel) * static_cast<std::size_t>(w)) == 0) continue;
-    for (int x = a.left; x < a.right; ++x) {
-      if (row[x] == shadow[x]) continue;
-      ++changed;
-      if (gdi::IsOwned(row[x]) && !gdi::IsOwned(shadow[x])) ++newlyOwned;
+  if (!every || static_cast<long long>(w) * h <= kRunArea) {
+    Runs runs;
+    bool few = true;
+    for (int y = a.top; y < a.bottom && few; ++y) {
+      const Pixel* row = mirror_->row(y);
+      for (int x = a.left; x < a.right && few; ++x)
+        if (changed(x, y, every)) few = runs.add(row[x] & gdi::kColorBits, x, y);
+    }
+    if (few) {
+      runs.send(dpy_, root_, rootGc_);
+      return;
     }
   }
-  if (changed == 0) return;
-  const bool whole = changed == static_cast<std::size_t>(w) * h;
-
-  if (!composited_) {
-    // A step that changed a few runs of pixels (a line, an outline) sends
-    // them as rectangles of one colour: no read-back, no wait for the server.
-    if (!whole && fillRuns(a)) return;
-    // Pixels of the area that the step left alone keep what the screen shows now.
-    if (!whole && !rootImage_->get(root_, a.left, a.top, w, h)) return;
-    for (int y = 0; y < h; ++y) {
-      std::uint32_t* out = rootImage_->row(y, w);
-      Pixel* row = mirror_->row(a.top + y) + a.left;
-      Pixel* shadow = shadow_.data() + static_cast<std::size_t>(a.top + y) * width_ + a.left;
-      for (int x = 0; x < w; ++x) {
-        if (row[x] != shadow[x] || whole) out[x] = row[x] & gdi::kColorBits;
-        shadow[x] = row[x];
-      }
-    }
-    rootImage_->put(root_, rootGc_, a.left, a.top, w, h);
+  if (every) {
+    mirrorImage_->putArea(root_, rootGc_, a.left, a.top, w, h);
     return;
   }
+  // Pixels of the area that the write left alone keep what the screen shows now.
+  if (!rootImage_->get(root_, a.left, a.top, w, h)) return;
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t* out = rootImage_->row(y, w);
+    const Pixel* row = mirror_->row(a.top + y);
+    for (int x = 0; x < w; ++x)
+      if (changed(a.left + x, a.top + y, false)) out[x] = row[a.left + x] & gdi::kColorBits;
+  }
+  rootImage_->put(root_, rootGc_, a.left, a.top, w, h);
+}
+
+void Screen::writeOverlay(const Rect& a, bool every) {
+  const int w = a.width(), h = a.height();
+  // Rows the write concerns: those where a pixel of ours was or is. Their
+  // pixels are looked at one by one, except in a row that the write filled
+  // with none of ours: that row only loses its owned bits.
+  enum Row : std::uint8_t { kAlone, kPixels, kGivenBack };
+  std::vector<std::uint8_t> look(static_cast<std::size_t>(h), kAlone);
+  int bandTop = a.bottom, bandBottom = a.top;
+  bool anyNow = false, needLive = false;
+  for (int y = a.top; y < a.bottom; ++y) {
+    const Pixel* row = mirror_->row(y) + a.left;
+    bool now, was = anyOwned(y, a.left, a.right);
+    if (every) {
+      now = AnyOwnedPixel(row, w);
+    } else {
+      now = false;
+      bool touched = false;
+      for (int x = 0; x < w; ++x) {
+        if (!changed(a.left + x, y, false)) continue;
+        touched = true;
+        if (gdi::IsOwned(row[x])) now = true;
+      }
+      if (!touched) continue;
+      was = true;  // its changed pixels are looked at one by one
+    }
+    if (!now && !was) continue;
+    bandTop = std::min(bandTop, y);
+    bandBottom = std::max(bandBottom, y + 1);
+    if (!now && every) {
+      clearOwned(y, a.left, a.right);
+      look[static_cast<std::size_t>(y - a.top)] = kGivenBack;
+      continue;
+    }
+    look[static_cast<std::size_t>(y - a.top)] = kPixels;
+    anyNow = anyNow || now;
+    needLive = needLive || now;
+  }
+  if (bandTop >= bandBottom) return;
 
   // The desktop values that newly owned pixels cover.
-  const bool haveLive = newlyOwned > 0 && rootImage_->get(root_, a.left, a.top, w, h);
-  // The changed pixels as runs of one overlay value, while there are few.
-  constexpr std::size_t kMaxRuns = 256;
-  struct Run {
-    std::uint32_t argb;
-    XRectangle rect;
-  };
-  std::vector<Run> runs;
-  bool manyRuns = false;
-  for (int y = 0; y < h; ++y) {
-    Pixel* row = mirror_->row(a.top + y) + a.left;
-    const std::size_t base = static_cast<std::size_t>(a.top + y) * width_ + a.left;
-    Pixel* shadow = shadow_.data() + base;
-    Pixel* covered = covered_.data() + base;
-    const std::uint32_t* live = haveLive ? rootImage_->row(y, w) : nullptr;
-    for (int x = 0; x < w; ++x) {
-      if (row[x] == shadow[x]) continue;
+  const bool haveLive = needLive && rootImage_->get(root_, a.left, a.top, w, h);
+  Runs runs;
+  bool few = !every || static_cast<long long>(w) * h <= kRunArea;
+  for (int y = bandTop; y < bandBottom; ++y) {
+    const std::uint8_t kind = look[static_cast<std::size_t>(y - a.top)];
+    if (kind != kPixels) {
+      if (kind == kGivenBack) few = false;  // the image clears that row
+      continue;
+    }
+    Pixel* row = mirror_->row(y);
+    Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+    const std::uint32_t* live = haveLive ? rootImage_->row(y - a.top, w) - a.left : nullptr;
+    for (int x = a.left; x < a.right; ++x) {
+      if (!changed(x, y, every)) continue;
+      const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
-        if (!gdi::IsOwned(shadow[x]))
-          covered[x] = live ? live[x] & gdi::kColorBits : shadow[x] & gdi::kColorBits;
-        else if ((row[x] & gdi::kColorBits) == covered[x])
+        if (!was) {
+          covered[x] = live ? live[x] & gdi::kColorBits : (every ? row[x] : before(x, y)) & gdi::kColorBits;
+          setOwnedBit(x, y, true);
+        } else if ((row[x] & gdi::kColorBits) == covered[x]) {
           row[x] = covered[x];  // given back what it covered: no longer ours
+          setOwnedBit(x, y, false);
+        }
+      } else if (was) {
+        setOwnedBit(x, y, false);
       }
-      shadow[x] = row[x];
-      if (manyRuns) continue;
-      const std::uint32_t argb = gdi::IsOwned(row[x]) ? (0xFF000000u | (row[x] & gdi::kColorBits)) : 0u;
-      Run* last = runs.empty() ? nullptr : &runs.back();
-      if (last && last->argb == argb && last->rect.y == a.top + y && last->rect.x + last->rect.width == a.left + x) {
-        ++last->rect.width;
-      } else if (runs.size() == kMaxRuns) {
-        manyRuns = true;
-      } else {
-        runs.push_back({argb, {static_cast<short>(a.left + x), static_cast<short>(a.top + y), 1, 1}});
-      }
+      if (few) few = runs.add(OverlayValue(row[x]), x, y);
     }
   }
   if (!overlay_) return;
-  if (!manyRuns) {
-    // A few runs (a pen segment) go out as filled rectangles: no image to
-    // copy and no wait for the server.
-    std::stable_sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.argb < r.argb; });
-    std::vector<XRectangle> rects;
-    for (std::size_t i = 0; i < runs.size();) {
-      rects.clear();
-      std::size_t j = i;
-      for (; j < runs.size() && runs[j].argb == runs[i].argb; ++j) rects.push_back(runs[j].rect);
-      XSetForeground(dpy_, overlayGc_, runs[i].argb);
-      XFillRectangles(dpy_, overlay_, overlayGc_, rects.data(), static_cast<int>(rects.size()));
-      i = j;
-    }
+  if (!anyNow && every) {
+    // The write left nothing of ours in the band: it turns transparent.
+    XClearArea(dpy_, overlay_, a.left, bandTop, static_cast<unsigned>(w), static_cast<unsigned>(bandBottom - bandTop),
+               False);
     XFlush(dpy_);
     return;
   }
-  for (int y = 0; y < h; ++y) {
-    std::uint32_t* out = overlayImage_->row(y, w);
-    const Pixel* row = mirror_->row(a.top + y) + a.left;
-    for (int x = 0; x < w; ++x) out[x] = gdi::IsOwned(row[x]) ? (0xFF000000u | (row[x] & gdi::kColorBits)) : 0u;
+  if (few) {
+    runs.send(dpy_, overlay_, overlayGc_);
+    return;
   }
-  overlayImage_->put(overlay_, overlayGc_, a.left, a.top, w, h);
+  const int bh = bandBottom - bandTop;
+  for (int y = 0; y < bh; ++y) {
+    std::uint32_t* out = overlayImage_->row(y, w);
+    const Pixel* row = mirror_->row(bandTop + y) + a.left;
+    for (int x = 0; x < w; ++x) out[x] = OverlayValue(row[x]);
+  }
+  overlayImage_->put(overlay_, overlayGc_, a.left, bandTop, w, bh);
 }
 
 }  // namespace platform::x11

@@ -1,16 +1,23 @@
 // The screen of the X11 desktop as one colour surface of the raster engine.
 //
-// The surface mirrors the root window. Before the engine reads an area, the
-// area is fetched from the server; after a drawing step, only the pixels the
-// step changed within the area it touched go back. Two presentations:
+// The surface's pixels are a full-screen image shared with the server
+// (MIT-SHM where offered), so that the screen moves in and out of it with no
+// copy of ours. Before the engine reads an area, the area is fetched from the
+// root window; after a drawing step, what it changed goes back. Every write
+// is announced first: one that sets every pixel of its area sends the area
+// as it stands; any other has the area's old pixels kept, so that only the
+// pixels it changed are sent. Two presentations:
 //
-// - without a compositing manager, changed pixels are written onto the root
-//   window through a context that includes inferiors, so they show over every
-//   window until that window repaints itself;
+// - without a compositing manager, writes go onto the root window through a
+//   context that includes inferiors, so they show over every window until
+//   that window repaints itself; the surface is a copy of the screen, and
+//   which pixels are ours needs no keeping;
 // - with one, a full-screen 32-bit override-redirect overlay that takes no
 //   input shows the owned pixels, opaque, and is transparent everywhere else.
-//   Owned pixels are kept here with the desktop value they covered; a write
-//   that gives a pixel its covered value back makes it unowned again.
+//   Which pixels are owned is kept as one bit each, with the desktop value
+//   each one covered; reads take owned pixels from memory and the rest from
+//   the root window, and a write that gives a pixel its covered value back
+//   makes it unowned again.
 //
 // The presentation follows the _NET_WM_CM_Sn selection, watched through
 // XFixes; a switch drops whatever was drawn. Program thread only.
@@ -18,6 +25,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,23 +52,55 @@ class Screen final : public gdi::SurfaceObserver {
   void windowMapped();
 
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
+  void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
   void afterWrite(gdi::Surface& surface, const Rect& area) override;
 
  private:
   void setComposited(bool on);
   void dropOwned();
   void fetch(const Rect& a);
-  // Sends the changed pixels of the area as runs of one colour; false when there are too many.
-  bool fillRuns(const Rect& a);
+  // After a write (every pixel of the area set, or only some): without a
+  // compositor the changed pixels go onto the root window; with one,
+  // ownership is brought up to date and the overlay shows the owned pixels.
+  void writeRoot(const Rect& a, bool every);
+  void writeOverlay(const Rect& a, bool every);
+  // Whether the pixel at (x, y) of the area of the write just done changed.
+  bool changed(int x, int y, bool every) const { return every || mirror_->row(y)[x] != before(x, y); }
+  // The pixel as it was before the announced write (it changed when it differs now).
+  gdi::Pixel before(int x, int y) const {
+    return before_[static_cast<std::size_t>(y - pending_.top) * pending_.width() + (x - pending_.left)];
+  }
+
+  // Owned bits, a row of words per screen row.
+  bool ownedBit(int x, int y) const { return (owned_[wordOf(x, y)] >> (x & 63)) & 1u; }
+  void setOwnedBit(int x, int y, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+    if (on)
+      owned_[wordOf(x, y)] |= bit;
+    else
+      owned_[wordOf(x, y)] &= ~bit;
+  }
+  std::size_t wordOf(int x, int y) const { return static_cast<std::size_t>(y) * words_ + static_cast<std::size_t>(x >> 6); }
+  // Whether any pixel of row y in [l, r) is owned; clearing them all.
+  bool anyOwned(int y, int l, int r) const;
+  void clearOwned(int y, int l, int r);
 
   Display* dpy_;
   int screenNo_;
   Window root_;
   int width_, height_;
+  std::unique_ptr<Image> mirrorImage_;
   std::unique_ptr<gdi::Surface> mirror_;
-  // The pixels as the server last had them from us or gave them to us, and
-  // the desktop value under each owned pixel (with a compositor).
-  std::vector<gdi::Pixel> shadow_, covered_;
+  // The area of the write announced last and, unless it sets every pixel,
+  // its pixels as they were.
+  Rect pending_;
+  bool pendingEvery_ = false;
+  std::vector<gdi::Pixel> before_;
+  // With a compositor: which pixels are ours, and the desktop value under each.
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> owned_;
+  std::vector<gdi::Pixel> covered_;
+  // Packed areas on their way to or from the server.
   std::unique_ptr<Image> rootImage_, overlayImage_;
   GC rootGc_ = nullptr;
   GC overlayGc_ = nullptr;

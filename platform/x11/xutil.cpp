@@ -140,4 +140,30 @@ void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
   XSync(dpy_, False);
 }
 
+bool Image::getRows(Drawable d, int y, int h) {
+  if (!image_ || y < 0 || h <= 0 || y + h > height_) return false;
+  // Both requests wait for their reply, which says whether they failed.
+  if (!shared_)
+    return XGetSubImage(dpy_, d, 0, y, static_cast<unsigned>(width_), static_cast<unsigned>(h), AllPlanes, ZPixmap,
+                        image_, 0, y) != nullptr;
+  // The server writes at the image's offset in the segment, rows of its width.
+  char* const base = image_->data;
+  const int savedH = image_->height;
+  image_->data = base + static_cast<std::size_t>(y) * image_->bytes_per_line;
+  image_->height = h;
+  const bool ok = XShmGetImage(dpy_, d, image_, 0, y, AllPlanes) != 0;
+  image_->data = base;
+  image_->height = savedH;
+  return ok;
+}
+
+void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h) {
+  if (!image_ || w <= 0 || h <= 0) return;
+  if (shared_)
+    XShmPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+  else
+    XPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XSync(dpy_, False);
+}
+
 }  // namespace platform::x11

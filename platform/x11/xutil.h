@@ -51,6 +51,15 @@ class Image {
   // until the server has taken them.
   void put(Drawable d, GC gc, int x, int y, int w, int h);
 
+  // The image at its full size: rows of its whole width, one after another.
+  std::uint32_t* pixels() { return reinterpret_cast<std::uint32_t*>(image_->data); }
+  // Reads rows [y, y + h) of the drawable, the image's width from x = 0,
+  // into the same rows of the full-size image.
+  bool getRows(Drawable d, int y, int h);
+  // Writes the area (x, y, w, h) of the full-size image to the same place of
+  // the drawable and waits until the server has taken it.
+  void putArea(Drawable d, GC gc, int x, int y, int w, int h);
+
  private:
   Display* dpy_;
   XImage* image_ = nullptr;

@@ -197,6 +197,9 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
   EXPECT_EQ(d.app->count(ButtonPress, 1), 0u) << "the pen's clicks never reached the application";
 
+  // The program re-arms its grab just after the application has the click;
+  // a press within that moment would be the application's. No hand is that fast.
+  std::this_thread::sleep_for(300ms);
   d.hold(3, 1200);  // classified again: the toolbar comes back
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
   child.stop();

@@ -10,6 +10,8 @@ namespace {
 using testing::Canvas;
 using testing::PrintTo;
 using testing::kBlack;
+using testing::kGreen;
+using testing::kRed;
 using testing::kWhite;
 using testing::Rows;
 
@@ -234,10 +236,90 @@ TEST(OwnedFlag, FollowsDrawingAndCopies) {
 
 // Screen surfaces tell their observer about every read and write.
 struct Recorder : SurfaceObserver {
+  struct Announced {
+    Rect area;
+    bool everyPixel;
+  };
   std::vector<Rect> reads, writes;
+  std::vector<Announced> announced;
+  // Writes that came without an announcement of the same area just before.
+  int unannounced = 0;
   void beforeRead(Surface&, const Rect& r) override { reads.push_back(r); }
-  void afterWrite(Surface&, const Rect& r) override { writes.push_back(r); }
+  void beforeWrite(Surface&, const Rect& r, bool everyPixel) override { announced.push_back({r, everyPixel}); }
+  void afterWrite(Surface&, const Rect& r) override {
+    if (announced.size() != writes.size() + 1 || announced.back().area != r) ++unannounced;
+    writes.push_back(r);
+  }
 };
+
+struct WriteCase {
+  const char* name;
+  void (*draw)(Dc& screen, Dc& source);
+  bool everyPixel;
+};
+
+class AnnouncedWrite : public ::testing::TestWithParam<WriteCase> {};
+
+// Every write is announced with its area, and "every pixel" is said exactly
+// when the write sets each pixel of that area: an observer that trusts it
+// sends the whole area, and must not send pixels nobody drew.
+TEST_P(AnnouncedWrite, SaysWhetherItSetsEveryPixelOfItsArea) {
+  auto screen = Surface::Create(Format::Color, 24, 16);
+  screen->fill(0x00123456);  // nothing owned: each pixel drawn becomes owned
+  Recorder rec;
+  screen->setObserver(&rec);
+  Dc dc(*screen);
+  Canvas source(24, 16, kGreen);
+  GetParam().draw(dc, source.dc);
+  screen->setObserver(nullptr);
+  ASSERT_EQ(rec.writes.size(), 1u);
+  EXPECT_EQ(rec.unannounced, 0);
+  ASSERT_EQ(rec.announced.size(), 1u);
+  EXPECT_EQ(rec.announced[0].everyPixel, GetParam().everyPixel);
+  const Rect& a = rec.writes[0];
+  int drawn = 0;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) drawn += IsOwned(screen->at(x, y));
+  if (GetParam().everyPixel)
+    EXPECT_EQ(drawn, a.width() * a.height());
+  else
+    EXPECT_LT(drawn, a.width() * a.height()) << "the case does leave pixels of its area alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AnnouncedWrite,
+    ::testing::Values(
+        WriteCase{"PatternCopy", [](Dc& dc, Dc&) { PatBlt(dc, 2, 3, 9, 5, PATCOPY); }, true},
+        WriteCase{"HatchWithoutBackground",
+                  [](Dc& dc, Dc&) {
+                    SelectObject(dc, CreateHatchBrush(HS_DIAGCROSS, kRed));
+                    SetBkMode(dc, TRANSPARENT);
+                    PatBlt(dc, 2, 3, 9, 5, PATCOPY);
+                  },
+                  false},
+        WriteCase{"CopyInsideARectangularClip",
+                  [](Dc& dc, Dc& src) {
+                    SelectClipRgn(dc, CreateRectRgn(4, 4, 20, 12));
+                    BitBlt(dc, 0, 0, 24, 16, &src, 0, 0, SRCCOPY);
+                  },
+                  true},
+        WriteCase{"CopyInsideAnEllipticClip",
+                  [](Dc& dc, Dc& src) {
+                    SelectClipRgn(dc, CreateEllipticRgn(2, 2, 22, 14));
+                    BitBlt(dc, 0, 0, 24, 16, &src, 0, 0, SRCCOPY);
+                  },
+                  false},
+        WriteCase{"StretchByTwo", [](Dc& dc, Dc& src) { StretchBlt(dc, 0, 0, 24, 16, &src, 0, 0, 12, 8, SRCCOPY); },
+                  true},
+        WriteCase{"DiagonalLine",
+                  [](Dc& dc, Dc&) {
+                    MoveTo(dc, 1, 1);
+                    LineTo(dc, 20, 14);
+                  },
+                  false},
+        WriteCase{"Ellipse", [](Dc& dc, Dc&) { Ellipse(dc, 2, 2, 22, 14); }, false},
+        WriteCase{"OnePixel", [](Dc& dc, Dc&) { SetPixel(dc, 5, 6, kRed); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Observer, HearsOnlyTheRectanglesTouched) {
   auto screen = Surface::Create(Format::Color, 20, 20);

@@ -49,39 +49,74 @@ TEST_P(Screen, RectangleShowsOverTheApplicationAndReadsBack) {
   EXPECT_EQ(gdi::GetPixel(*dc, 250, 250), Ref(kGreen)) << "the rest reads from the live screen";
 }
 
-TEST_P(Screen, DiagonalLineLeavesTheRestOfItsBoxAlone) {
+TEST_P(Screen, OutlinesLeaveTheRestOfTheirBoxAlone) {
   // The box of a step is wider than what it drew; the pixels between must
-  // keep what the screen shows now, not an old copy.
-  auto dc = user::GetDC(0);
-  gdi::MoveTo(*dc, 120, 120);
-  gdi::LineTo(*dc, 220, 220);  // the mirror learns the box while it is green
-  s.app->setColor(kBlue);
-  ASSERT_TRUE(shows(200, 150, kBlue));
-  gdi::SelectObject(*dc, gdi::CreatePen(gdi::PS_SOLID, 1, Ref(kRed)));
-  gdi::MoveTo(*dc, 130, 120);
-  gdi::LineTo(*dc, 230, 220);
-  EXPECT_TRUE(shows(180, 170, kRed));
-  EXPECT_EQ(s.user->pixel(200, 150), kBlue) << "a pixel of the box the line did not touch";
+  // keep what the screen shows now, not an old copy. A line changes few
+  // runs of pixels, an ellipse's outline more than are sent one by one.
+  struct Case {
+    const char* name;
+    void (*draw)(gdi::Dc& dc);
+    Point inside;  // a pixel of the box that the outline does not touch
+    Point on;      // one that it does
+  };
+  const Case cases[] = {
+      {"line",
+       [](gdi::Dc& dc) {
+         gdi::MoveTo(dc, 130, 120);
+         gdi::LineTo(dc, 230, 220);
+       },
+       {200, 150},
+       {180, 170}},
+      {"ellipse", [](gdi::Dc& dc) { gdi::Ellipse(dc, 110, 110, 390, 290); }, {250, 200}, {110, 200}},
+  };
+  unsigned long colour = kGreen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dc = user::GetDC(0);
+    gdi::SelectObject(*dc, gdi::GetStockBrush(gdi::NULL_BRUSH));
+    c.draw(*dc);  // the mirror learns the box while it shows one colour
+    colour = colour == kBlue ? kGreen : kBlue;
+    s.app->setColor(colour);
+    ASSERT_TRUE(shows(c.inside.x, c.inside.y, colour));
+    gdi::SelectObject(*dc, gdi::CreatePen(gdi::PS_SOLID, 1, Ref(kRed)));
+    c.draw(*dc);
+    EXPECT_TRUE(shows(c.on.x, c.on.y, kRed));
+    EXPECT_EQ(s.user->pixel(c.inside.x, c.inside.y), colour) << "a pixel of the box the outline did not touch";
+    user::InvalidateScreen();
+  }
 }
 
 TEST_P(Screen, RestoredCopyShowsWhatEachPresentationPromises) {
-  const Rect area{150, 150, 250, 250};
-  auto screen = user::GetDC(0);
-  auto mem = gdi::CreateCompatibleDC();
-  gdi::Bitmap saved = gdi::CreateCompatibleBitmap(area.width(), area.height());
-  gdi::SelectObject(*mem, saved);
-  ASSERT_TRUE(gdi::BitBlt(*mem, 0, 0, area.width(), area.height(), screen.get(), area.left, area.top, gdi::SRCCOPY));
-  // The application changes its picture while the copy is kept, then ink goes over it.
-  s.app->setColor(kBlue);
-  ASSERT_TRUE(shows(200, 200, kBlue));
-  fill(area, kRed);
-  ASSERT_TRUE(shows(200, 200, kRed));
-  ASSERT_TRUE(gdi::BitBlt(*screen, area.left, area.top, area.width(), area.height(), mem.get(), 0, 0, gdi::SRCCOPY));
-  if (GetParam().compositor) {
-    EXPECT_TRUE(shows(200, 200, kBlue)) << "with a compositor, putting the copy back lets the application show";
-    EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(200, 200)));
-  } else {
-    EXPECT_TRUE(shows(200, 200, kGreen)) << "without one, the saved pixels are written back";
+  // Part of the screen, and whole rows of it (which move in one piece).
+  const int width = s.desk->screen()->width();
+  const Rect areas[] = {{150, 150, 250, 250}, {0, 150, width, 250}};
+  unsigned long before = kGreen;
+  for (const Rect& area : areas) {
+    SCOPED_TRACE(area.width());
+    auto screen = user::GetDC(0);
+    auto mem = gdi::CreateCompatibleDC();
+    gdi::Bitmap saved = gdi::CreateCompatibleBitmap(area.width(), area.height());
+    gdi::SelectObject(*mem, saved);
+    ASSERT_TRUE(gdi::BitBlt(*mem, 0, 0, area.width(), area.height(), screen.get(), area.left, area.top, gdi::SRCCOPY));
+    EXPECT_EQ(saved->surface->at(200 - area.left, 50), gdi::ToPixel(Ref(before)))
+        << "the copy holds the application's colour, not ours (whatever it keeps in the top byte)";
+    // The application changes its picture while the copy is kept, then ink goes over it.
+    const unsigned long after = before == kGreen ? kBlue : kGreen;
+    s.app->setColor(after);
+    ASSERT_TRUE(shows(200, 200, after));
+    fill(area, kRed);
+    ASSERT_TRUE(shows(200, 200, kRed));
+    ASSERT_TRUE(gdi::BitBlt(*screen, area.left, area.top, area.width(), area.height(), mem.get(), 0, 0, gdi::SRCCOPY));
+    if (GetParam().compositor) {
+      EXPECT_TRUE(shows(200, 200, after)) << "with a compositor, putting the copy back lets the application show";
+      EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(200, 200)));
+      before = after;
+    } else {
+      EXPECT_TRUE(shows(200, 200, before)) << "without one, the saved pixels are written back";
+      user::InvalidateScreen();
+      ASSERT_TRUE(shows(200, 200, after));
+      before = after;
+    }
   }
 }
 

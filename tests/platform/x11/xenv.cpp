@@ -181,7 +181,8 @@ unsigned long User::pixel(int x, int y) {
   return p;
 }
 
-TestApp::TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color) : color_(color) {
+TestApp::TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color)
+    : width_(w), height_(h), color_(color) {
   for (int i = 0; i < 8 && !dpy_; ++i) {
     dpy_ = XOpenDisplay(display.c_str());
     if (!dpy_) std::this_thread::sleep_for(100ms);
@@ -214,8 +215,18 @@ void TestApp::focus() {
 }
 
 void TestApp::paint() {
-  XSetForeground(dpy_, gc_, color_);
-  XFillRectangle(dpy_, window_, gc_, 0, 0, 4000, 4000);
+  // As toolkits do (Qt's images of a 24-bit window are 0xFFRRGGBB): an image
+  // whose pixels carry an opaque alpha byte, which the window keeps.
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width_) * height_, 0xFF000000u | (color_ & 0xFFFFFFu));
+  const int screen = DefaultScreen(dpy_);
+  XImage* image = XCreateImage(dpy_, DefaultVisual(dpy_, screen), static_cast<unsigned>(DefaultDepth(dpy_, screen)),
+                               ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width_),
+                               static_cast<unsigned>(height_), 32, width_ * 4);
+  if (image) {
+    XPutImage(dpy_, window_, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
   XSync(dpy_, False);
 }
 

@@ -111,6 +111,7 @@ class TestApp {
   Display* dpy_ = nullptr;
   Window window_ = 0;
   GC gc_ = nullptr;
+  int width_, height_;
   unsigned long color_;
   bool exposed_ = false;
   std::vector<Event> events_;
