@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVariant>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -301,6 +302,7 @@ ConfigurationScreen::ConfigurationScreen(user::Hwnd mainWindow) : impl_(std::mak
   s.dialog = std::make_unique<ScreenDialog>();
   ScreenDialog& d = *s.dialog;
   d.setWindowTitle(QString::fromLatin1(kCaption));
+  d.setProperty(user::kFaceProperty, QVariant::fromValue<qulonglong>(mainWindow));
 
   QFont font = QApplication::font();
   font.setPointSize(kDialogFontPoints);

@@ -20,6 +20,11 @@ class Dc;
 namespace platform::user {
 
 using Hwnd = std::uint32_t;  // 0 is no window
+
+// A window shown through a toolkit's widget (its face) marks that widget
+// with its handle in the property of this name, so that the boxes and
+// dialogs it owns open over it.
+inline constexpr char kFaceProperty[] = "orvantaWindow";
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 using LResult = std::intptr_t;

@@ -225,8 +225,8 @@ bool X11Desktop::caretPos(Point&) { return false; }
 
 bool X11Desktop::playSound(const std::string& path) { return sound_.play(path); }
 
-int X11Desktop::messageBox(user::Hwnd, const std::string& text, const std::string& caption, unsigned style) {
-  return ShowMessageBox(text, caption, style);
+int X11Desktop::messageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
+  return ShowMessageBox(owner, text, caption, style);
 }
 
 void X11Desktop::beep(unsigned) {
@@ -234,8 +234,9 @@ void X11Desktop::beep(unsigned) {
   XFlush(dpy_);
 }
 
-bool X11Desktop::openFileDialog(user::Hwnd, const std::string& title, const std::string& filter, std::string& path) {
-  return ShowOpenFileDialog(title, filter, path);
+bool X11Desktop::openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
+                                std::string& path) {
+  return ShowOpenFileDialog(owner, title, filter, path);
 }
 
 void X11Desktop::help(const std::string& file, unsigned command) { OpenHelp(file, command); }

@@ -27,15 +27,23 @@ QString Text(const std::string& s) {
 
 QPointer<QPlainTextEdit> console;
 
+// The shown top-level widget that is the owner's face, if any.
+QWidget* FaceOf(user::Hwnd owner) {
+  if (owner == 0) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->property(user::kFaceProperty).toULongLong() == owner) return w;
+  return nullptr;
+}
+
 }  // namespace
 
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
+int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
   const unsigned buttons = style & 0xF;
   if (!HaveWidgets()) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return buttons == user::MB_YESNO ? user::IDYES : user::IDOK;
   }
-  QMessageBox box;
+  QMessageBox box(FaceOf(owner));
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(Text(text));
   switch (style & 0xF0) {
@@ -60,7 +68,7 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
   }
 }
 
-bool ShowOpenFileDialog(const std::string& title, const std::string& filter, std::string& path) {
+bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter, std::string& path) {
   if (!HaveWidgets()) return false;
   // "description|pattern|description|pattern" becomes "description (pattern);;..."
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
@@ -71,7 +79,7 @@ bool ShowOpenFileDialog(const std::string& title, const std::string& filter, std
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
   }
   const QString chosen =
-      QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title), QString(), filters.join(QLatin1String(";;")));
+      QFileDialog::getOpenFileName(FaceOf(owner), QString::fromStdString(title), QString(), filters.join(QLatin1String(";;")));
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
   return true;

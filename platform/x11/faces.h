@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "platform/user/window.h"
+
 namespace platform::x11 {
 
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
-bool ShowOpenFileDialog(const std::string& title, const std::string& filter, std::string& path);
+// A box or dialog opens over its owner's face while that is shown (see
+// user::kFaceProperty), else on its own.
+int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style);
+bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter, std::string& path);
 void OpenHelp(const std::string& file, unsigned command);
 void TraceToConsole(const std::string& line);
 // Closes the trace console, if it is open.

@@ -53,10 +53,12 @@ Cursor Pointer::load(const user::CursorImage& image) {
       XcursorPixel p = 0;
       switch (image.at(i, y)) {
         case user::CursorImage::Transparent: p = 0; break;
-        case user::CursorImage::White: p = 0xFFFFFFFFu; break;
-        // An image cursor cannot invert what lies below; black shows on most pictures.
-        case user::CursorImage::Black:
-        case user::CursorImage::Inverted: p = 0xFF000000u; break;
+        // An image cursor cannot invert what lies below. Inverting cells lie
+        // inside a black outline: white there keeps the shape seen on dark
+        // and light pictures alike, as the inversion did.
+        case user::CursorImage::White:
+        case user::CursorImage::Inverted: p = 0xFFFFFFFFu; break;
+        case user::CursorImage::Black: p = 0xFF000000u; break;
       }
       x->pixels[y * image.size.cx + i] = p;
     }

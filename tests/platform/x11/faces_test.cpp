@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QVariant>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
@@ -26,14 +28,18 @@ struct BoxCase {
   int answer;
 };
 
+// A Qt application on the offscreen platform, for one test.
+struct OffscreenQt {
+  int argc = (setenv("QT_QPA_PLATFORM", "offscreen", 1), 1);  // before the application object
+  char name[10] = "x11_tests";
+  char* argv[2] = {name, nullptr};
+  QApplication qt{argc, argv};
+};
+
 class MessageBoxFace : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxFace, ShowsTheStyleAndAnswersWithThePressedButton) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "x11_tests";
-  char* argv[] = {name, nullptr};
-  QApplication qt(argc, argv);
+  OffscreenQt qt;
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
@@ -50,7 +56,7 @@ TEST_P(MessageBoxFace, ShowsTheStyleAndAnswersWithThePressedButton) {
     box->button(GetParam().press)->click();
   };
   QTimer::singleShot(0, answer);
-  const int got = platform::x11::ShowMessageBox("first line\rsecond line", "Orvanta", GetParam().style);
+  const int got = platform::x11::ShowMessageBox(0, "first line\rsecond line", "Orvanta", GetParam().style);
   EXPECT_EQ(got, GetParam().answer);
   EXPECT_EQ(title.toStdString(), "Orvanta");
   EXPECT_EQ(text.toStdString(), "first line\nsecond line");
@@ -69,6 +75,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"YesNoAsterisk", MB_YESNO | MB_ICONASTERISK, QMessageBox::Information,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, IDYES}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A box opens over the face of the window that owns it while that face is
+// shown; otherwise (no owner, another window, the face hidden) on its own.
+TEST(MessageBoxOwner, OpensOverTheShownFaceOfItsOwner) {
+  OffscreenQt qt;
+  QDialog face;
+  face.setProperty(kFaceProperty, QVariant::fromValue<qulonglong>(5));
+  struct Row {
+    const char* name;
+    Hwnd owner;
+    bool shown;
+    bool over;
+  };
+  for (const Row& row : {Row{"owner shown", 5, true, true}, Row{"no owner", 0, true, false},
+                         Row{"another window", 6, true, false}, Row{"owner hidden", 5, false, false}}) {
+    SCOPED_TRACE(row.name);
+    face.setVisible(row.shown);
+    QWidget* parent = reinterpret_cast<QWidget*>(1);
+    std::function<void()> answer = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        QTimer::singleShot(10, answer);
+        return;
+      }
+      parent = box->parentWidget();
+      box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(platform::x11::ShowMessageBox(row.owner, "text", "Orvanta", MB_OK), IDOK);
+    EXPECT_EQ(parent, row.over ? &face : nullptr);
+  }
+}
 
 }  // namespace
 }  // namespace x11_tests

@@ -118,7 +118,7 @@ TEST(Arrow, IsReplacedForOtherProgramsAndRestored) {
     before = ShownCursor(app);
     return before.size() > 2;
   }));
-  const user::Cursor custom = ParseCursor("hotspot 1 1\n####\n#oo#\n#oo#\n####\n");
+  const user::Cursor custom = ParseCursor("hotspot 1 1\n####\n#o~#\n#~o#\n####\n");
   ASSERT_TRUE(custom);
   ReplaceStandardArrow(custom);
   std::vector<unsigned long> during;
@@ -128,6 +128,7 @@ TEST(Arrow, IsReplacedForOtherProgramsAndRestored) {
   })) << "the application's arrow took the replacement's picture";
   EXPECT_EQ(during[2], 0xFF000000ul);
   EXPECT_EQ(during[2 + 5], 0xFFFFFFFFul);
+  EXPECT_EQ(during[2 + 6], 0xFFFFFFFFul) << "an inverting cell inside the outline shows white";
   // A second replacement replaces the first, and the restore undoes both.
   ReplaceStandardArrow(ParseCursor("hotspot 0 0\n##\n##\n"));
   EXPECT_TRUE(s.waitFor([&] { return ShownCursor(app)[0] == 2; }));
