@@ -115,13 +115,17 @@ struct FullScreen {
     });
     getMs = MedianMs(51, [&] { image.getRows(root, 0, kH); });
     putMs = MedianMs(51, [&] { image.putArea(root, gc, 0, 0, kW, kH); });
+    // The floors copy row by row, as the engine does.
+    auto copyRows = [](std::uint32_t* to, const std::uint32_t* from) {
+      for (int y = 0; y < kH; ++y) std::memcpy(to + std::size_t{kW} * y, from + std::size_t{kW} * y, kW * 4u);
+      benchmark::ClobberMemory();
+    };
     saveFloorMs = MedianMs(51, [&] {
       image.getRows(root, 0, kH);
-      std::memcpy(c.data(), image.pixels(), bytes);
-      benchmark::ClobberMemory();
+      copyRows(c.data(), image.pixels());
     });
     restoreFloorMs = MedianMs(51, [&] {
-      std::memcpy(image.pixels(), c.data(), bytes);
+      copyRows(image.pixels(), c.data());
       image.putArea(root, gc, 0, 0, kW, kH);
     });
     XFreeGC(dpy, gc);

@@ -97,26 +97,21 @@ std::uint32_t* Image::row(int y, int w) {
 
 bool Image::get(Drawable d, int x, int y, int w, int h) {
   if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
+  // Both requests wait for their reply, which says whether they failed.
   if (shared_) {
     // The shared image is read with the geometry of the area, rows packed.
     const int savedW = image_->width, savedH = image_->height, savedBpl = image_->bytes_per_line;
     image_->width = w;
     image_->height = h;
     image_->bytes_per_line = w * 4;
-    ErrorTrap trap(dpy_);
-    XShmGetImage(dpy_, d, image_, x, y, AllPlanes);
-    const bool ok = trap.code() == Success;
+    const bool ok = XShmGetImage(dpy_, d, image_, x, y, AllPlanes) != 0;
     image_->width = savedW;
     image_->height = savedH;
     image_->bytes_per_line = savedBpl;
     return ok;
   }
-  ErrorTrap trap(dpy_);
   XImage* got = XGetImage(dpy_, d, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  if (trap.code() != Success || !got) {
-    if (got) XDestroyImage(got);
-    return false;
-  }
+  if (!got) return false;
   for (int r = 0; r < h; ++r) std::memcpy(row(r, w), got->data + static_cast<std::size_t>(r) * got->bytes_per_line, w * 4u);
   XDestroyImage(got);
   return true;

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "platform/user/dialogs.h"
 #include "platform/x11/faces.h"
@@ -36,6 +38,21 @@ struct OffscreenQt {
   QApplication qt{argc, argv};
 };
 
+// Once the next message box is up, hands it to `look` (which answers it).
+void WhenTheBoxIsUp(std::function<void(QMessageBox&)> look) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [poll, look = std::move(look)] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      QTimer::singleShot(10, *poll);
+      return;
+    }
+    look(*box);
+    *poll = nullptr;  // lets the closure go
+  };
+  QTimer::singleShot(0, *poll);
+}
+
 class MessageBoxFace : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxFace, ShowsTheStyleAndAnswersWithThePressedButton) {
@@ -43,19 +60,13 @@ TEST_P(MessageBoxFace, ShowsTheStyleAndAnswersWithThePressedButton) {
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
-  std::function<void()> answer = [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      QTimer::singleShot(10, answer);
-      return;
-    }
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    buttons = box->standardButtons();
-    box->button(GetParam().press)->click();
-  };
-  QTimer::singleShot(0, answer);
+  WhenTheBoxIsUp([&](QMessageBox& box) {
+    title = box.windowTitle();
+    text = box.text();
+    icon = box.icon();
+    buttons = box.standardButtons();
+    box.button(GetParam().press)->click();
+  });
   const int got = platform::x11::ShowMessageBox(0, "first line\rsecond line", "Orvanta", GetParam().style);
   EXPECT_EQ(got, GetParam().answer);
   EXPECT_EQ(title.toStdString(), "Orvanta");
@@ -93,16 +104,10 @@ TEST(MessageBoxOwner, OpensOverTheShownFaceOfItsOwner) {
     SCOPED_TRACE(row.name);
     face.setVisible(row.shown);
     QWidget* parent = reinterpret_cast<QWidget*>(1);
-    std::function<void()> answer = [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) {
-        QTimer::singleShot(10, answer);
-        return;
-      }
-      parent = box->parentWidget();
-      box->button(QMessageBox::Ok)->click();
-    };
-    QTimer::singleShot(0, answer);
+    WhenTheBoxIsUp([&](QMessageBox& box) {
+      parent = box.parentWidget();
+      box.button(QMessageBox::Ok)->click();
+    });
     EXPECT_EQ(platform::x11::ShowMessageBox(row.owner, "text", "Orvanta", MB_OK), IDOK);
     EXPECT_EQ(parent, row.over ? &face : nullptr);
   }
