@@ -174,6 +174,9 @@ struct ToolTables {
   // The program-wide state that goes with the tables.
   std::uint8_t CurrentTool = kIdleTool;
   bool ToolRunning = false;
+  // The receiver's pointer speed, 0..10, handed to the hook library with
+  // the state; never stored, 3 at every start and after Defaults.
+  std::int16_t Tracking = 3;
   bool SlideshowActive = false;
   // Set by the dispatcher: the last hook input was a navigation key pressed
   // afresh. Size steps are then 1.

@@ -32,7 +32,7 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
   const std::uint8_t tool = Tables.CurrentTool;
   if (tool != kIdleTool && library_.UpdateStatus) {
     user::InterruptGuard lock(user::InterruptLock());
-    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Dispatcher ? Dispatcher->Tracking : 3);
+    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
   }
   user::MessageBox(owner, text, ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);
   if (tool != kIdleTool) ReportState();
@@ -41,7 +41,7 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
 void Frame::ReportState() {
   if (!library_.UpdateStatus) return;
   user::InterruptGuard lock(user::InterruptLock());
-  library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Dispatcher ? Dispatcher->Tracking : 3);
+  library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Tables.Tracking);
 }
 
 bool Frame::Start(const std::string& programDir) {

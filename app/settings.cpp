@@ -77,7 +77,7 @@ bool ResetSettings(Settings& settings, ToolTables& tables, const ScreenInfo& scr
   tables.ResetToolRecords(screen.Width, screen.Height, screen.Monochrome);
   settings.Location = 0;
   settings.ToolsOK = 1;
-  settings.Tracking = 3;
+  tables.Tracking = 3;
   if (settings.RefreshConfigurationScreen) settings.RefreshConfigurationScreen();
   return true;
 }

@@ -70,7 +70,6 @@ struct Settings {
 
   std::int16_t Location = 0;  // toolbar location mode; above 5 places it as 0 does
   std::int16_t ToolsOK = 1;   // 1: the tools are enabled
-  std::int16_t Tracking = 3;  // receiver pointer speed, 0..10; never stored
 
   // Moves the settings just reset into the configuration screen (its tool
   // selection and controls). Set by the main window once it exists; while it
@@ -87,7 +86,7 @@ void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink
 void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell, std::string_view programDir);
 
 // Every setting back to its default: the trigger table, the catalogue and
-// the tool records, Location 0, ToolsOK 1, Tracking 3; then the
+// the tool records, Location 0, ToolsOK 1, the tables' Tracking 3; then the
 // configuration screen is refreshed. The slide directory name stays. False
 // when the trigger table could not be built (the program must then end).
 bool ResetSettings(Settings& settings, ToolTables& tables, const ScreenInfo& screen, const MessageSink& tell);

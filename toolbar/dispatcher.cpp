@@ -79,8 +79,8 @@ void Dispatcher::OnHookEvent(user::WParam wParam, user::LParam lParam) {
   switch (code) {
     case ptrhooks::kTrackingDown:
     case ptrhooks::kTrackingUp:
-      if (code == ptrhooks::kTrackingDown && Tracking > 0) --Tracking;
-      if (code == ptrhooks::kTrackingUp && Tracking < 10) ++Tracking;
+      if (code == ptrhooks::kTrackingDown && tables_.Tracking > 0) --tables_.Tracking;
+      if (code == ptrhooks::kTrackingUp && tables_.Tracking < 10) ++tables_.Tracking;
       Call(services_.ReportState);
       user::MessageBeep(kRefusalBeep);
       break;

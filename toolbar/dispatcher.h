@@ -75,7 +75,6 @@ class Dispatcher {
   bool LeftClassified = false;
   bool RightClassified = false;
   std::int32_t LeftRepeatMark = 0;
-  std::int16_t Tracking = 3;
   bool DialogBusy = false;
   ToolOperations Tools;
 

@@ -76,7 +76,7 @@ Snapshot Take(const Settings& s, const ToolTables& t, const slides::SlideStore& 
   }
   snap["Location"] = std::to_string(s.Location);
   snap["ToolsOK"] = std::to_string(s.ToolsOK);
-  snap["Tracking"] = std::to_string(s.Tracking);
+  snap["Tracking"] = std::to_string(t.Tracking);
   snap["SlideDirName"] = store.SlideDirName;
   return snap;
 }
@@ -148,7 +148,7 @@ TEST(SettingsDefaults, ResetRebuildsTablesAndRefreshesTheScreen) {
   f.settings.RefreshConfigurationScreen = [&] { ++refreshed; };
   f.settings.Location = 4;
   f.settings.ToolsOK = 0;
-  f.settings.Tracking = 9;
+  f.tables.Tracking = 9;
   f.store.SlideDirName = "talks";
   f.tables.TriggerTool(151) = 2;
   f.tables.ToolCatalogue[3].Hidden = 0;
@@ -158,7 +158,7 @@ TEST(SettingsDefaults, ResetRebuildsTablesAndRefreshesTheScreen) {
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(f.settings.Location, 0);
   EXPECT_EQ(f.settings.ToolsOK, 1);
-  EXPECT_EQ(f.settings.Tracking, 3);
+  EXPECT_EQ(f.tables.Tracking, 3);
   EXPECT_EQ(f.store.SlideDirName, "talks") << "the slide directory is not a setting that resets";
   EXPECT_EQ(f.tables.TriggerTool(151), 0);
   EXPECT_EQ(f.tables.ToolCatalogue[3].Hidden, 1);

@@ -199,9 +199,9 @@ TEST_F(Dispatch, AMoveWaitingBehindAHoldReportIsStillDrawn) {
 
 TEST_F(Dispatch, TrackingStopsAtItsLimitsAndAlwaysBeeps) {
   for (int i = 0; i < 12; ++i) p.event(kTrackingUp);
-  EXPECT_EQ(p.dispatcher->Tracking, 10);
+  EXPECT_EQ(p.tables.Tracking, 10);
   for (int i = 0; i < 12; ++i) p.event(kTrackingDown);
-  EXPECT_EQ(p.dispatcher->Tracking, 0);
+  EXPECT_EQ(p.tables.Tracking, 0);
   EXPECT_EQ(desk.beeps().size(), 24u);
 }
 

@@ -20,7 +20,7 @@ TEST(Road, OneGestureFromTriggerToStroke) {
   ptrhooks::ResetLibraryState();
   p.reportState = [&] {
     user::InterruptGuard lock(user::InterruptLock());
-    UPDATESTATUS(p.tables.CurrentTool, p.tables.ToolRunning, &p.tables.Triggers, p.dispatcher->Tracking);
+    UPDATESTATUS(p.tables.CurrentTool, p.tables.ToolRunning, &p.tables.Triggers, p.tables.Tracking);
   };
   SETWALKAROUNDWINDOWHANDLE(p.mainWindow, 0);
   p.reportState();
