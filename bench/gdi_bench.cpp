@@ -5,30 +5,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/gdi/dc.h"
-
-using namespace platform;
-using namespace platform::gdi;
+#include "drawing_steps.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-
-struct Target {
-  Target(int w, int h) : bitmap(CreateCompatibleBitmap(w, h)) { SelectObject(dc, bitmap); }
-  Bitmap bitmap;
-  Dc dc;
-};
-
-Bitmap Checkerboard() {
-  const unsigned char bits[] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
-  return CreateBitmap(8, 8, 1, 1, bits);
-}
+using orvanta_bench::kH;
+using orvanta_bench::kW;
 
 // A plain copy of `bytes` bytes, the yardstick of every figure.
 void Memcpy(benchmark::State& state) {
@@ -41,55 +29,10 @@ void Memcpy(benchmark::State& state) {
   }
 }
 
-void SrcCopyFull(benchmark::State& state) {
-  Target src(kW, kH), dst(kW, kH);
+void Step(benchmark::State& state, const orvanta_bench::DrawingStep* step) {
+  const std::function<void()> draw = step->make();
   for (auto _ : state) {
-    BitBlt(dst.dc, 0, 0, kW, kH, &src.dc, 0, 0, SRCCOPY);
-    benchmark::ClobberMemory();
-  }
-}
-
-void PatCopyCheckerboardFull(benchmark::State& state) {
-  Target dst(kW, kH);
-  SelectObject(dst.dc, CreatePatternBrush(Checkerboard()));
-  for (auto _ : state) {
-    PatBlt(dst.dc, 0, 0, kW, kH, PATCOPY);
-    benchmark::ClobberMemory();
-  }
-}
-
-void StretchByTwoFull(benchmark::State& state) {
-  Target src(kW / 2, kH / 2), dst(kW, kH);
-  for (auto _ : state) {
-    StretchBlt(dst.dc, 0, 0, kW, kH, &src.dc, 0, 0, kW / 2, kH / 2, SRCCOPY);
-    benchmark::ClobberMemory();
-  }
-}
-
-void MaskDSPDxax300(benchmark::State& state) {
-  Target dst(kW, kH);
-  Dc mask;
-  const Bitmap m = CreateBitmap(300, 300, 1, 1);
-  SelectObject(mask, m);
-  SelectObject(mask, GetStockPen(WHITE_PEN));
-  SelectObject(mask, GetStockBrush(WHITE_BRUSH));
-  Ellipse(mask, 0, 0, 300, 300);
-  SelectObject(dst.dc, CreateSolidBrush(0x0000FF));
-  for (auto _ : state) {
-    BitBlt(dst.dc, 400, 300, 300, 300, &mask, 0, 0, DSPDxax);
-    benchmark::ClobberMemory();
-  }
-}
-
-void MaskPenSegment20x6(benchmark::State& state) {
-  Target dst(kW, kH);
-  SelectObject(dst.dc, CreatePen(PS_SOLID, 6, 0x00FFFF));
-  SetROP2(dst.dc, R2_MASKPEN);
-  int i = 0;
-  for (auto _ : state) {
-    const int x = 100 + (i++ % 1000);
-    MoveTo(dst.dc, x, 500);
-    LineTo(dst.dc, x + 16, 512);  // a 20-pixel segment
+    draw();
     benchmark::ClobberMemory();
   }
 }
@@ -144,13 +87,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(Memcpy)->Arg(kFullBytes)->Arg(kMaskBytes)->Arg(kSegmentBytes);
-BENCHMARK(SrcCopyFull);
-BENCHMARK(PatCopyCheckerboardFull);
-BENCHMARK(StretchByTwoFull);
-BENCHMARK(MaskDSPDxax300);
-BENCHMARK(MaskPenSegment20x6);
 
 int main(int argc, char** argv) {
+  for (const orvanta_bench::DrawingStep& step : orvanta_bench::DrawingSteps())
+    benchmark::RegisterBenchmark(step.name, Step, &step);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
