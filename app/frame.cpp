@@ -211,14 +211,7 @@ void Frame::DeactivateTools() {
 }
 
 bool Frame::AllocateToolResources() {
-  gdi::Bitmap& placeholder = Layer->PlaceholderBitmap;
-  tools::DrawingLayer::RecreateColorBitmap(placeholder, 2, 2);
-  if (!placeholder) return false;
-  if (!Strip->CreateBitmaps()) return false;
-  tools::DrawingLayer::RecreateColorBitmap(Layer->ScreenCopyA, ScreenWidth, ScreenHeight);
-  if (!Layer->ScreenCopyA) return false;
-  tools::DrawingLayer::RecreateColorBitmap(Layer->ScreenCopyB, ScreenWidth, ScreenHeight);
-  if (!Layer->ScreenCopyB) return false;
+  if (!Layer->CreatePlaceholder() || !Strip->CreateBitmaps() || !Layer->CreateScreenCopies()) return false;
   bool countdownOk = false, timeOk = false;
   Layer->CreateFonts(countdownOk, timeOk);
   if (!countdownOk) {

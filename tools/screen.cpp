@@ -214,9 +214,12 @@ void DrawingLayer::DeleteBitmap(gdi::Bitmap& handle) {
   if (handle) gdi::DeleteObject(handle);  // a bitmap still selected somewhere stays as it was
 }
 
-bool DrawingLayer::CreateScreenCopies() {
+bool DrawingLayer::CreatePlaceholder() {
   RecreateColorBitmap(PlaceholderBitmap, 2, 2);
-  if (!PlaceholderBitmap) return false;
+  return static_cast<bool>(PlaceholderBitmap);
+}
+
+bool DrawingLayer::CreateScreenCopies() {
   RecreateColorBitmap(ScreenCopyA, ScreenWidth, ScreenHeight);
   if (!ScreenCopyA) return false;
   RecreateColorBitmap(ScreenCopyB, ScreenWidth, ScreenHeight);

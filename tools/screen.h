@@ -82,8 +82,9 @@ class DrawingLayer {
   gdi::Bitmap ScreenCopyB;
   gdi::Bitmap ShadePattern;  // the 8 x 8 checkerboard, loaded with the resources
   platform::bitmaps::Palette ScreenPalette;
-  // Creates the screen copies, the placeholder and the fonts (the frame
-  // decides what a failure means); false at the first bitmap that fails.
+  // Create the placeholder, the two screen copies and the fonts (the frame
+  // decides the order and what a failure means); false when a bitmap fails.
+  bool CreatePlaceholder();
   bool CreateScreenCopies();
   void CreateFonts(bool& countdownOk, bool& timeOk);
   void FreeToolObjects();

@@ -34,6 +34,7 @@ struct Program {
     layer = std::make_unique<tools::DrawingLayer>(
         tables, tools::ScreenServices{[this] { ++reports; }, [this] { return minimised; },
                                       [] { return platform::Size{32, 32}; }, [](int) { return user::Cursor{}; }});
+    layer->CreatePlaceholder();
     layer->CreateScreenCopies();
     toolbar = std::make_unique<toolbar::Toolbar>(tables, *layer);
     toolbar->CreateBitmaps();

@@ -37,6 +37,7 @@ class Layer : public ::testing::Test {
     layer = std::make_unique<DrawingLayer>(tables, ScreenServices{[this] { ++reports; }, [this] { return minimised; },
                                                                    [] { return platform::Size{32, 32}; },
                                                                    [this](int id) { return cursors.get(id); }});
+    EXPECT_TRUE(layer->CreatePlaceholder());
     EXPECT_TRUE(layer->CreateScreenCopies());
   }
   void select(int tool, bool running = false) {
