@@ -342,21 +342,19 @@ void Screen::writeOverlay(const Rect& a, bool every) {
   bool anyNow = false, needLive = false;
   for (int y = a.top; y < a.bottom; ++y) {
     const Pixel* row = mirror_->row(y) + a.left;
-    bool now, was = anyOwned(y, a.left, a.right);
+    bool now = false, concerned = false;
     if (every) {
       now = AnyOwnedPixel(row, w);
+      concerned = now || anyOwned(y, a.left, a.right);
     } else {
-      now = false;
-      bool touched = false;
+      // A row with changed pixels: they are looked at one by one.
       for (int x = 0; x < w; ++x) {
         if (!changed(a.left + x, y, false)) continue;
-        touched = true;
+        concerned = true;
         if (gdi::IsOwned(row[x])) now = true;
       }
-      if (!touched) continue;
-      was = true;  // its changed pixels are looked at one by one
     }
-    if (!now && !was) continue;
+    if (!concerned) continue;
     bandTop = std::min(bandTop, y);
     bandBottom = std::max(bandBottom, y + 1);
     if (!now && every) {
