@@ -10,6 +10,7 @@
 #include "session.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 namespace x11_tests {
 namespace {
@@ -22,11 +23,15 @@ ColorRef Ref(unsigned long rgb) { return ToColorRef(static_cast<gdi::Pixel>(rgb)
 struct Presentation {
   const char* name;
   bool compositor;
+  bool sharedMemory = true;  // false: the server offers no MIT-SHM
 };
 
 class Screen : public ::testing::TestWithParam<Presentation> {
  protected:
-  void SetUp() override { ASSERT_TRUE(s.ok()) << "the test desktop did not come up"; }
+  void SetUp() override {
+    ASSERT_TRUE(s.ok()) << "the test desktop did not come up";
+    ASSERT_EQ(XShmQueryExtension(s.user->dpy()) != 0, GetParam().sharedMemory);
+  }
   bool shows(int x, int y, unsigned long rgb) {
     return s.waitFor([&] { return s.user->pixel(x, y) == rgb; });
   }
@@ -35,7 +40,8 @@ class Screen : public ::testing::TestWithParam<Presentation> {
     ASSERT_TRUE(dc);
     gdi::FillRect(*dc, r, gdi::CreateSolidBrush(Ref(rgb)));
   }
-  Session s{GetParam().compositor};
+  Session s{GetParam().compositor, GetParam().sharedMemory ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{"-extension", "MIT-SHM"}};
 };
 
 TEST_P(Screen, RectangleShowsOverTheApplicationAndReadsBack) {
@@ -169,7 +175,9 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Screen,
-                         ::testing::Values(Presentation{"RootWindow", false}, Presentation{"Overlay", true}),
+                         ::testing::Values(Presentation{"RootWindow", false}, Presentation{"Overlay", true},
+                                           Presentation{"RootWindowWithoutSharedMemory", false, false},
+                                           Presentation{"OverlayWithoutSharedMemory", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Overlay-only behaviour.
