@@ -164,14 +164,18 @@ void Input::runState() {
 // The program stopped handling its messages: give the desktop back.
 void Input::lift() {
   std::lock_guard g(grabLock_);
-  suspended_ = true;
   XUngrabPointer(grab_, CurrentTime);
   XUngrabKeyboard(grab_, CurrentTime);
   XUngrabButton(grab_, Button3, AnyModifier, root_);
-  XFlush(grab_);
+  // Suspended is said once the server has let go: whoever reads it may use
+  // the desktop at once. Events read meanwhile wait in the connection's
+  // queue, where the grab thread is woken to take them.
+  XSync(grab_, False);
+  Signal(grabWake_);
   pointerGrabbed_ = keyboardGrabbed_ = passiveArmed_ = passiveActive_ = false;
   buttonsDown_.clear();
   keysDown_.clear();
+  suspended_ = true;
   noteHeld();
 }
 
