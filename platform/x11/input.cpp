@@ -315,7 +315,9 @@ void Input::apply() {
     XUngrabButton(grab_, Button3, AnyModifier, root_);
     passiveArmed_ = false;
   }
-  XFlush(grab_);
+  // The interest counts as applied once the server has it: input that comes
+  // after that meets the grabs as they are now.
+  XSync(grab_, False);
   noteHeld();
 }
 
