@@ -11,8 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QVariant>
 #include <QStringDecoder>
+#include <QVariant>
 #include <algorithm>
 #include <array>
 #include <cmath>

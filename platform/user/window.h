@@ -20,14 +20,14 @@ class Dc;
 namespace platform::user {
 
 using Hwnd = std::uint32_t;  // 0 is no window
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
 
 // A window shown through a toolkit's widget (its face) marks that widget
 // with its handle in the property of this name, so that the boxes and
 // dialogs it owns open over it.
 inline constexpr char kFaceProperty[] = "orvantaWindow";
-using WParam = std::uintptr_t;
-using LParam = std::intptr_t;
-using LResult = std::intptr_t;
 
 enum : unsigned {
   WM_DESTROY = 0x0002,

@@ -78,8 +78,8 @@ bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::s
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
   }
-  const QString chosen =
-      QFileDialog::getOpenFileName(FaceOf(owner), QString::fromStdString(title), QString(), filters.join(QLatin1String(";;")));
+  const QString chosen = QFileDialog::getOpenFileName(FaceOf(owner), QString::fromStdString(title), QString(),
+                                                      filters.join(QLatin1String(";;")));
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
   return true;

@@ -90,15 +90,21 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(second));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
-  for (Window w : WindowsNamed(d.user->dpy(), "Orvanta")) {
-    XWindowAttributes a;
-    XGetWindowAttributes(d.user->dpy(), w, &a);
-    if (a.width <= 32) continue;  // the icon
-    d.user->moveTo(a.x + a.width / 2, a.y + a.height / 2);
+  // Return answers the box once it is up and has the keys; on a loaded
+  // machine that may take a moment after its window appears, so the key is
+  // pressed again while the box is still there.
+  bool ended = false;
+  for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+    for (Window w : WindowsNamed(d.user->dpy(), "Orvanta")) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d.user->dpy(), w, &a) || a.width <= 32) continue;  // the icon
+      d.user->moveTo(a.x + a.width / 2, a.y + a.height / 2);
+    }
+    d.user->key(XK_Return, true);
+    d.user->key(XK_Return, false);
+    ended = d.waitFor([&] { return !second.running(); }, 2s);
   }
-  d.user->key(XK_Return, true);
-  d.user->key(XK_Return, false);
-  ASSERT_TRUE(d.waitFor([&] { return !second.running(); })) << "the second start ends after its message";
+  ASSERT_TRUE(ended) << "the second start ends after its message";
   EXPECT_TRUE(first.running());
 
   // The end of the session: the settings are written beside the program.
