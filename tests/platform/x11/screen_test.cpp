@@ -25,6 +25,7 @@ struct Presentation {
   bool compositor;
   bool sharedMemory = true;  // false: the server offers no MIT-SHM
 };
+void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
 
 class Screen : public ::testing::TestWithParam<Presentation> {
  protected:
