@@ -29,6 +29,7 @@ struct BoxCase {
   QMessageBox::StandardButton press;
   int answer;
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 // A Qt application on the offscreen platform, for one test.
 struct OffscreenQt {

@@ -31,8 +31,10 @@ class Input : public ::testing::Test {
     s.user->click(1);
     ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 1) > before; }));
   }
-  Session s;
+  // The log outlives the session: the back-end's input thread may offer an
+  // event to the hooks until the session is gone.
   HookLog hooks;
+  Session s;
 };
 
 // ---- idle: the passive right-button grab ----
@@ -42,6 +44,7 @@ struct RightClickCase {
   bool swallow;
   std::size_t pressesSeen;
 };
+void PrintTo(const RightClickCase& c, std::ostream* os) { *os << c.name; }
 
 class IdleRightClick : public Input, public ::testing::WithParamInterface<RightClickCase> {};
 

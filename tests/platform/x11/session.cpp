@@ -47,6 +47,14 @@ void HookLog::install() {
   keyHook = SetWindowsHookEx(WH_KEYBOARD, KeyProc);
 }
 
+HookLog::~HookLog() {
+  if (gHooks != this) return;
+  UnhookWindowsHookEx(mouseHook);
+  UnhookWindowsHookEx(keyHook);
+  mouseHook = keyHook = 0;
+  gHooks = nullptr;
+}
+
 std::size_t HookLog::count(unsigned message) {
   std::lock_guard g(lock);
   std::size_t n = 0;

@@ -61,7 +61,9 @@ struct HookLog {
   // recogniser does; the hook answers afterwards.
   std::atomic<bool> pollRight{false};
 
+  // Installs the test hooks, which log here; the destructor takes them out.
   void install();
+  ~HookLog();
   std::size_t count(unsigned message);
   std::size_t keyCount();
   std::vector<Mouse> mouseCopy();
