@@ -18,6 +18,7 @@ struct BadCursor {
   const char* name;
   const char* text;
 };
+void PrintTo(const BadCursor& c, std::ostream* os) { *os << c.name; }
 
 class ParseCursorRejects : public ::testing::TestWithParam<BadCursor> {};
 

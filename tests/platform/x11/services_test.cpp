@@ -31,6 +31,7 @@ struct CheckCase {
   std::vector<std::string> serverArgs;
   const char* names;  // what the text must name; empty: nothing is missing
 };
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class PlatformCheck : public ::testing::TestWithParam<CheckCase> {};
 
