@@ -6,9 +6,11 @@
 
 #include "app/frame.h"
 #include "config/configuration_screen.h"
+#include "platform/user/dialogs.h"
 #include "platform/user/window.h"
 #include "platform/x11/application.h"
 #include "platform/x11/desktop.h"
+#include "platform/x11/faces.h"
 #include "ptrhooks/ptrhooks.h"
 
 void RegisterProgramResources();
@@ -27,7 +29,11 @@ int main(int argc, char** argv) {
   platform::x11::Application qt(argc, argv);
   platform::x11::X11Desktop desktop;
   if (!desktop.ok()) {
-    std::fprintf(stderr, "toolbox: cannot open the X display\n");
+    // What the desktop lacks, also in a box when there is a screen to show it on.
+    const std::string why = desktop.failure();
+    std::fprintf(stderr, "toolbox: %s\n", why.c_str());
+    pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);  // nothing to save: an end signal ends it
+    platform::x11::ShowMessageBox(0, why, orvanta::app::ProductName, platform::user::MB_OK | platform::user::MB_ICONHAND);
     return 1;
   }
   RegisterProgramResources();

@@ -21,6 +21,10 @@ std::string DescribeMissing(const ExtensionSupport& support) {
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
     text += ".";
   }
+  if (!support.trueColor24) {
+    if (!text.empty()) text += "\n";
+    text += "The screen is not a 24-bit true-colour screen; set the display to 24-bit colour.";
+  }
   if (!support.rightButtonFree) {
     if (!text.empty()) text += "\n";
     text += "Another program holds the right mouse button (BadAccess on its grab).";
@@ -40,6 +44,7 @@ std::string CheckPlatform(const std::string& display, bool probeRightButton) {
   support.xinput22 = XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) &&
                      XIQueryVersion(dpy, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
   support.xfixes = XFixesQueryExtension(dpy, &event, &error);
+  support.trueColor24 = IsTrueColor24(dpy, DefaultScreen(dpy));
   if (probeRightButton) {
     // The right button must be ours to grab when the program is idle.
     const Window root = DefaultRootWindow(dpy);

@@ -16,6 +16,7 @@ struct ExtensionSupport {
   bool xinput22 = true;
   bool xfixes = true;
   bool rightButtonFree = true;  // no other client holds the right-button grab
+  bool trueColor24 = true;      // the screen is 24-bit true colour
 };
 // The presenter's text for what is missing; empty when nothing is.
 std::string DescribeMissing(const ExtensionSupport& support);

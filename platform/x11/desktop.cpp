@@ -252,6 +252,12 @@ void X11Desktop::mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::strin
   mainIcon_->set(hwnd, iconic, caption);
 }
 
+std::string X11Desktop::failure() const {
+  if (ok_) return {};
+  const std::string text = CheckPlatform(displayName_, false);
+  return text.empty() ? "The X display cannot be used." : text;
+}
+
 std::string X11Desktop::platformCheck() {
   // While our own passive grab is armed, a probe would find it and report it.
   const bool armed = input_ && input_->applied() == HookInterest::RightButton;

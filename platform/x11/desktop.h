@@ -35,6 +35,8 @@ class X11Desktop final : public Backend {
   X11Desktop& operator=(const X11Desktop&) = delete;
 
   bool ok() const { return ok_; }
+  // Why the back-end is not ok, for the presenter; empty when it is.
+  std::string failure() const;
   // Runs Qt's event loop (a QApplication must exist) until it quits.
   int run();
   // Without Qt's loop: waits up to `ms` for X events, posted messages or a

@@ -84,6 +84,8 @@ constexpr long long kRunArea = 64 * 64;
 Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(RootWindow(dpy, screenNo_)) {
   width_ = DisplayWidth(dpy_, screenNo_);
   height_ = DisplayHeight(dpy_, screenNo_);
+  // Any other kind of screen has no surface (the platform check says why).
+  if (!IsTrueColor24(dpy_, screenNo_)) return;
   Visual* visual = DefaultVisual(dpy_, screenNo_);
   const int depth = DefaultDepth(dpy_, screenNo_);
   mirrorImage_ = std::make_unique<Image>(dpy_, visual, depth, width_, height_);

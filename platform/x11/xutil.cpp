@@ -29,6 +29,21 @@ Display* OpenDisplay(const char* name) {
   return nullptr;
 }
 
+bool IsTrueColor24(Display* dpy, int screen) {
+  const Visual* v = DefaultVisual(dpy, screen);
+  const int depth = DefaultDepth(dpy, screen);
+  if (v->c_class != TrueColor || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
+      (depth != 24 && depth != 32))
+    return false;
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count);
+  bool packed = false;
+  for (int i = 0; i < count; ++i)
+    if (formats[i].depth == depth) packed = formats[i].bits_per_pixel == 32;
+  if (formats) XFree(formats);
+  return packed;
+}
+
 void InstallErrorHandler() { XSetErrorHandler(RecordError); }
 
 ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {

@@ -16,6 +16,10 @@ namespace platform::x11 {
 // refuses a connection now and then. Null when every attempt failed.
 Display* OpenDisplay(const char* name);
 
+// Whether the screen's default visual is 24-bit true colour held in 32-bit
+// pixels (0xRRGGBB), the only kind the screen's images are made for.
+bool IsTrueColor24(Display* dpy, int screen);
+
 // Installs the process-wide error handler that records errors instead of
 // ending the process. Safe to call more than once.
 void InstallErrorHandler();

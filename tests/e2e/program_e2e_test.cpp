@@ -112,6 +112,30 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
 }
 
+// On a screen it cannot draw on, the program says why in a box and ends
+// once the box is answered.
+TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
+  xtest_env::XServer server({"-screen", "0", "640x480x16"});
+  ASSERT_TRUE(server.ok());
+  xtest_env::User user(server.name());
+  Program program(server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
+  bool ended = false;
+  for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(user.dpy(), w, &a)) user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
+    }
+    user.key(XK_Return, true);
+    user.key(XK_Return, false);
+    ended = WaitFor([&] { return !child.running(); }, [] {}, 2s);
+  }
+  EXPECT_TRUE(ended) << "the program ends once its box is answered";
+  EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
+}
+
 TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   Desktop d(false);
   ASSERT_TRUE(d.ok);

@@ -49,7 +49,9 @@ TEST_P(PlatformCheck, NamesWhatTheServerLacks) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, PlatformCheck,
     // Xvfb cannot be started without XInput or XFixes; XTest stands for the missing extensions.
-    ::testing::Values(CheckCase{"Complete", {}, ""}, CheckCase{"NoXTest", {"-extension", "XTEST"}, "XTest"}),
+    ::testing::Values(CheckCase{"Complete", {}, ""}, CheckCase{"NoXTest", {"-extension", "XTEST"}, "XTest"},
+                      // The later -screen option is the one Xvfb keeps.
+                      CheckCase{"SixteenBitScreen", {"-screen", "0", "640x480x16"}, "not a 24-bit true-colour screen"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The servers this machine can start all offer XInput 2.2 and XFixes; what
@@ -67,8 +69,21 @@ TEST(PlatformCheckText, NamesEveryMissingPiece) {
       {{true, true, true, false}, "Another program holds the right mouse button (BadAccess on its grab)."},
       {{true, false, true, false},
        "The X server lacks XInput 2.2.\nAnother program holds the right mouse button (BadAccess on its grab)."},
+      {{true, true, true, true, false},
+       "The screen is not a 24-bit true-colour screen; set the display to 24-bit colour."},
   };
   for (const Row& r : rows) EXPECT_EQ(x11::DescribeMissing(r.support), r.text);
+}
+
+// A screen of another kind gives the back-end no surface to draw on: it is
+// not ok, and says why, instead of reading past its images.
+TEST(PlatformCheckScreen, ASixteenBitScreenIsRefusedWithItsReason) {
+  xtest_env::XServer server({"-screen", "0", "640x480x16"});
+  ASSERT_TRUE(server.ok());
+  x11::X11Desktop desk(server.name());
+  EXPECT_FALSE(desk.ok());
+  EXPECT_EQ(desk.screen(), nullptr);
+  EXPECT_NE(desk.failure().find("24-bit true-colour"), std::string::npos) << desk.failure();
 }
 
 TEST(PlatformCheckGrab, ReportsARightButtonGrabOfAnotherClient) {
