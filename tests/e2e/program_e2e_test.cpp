@@ -39,6 +39,24 @@ struct Program {
 
 using xtest_env::WindowsNamed;
 
+// Answers the program's message box with Return until the program ends,
+// false when it never does. On a loaded machine the box can appear a moment
+// before it takes the keys, so the key is pressed again while it is there.
+// Keys go to the window under the pointer: no window manager gives the focus.
+bool AnswerTheBoxUntilItEnds(xtest_env::User& user, xtest_env::Child& program, const std::function<void()>& pump) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(user.dpy(), w, &a) || a.width <= 32) continue;  // an icon
+      user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
+    }
+    user.key(XK_Return, true);
+    user.key(XK_Return, false);
+    if (WaitFor([&] { return !program.running(); }, pump, 2s)) return true;
+  }
+  return false;
+}
+
 class Desktop {
  public:
   explicit Desktop(bool compositor) {
@@ -90,21 +108,8 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(second));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
-  // Return answers the box once it is up and has the keys; on a loaded
-  // machine that may take a moment after its window appears, so the key is
-  // pressed again while the box is still there.
-  bool ended = false;
-  for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
-    for (Window w : WindowsNamed(d.user->dpy(), "Orvanta")) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d.user->dpy(), w, &a) || a.width <= 32) continue;  // the icon
-      d.user->moveTo(a.x + a.width / 2, a.y + a.height / 2);
-    }
-    d.user->key(XK_Return, true);
-    d.user->key(XK_Return, false);
-    ended = d.waitFor([&] { return !second.running(); }, 2s);
-  }
-  ASSERT_TRUE(ended) << "the second start ends after its message";
+  ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
+      << "the second start ends after its message";
   EXPECT_TRUE(first.running());
 
   // The end of the session: the settings are written beside the program.
@@ -122,17 +127,7 @@ TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
   xtest_env::Child child;
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
-  bool ended = false;
-  for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
-    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(user.dpy(), w, &a)) user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
-    }
-    user.key(XK_Return, true);
-    user.key(XK_Return, false);
-    ended = WaitFor([&] { return !child.running(); }, [] {}, 2s);
-  }
-  EXPECT_TRUE(ended) << "the program ends once its box is answered";
+  EXPECT_TRUE(AnswerTheBoxUntilItEnds(user, child, [] {})) << "the program ends once its box is answered";
   EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
 }
 
