@@ -1,10 +1,10 @@
 // Counts the instructions of the main drawing steps under callgrind, the
-// figure that stays the same from run to run where times do not:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=RunStep \
-//     instruction_steps <step>
-// runs the step once outside the count (fonts, caches), then kRuns times
-// inside RunStep, the one function callgrind counts. Without a step it
-// lists the steps and how many runs each count covers.
+// figure that stays the same from run to run where times do not. Under
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=RunStep
+// `instruction_steps <step>` runs the step once outside the count (fonts,
+// caches), then kRuns times inside RunStep, the one function callgrind
+// counts. Without a step it lists the steps and how many runs each count
+// covers.
 #include <cstdio>
 #include <cstring>
 #include <functional>
