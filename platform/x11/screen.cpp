@@ -92,7 +92,6 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
   if (mirrorImage_->ok()) mirror_ = gdi::Surface::Wrap(width_, height_, mirrorImage_->pixels());
   words_ = (static_cast<std::size_t>(width_) + 63) / 64;
   owned_.assign(words_ * static_cast<std::size_t>(height_), 0);
-  covered_.assign(static_cast<std::size_t>(width_) * height_, 0);
   rootImage_ = std::make_unique<Image>(dpy_, visual, depth, width_, height_);
   XGCValues v{};
   v.subwindow_mode = IncludeInferiors;
@@ -154,10 +153,12 @@ void Screen::setComposited(bool on) {
     }
     dropOwned();
     composited_ = false;
+    std::vector<Pixel>().swap(covered_);  // kept only with a compositor
     return;
   }
   // What was drawn on the root window is dropped with the old presentation.
   if (!composited_) invalidate();
+  covered_.resize(static_cast<std::size_t>(width_) * height_);
   composited_ = true;
   if (!argbVisual_ || !overlayImage_ || !overlayImage_->ok()) return;
   XSetWindowAttributes a{};

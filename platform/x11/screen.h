@@ -96,7 +96,8 @@ class Screen final : public gdi::SurfaceObserver {
   Rect pending_;
   bool pendingEvery_ = false;
   std::vector<gdi::Pixel> before_;
-  // With a compositor: which pixels are ours, and the desktop value under each.
+  // With a compositor: which pixels are ours, and the desktop value under
+  // each (allocated while there is one).
   std::size_t words_ = 0;
   std::vector<std::uint64_t> owned_;
   std::vector<gdi::Pixel> covered_;
