@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue.h"
 #include "app/configuration_face.h"
-#include "app/settings.h"
+#include "model/catalogue.h"
+#include "model/settings.h"
 #include "platform/user/cursor.h"
 #include "platform/user/instance.h"
 #include "slides/store.h"
@@ -21,6 +21,9 @@
 #include "tools/screen.h"
 
 namespace orvanta::app {
+
+// The frame is built on the tool model and speaks its names as its own.
+using namespace orvanta::model;
 
 inline constexpr const char* ProductName = "Orvanta";
 

@@ -38,7 +38,7 @@ std::int16_t GetInt16(const std::uint8_t* in) {
 template <std::size_t N>
 void PutText(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
-  std::string_view cut = app::CutText(text, N - 1);
+  std::string_view cut = model::CutText(text, N - 1);
   std::memcpy(field, cut.data(), cut.size());
 }
 

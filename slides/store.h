@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fixed_text.h"
+#include "model/fixed_text.h"
 #include "platform/files/records.h"
 
 namespace orvanta::slides {
@@ -66,7 +66,7 @@ struct Slide {
   std::string Name;  // lower case, 1..8 characters, a single path component
   std::int16_t ActiveTool = 0;
   std::int16_t BackColor = kDefaultBackColor;
-  app::FixedText<kSoundFileCapacity> SoundFile;
+  model::FixedText<kSoundFileCapacity> SoundFile;
   std::uint8_t PlaySound = 0;
   std::uint8_t FitToScreen = 0;
 };

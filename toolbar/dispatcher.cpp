@@ -35,15 +35,15 @@ bool IsOneShot(int t) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(app::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
+Dispatcher::Dispatcher(model::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
                        DispatchServices services)
     : tables_(tables), layer_(layer), toolbar_(toolbar), freehand_(freehand), services_(std::move(services)) {
   for (int t = 1; t <= 4; ++t) {
     Tools.Start[static_cast<std::size_t>(t)] = [this] { freehand_.FreehandStart(); };
     Tools.Stop[static_cast<std::size_t>(t)] = [this] { freehand_.FreehandStop(); };
   }
-  Tools.Start[app::kToolbarTool] = [this] { toolbar_.ToolbarShow(); };
-  Tools.Stop[app::kToolbarTool] = [this] { toolbar_.ToolbarHide(); };
+  Tools.Start[model::kToolbarTool] = [this] { toolbar_.ToolbarShow(); };
+  Tools.Stop[model::kToolbarTool] = [this] { toolbar_.ToolbarHide(); };
 }
 
 void Dispatcher::Bind(user::MessageTable& table) {
@@ -67,7 +67,7 @@ void Dispatcher::Bind(user::MessageTable& table) {
 }
 
 std::uint8_t Dispatcher::IdleTool() const {
-  return tables_.SlideshowActive ? app::kManualSlideshowTool : app::kIdleTool;
+  return tables_.SlideshowActive ? model::kManualSlideshowTool : model::kIdleTool;
 }
 
 // ---- the hook library's messages ---------------------------------------------------
@@ -169,27 +169,27 @@ void Dispatcher::Dispatch(int e) {
   if (e < 100) {
     if (e == kEventLeftPress || e == kEventRightPress)
       PressTool = tables_.CurrentTool;
-    else if (e != kEventMove && tables_.CurrentTool != PressTool && tables_.CurrentTool != app::kIdleTool)
+    else if (e != kEventMove && tables_.CurrentTool != PressTool && tables_.CurrentTool != model::kIdleTool)
       return;
   }
   const int t = tables_.CurrentTool;
-  if (t == app::kIdleTool) return Idle(e);
-  if (t == app::kSlidePreviewTool) {
-    if (e == ptrhooks::kPreviewPress) SelectTool(app::kIdleTool);
+  if (t == model::kIdleTool) return Idle(e);
+  if (t == model::kSlidePreviewTool) {
+    if (e == ptrhooks::kPreviewPress) SelectTool(model::kIdleTool);
     return;
   }
   if (t == 72) {  // Auto Slideshow
-    if (e == kEventRightPress || e == ptrhooks::kKeyEscape) SelectTool(app::kIdleTool);
+    if (e == kEventRightPress || e == ptrhooks::kKeyEscape) SelectTool(model::kIdleTool);
     return;
   }
-  if (t == app::kManualSlideshowTool) return ManualSlideshow(e);
-  if (t == app::kToolbarTool) return OnToolbar(e);
+  if (t == model::kManualSlideshowTool) return ManualSlideshow(e);
+  if (t == model::kToolbarTool) return OnToolbar(e);
   if (IsFreehand(t)) return FreehandEvent(e);
   OtherTool(t, e);
 }
 
 void Dispatcher::Idle(int e) {
-  if (e < app::kFirstTrigger || e > app::kLastTrigger) return;
+  if (e < model::kFirstTrigger || e > model::kLastTrigger) return;
   const int t = tables_.TriggerTool(e);
   if (t == 0) return;
   if (!services_.MainWindowMinimised || services_.MainWindowMinimised()) {
@@ -201,7 +201,7 @@ void Dispatcher::Idle(int e) {
 }
 
 void Dispatcher::ManualSlideshow(int e) {
-  if (e >= app::kFirstTrigger && e <= app::kLastTrigger) {
+  if (e >= model::kFirstTrigger && e <= model::kLastTrigger) {
     if (const int t = tables_.TriggerTool(e)) SelectTool(t);
     return;
   }
@@ -252,7 +252,7 @@ void Dispatcher::OnToolbar(int e) {
         break;
       }
       const bool needsNoShow = t == 67 || t == 71 || t == 72;
-      const bool needsSlides = t == 72 || t == app::kManualSlideshowTool;
+      const bool needsSlides = t == 72 || t == model::kManualSlideshowTool;
       if ((needsNoShow && tables_.SlideshowActive) ||
           (needsSlides && (!services_.ShowCount || services_.ShowCount() == 0))) {
         user::MessageBeep(kRefusalBeep);
@@ -407,7 +407,7 @@ void Dispatcher::OtherTool(int t, int e) {
     return;
   }
   // Every other state (the one-shot tools never stay current): back to Idle.
-  SelectTool(app::kIdleTool);
+  SelectTool(model::kIdleTool);
 }
 
 // ---- selecting, starting and stopping ---------------------------------------------------
@@ -416,28 +416,28 @@ void Dispatcher::SelectTool(int t) {
   const bool showWasActive = tables_.SlideshowActive;
   bool endShow = false, clear = false;
   const int current = tables_.CurrentTool;
-  if ((current == app::kToolbarTool || current == app::kManualSlideshowTool) && t == 66 && tables_.SlideshowActive) {
+  if ((current == model::kToolbarTool || current == model::kManualSlideshowTool) && t == 66 && tables_.SlideshowActive) {
     endShow = true;
-    t = app::kIdleTool;
+    t = model::kIdleTool;
   }
   if (t == 74) {  // Clear Screen
     if (tables_.SlideshowActive) {
-      t = app::kRedisplaySlideTool;
+      t = model::kRedisplaySlideTool;
     } else {
       clear = true;
-      t = app::kIdleTool;
+      t = model::kIdleTool;
     }
   }
   if (tables_.ToolRunning) StopCurrent();
   if (endShow) Call(services_.ManualShowStop);
   if (clear) tools::ClearScreen();
   tables_.CurrentTool = static_cast<std::uint8_t>(t);
-  if (t == app::kManualSlideshowTool) {
+  if (t == model::kManualSlideshowTool) {
     SetPointerShape(layer_.LoadedCursor(2008));
     user::SetCursorPos(layer_.ScreenWidth / 2, layer_.ScreenHeight / 2);
   }
-  if (t == app::kRedisplaySlideTool) {
-    tables_.CurrentTool = app::kManualSlideshowTool;
+  if (t == model::kRedisplaySlideTool) {
+    tables_.CurrentTool = model::kManualSlideshowTool;
     Call(services_.ShowCurrentSlide);
   }
   if (StartsOnSelection(tables_.CurrentTool)) StartTool();

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 #include "platform/user/window.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
@@ -51,7 +51,7 @@ enum : int { kEventMove = 1, kEventLeftPress = 2, kEventLeftRepeat = 9, kEventLe
 
 class Dispatcher {
  public:
-  Dispatcher(app::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
+  Dispatcher(model::ToolTables& tables, tools::DrawingLayer& layer, Toolbar& toolbar, tools::Freehand& freehand,
              DispatchServices services);
 
   // Installs the handlers of the hook messages and the timers in the main window's table.
@@ -91,7 +91,7 @@ class Dispatcher {
     if (f) f();
   }
 
-  app::ToolTables& tables_;
+  model::ToolTables& tables_;
   tools::DrawingLayer& layer_;
   Toolbar& toolbar_;
   tools::Freehand& freehand_;

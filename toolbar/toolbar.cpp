@@ -92,8 +92,8 @@ void Toolbar::ToolbarPaint(bool pressed) {
   const int pressedPosition =
       pressed && (user::GetAsyncKeyState(user::VK_LBUTTON) & 0x8000) && ToolbarHit() ? ToolbarToolAt() : -1;
   int x = 0;
-  for (int p = 1; p <= app::LastPosition; ++p) {
-    const app::CatalogueEntry& entry = tables_.ToolCatalogue[static_cast<std::size_t>(p)];
+  for (int p = 1; p <= model::LastPosition; ++p) {
+    const model::CatalogueEntry& entry = tables_.ToolCatalogue[static_cast<std::size_t>(p)];
     if (entry.Hidden) continue;
     if (entry.Bitmap && gdi::SelectObject(source, entry.Bitmap))
       gdi::BitBlt(image, x, 0, ButtonSize, ButtonSize, &source, 0, 0,

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 #include "tools/screen.h"
 
 namespace orvanta::toolbar {
@@ -17,7 +17,7 @@ class Toolbar {
   static constexpr int ButtonSize = 24;
   static constexpr int MaxButtons = 72;
 
-  Toolbar(app::ToolTables& tables, tools::DrawingLayer& layer) : tables_(tables), layer_(layer) {}
+  Toolbar(model::ToolTables& tables, tools::DrawingLayer& layer) : tables_(tables), layer_(layer) {}
 
   int ToolbarLeft = 0;
   int ToolbarTop = 0;
@@ -44,7 +44,7 @@ class Toolbar {
   void Place();
 
  private:
-  app::ToolTables& tables_;
+  model::ToolTables& tables_;
   tools::DrawingLayer& layer_;
 };
 

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 #include "tools/screen.h"
 
 namespace orvanta::tools {
 
 class Freehand {
  public:
-  Freehand(app::ToolTables& tables, DrawingLayer& layer) : tables_(tables), layer_(layer) {}
+  Freehand(model::ToolTables& tables, DrawingLayer& layer) : tables_(tables), layer_(layer) {}
 
   void FreehandStart();
   void FreehandStep();
@@ -21,7 +21,7 @@ class Freehand {
   std::uint8_t StraightAxis = 0;  // 0 not decided, 1 horizontal, 2 vertical
 
  private:
-  app::ToolTables& tables_;
+  model::ToolTables& tables_;
   DrawingLayer& layer_;
 };
 

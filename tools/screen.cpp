@@ -16,7 +16,7 @@ bool IsDark(ColorRef c) {
   return 2 * platform::GetRValue(c) + 5 * platform::GetGValue(c) + platform::GetBValue(c) < 1200;
 }
 
-DrawingLayer::DrawingLayer(app::ToolTables& tables, ScreenServices services)
+DrawingLayer::DrawingLayer(model::ToolTables& tables, ScreenServices services)
     : tables_(tables), services_(std::move(services)) {
   ScreenWidth = user::GetSystemMetrics(user::SM_CXSCREEN);
   ScreenHeight = user::GetSystemMetrics(user::SM_CYSCREEN);
@@ -70,8 +70,8 @@ void DrawingLayer::ReleaseSlot(int slot) {
 // ---- the current drawing objects ----------------------------------------------
 
 ColorRef DrawingLayer::ToolColor() const {
-  const app::ToolRecord& r = tables_.Current();
-  return app::PaletteColor(r.Palette, r.Color);
+  const model::ToolRecord& r = tables_.Current();
+  return model::PaletteColor(r.Palette, r.Color);
 }
 
 void DrawingLayer::PrepareToolObjects() {
@@ -85,7 +85,7 @@ void DrawingLayer::PrepareToolObjects() {
   ToolMixMode = 0;
   ToolPointer = nullptr;
 
-  const app::ToolRecord& r = tables_.Current();
+  const model::ToolRecord& r = tables_.Current();
   const ColorRef colour = ToolColor();
   const bool running = tables_.ToolRunning;
   auto penWidthPen = [&] { ToolPen = gdi::CreatePen(gdi::PS_SOLID, r.PenWidth, colour); };
@@ -166,7 +166,7 @@ void DrawingLayer::PrepareToolObjects() {
     case 59:  // Capture Area
       pointer(2009, 2010);
       break;
-    case app::kIdleTool:
+    case model::kIdleTool:
       colourBrush();
       break;
     default: break;  // the arrow and the defaults below

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 #include "platform/bitmaps/palette.h"
 #include "platform/gdi/dc.h"
 #include "platform/user/cursor.h"
@@ -45,7 +45,7 @@ struct DrawingSlot {
 
 class DrawingLayer {
  public:
-  DrawingLayer(app::ToolTables& tables, ScreenServices services);
+  DrawingLayer(model::ToolTables& tables, ScreenServices services);
   ~DrawingLayer();
   DrawingLayer(const DrawingLayer&) = delete;
   DrawingLayer& operator=(const DrawingLayer&) = delete;
@@ -123,7 +123,7 @@ class DrawingLayer {
   platform::user::Cursor LoadedCursor(int id) const { return services_.cursor ? services_.cursor(id) : nullptr; }
 
  private:
-  app::ToolTables& tables_;
+  model::ToolTables& tables_;
   ScreenServices services_;
   gdi::Bitmap swatchSave_;
   std::unique_ptr<gdi::Dc> slideshowDc_;

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/resources.h"
 
@@ -49,13 +49,13 @@ std::vector<std::string> Names(const char* prefix, int count) {
   return names;
 }
 
-std::vector<std::string> TriggerNames() { return {app::TriggerNames.begin(), app::TriggerNames.end()}; }
-std::vector<std::string> LocationNames() { return {app::LocationNames.begin(), app::LocationNames.end()}; }
+std::vector<std::string> TriggerNames() { return {model::TriggerNames.begin(), model::TriggerNames.end()}; }
+std::vector<std::string> LocationNames() { return {model::LocationNames.begin(), model::LocationNames.end()}; }
 
 // A record as the frame fills it: every tool, trigger and location name.
 ScreenRecord Filled(std::vector<std::string> captured, std::vector<std::string> show) {
   ScreenRecord r;
-  r.ToolNames = Names("Tool ", app::LastSelectablePosition);
+  r.ToolNames = Names("Tool ", model::LastSelectablePosition);
   r.ToolSelection = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   r.TriggerNames = TriggerNames();
   r.TriggerChoice = "Long Right Click";
@@ -350,7 +350,7 @@ TEST_F(Screen, WritingReplacesTheFormerContents) {
   second.ToolSelection = {5};
   screen->WriteRecord(second);
   const ScreenRecord got = screen->ReadRecord();
-  EXPECT_EQ(got.ToolNames.size(), static_cast<std::size_t>(app::LastSelectablePosition));
+  EXPECT_EQ(got.ToolNames.size(), static_cast<std::size_t>(model::LastSelectablePosition));
   EXPECT_EQ(got.ToolSelection, std::set<int>{5});
   EXPECT_EQ(got.TriggerNames, TriggerNames());
   EXPECT_EQ(got.CapturedNames, std::vector<std::string>{"d"});

@@ -19,7 +19,7 @@ class Dispatch : public ::testing::Test {
   void showToolbar(int x = 300, int y = 200) {
     user::SetCursorPos(x, y);
     p.event(kTriggerLongClick);
-    ASSERT_EQ(p.tables.CurrentTool, app::kToolbarTool);
+    ASSERT_EQ(p.tables.CurrentTool, model::kToolbarTool);
   }
   // Chooses a tool on the toolbar with a left press and release over its button.
   void choose(int toolId) {
@@ -54,7 +54,7 @@ TEST(DispatchConfiguration, TriggerWhileTheConfigurationScreenIsShownWarns) {
   Program p(desk);
   p.minimised = false;
   p.event(kTriggerLongClick);
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
   ASSERT_EQ(p.messages.size(), 1u);
   EXPECT_EQ(p.messages[0], "Cannot activate tools while the\rconfiguration screen is displayed!");
   EXPECT_EQ(desk.beeps(), (std::vector<unsigned>{1}));
@@ -79,13 +79,13 @@ TEST_F(Dispatch, ExitToolbarAndALeftPressOutsideReturnToIdleLeavingNothing) {
   const auto before = p.picture();
   showToolbar();
   choose(73);  // Exit Toolbar
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
   EXPECT_EQ(p.picture(), before);
   EXPECT_EQ(desk.ownedBox(), platform::Rect{});
   showToolbar();
   user::SetCursorPos(600, 450);
   p.event(kLeftPress);
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
   EXPECT_EQ(desk.ownedBox(), platform::Rect{});
 }
 
@@ -97,7 +97,7 @@ TEST_F(Dispatch, ClearScreenRepaintsAndReturnsToIdle) {
   p.event(kRightPress);  // leave the pen
   showToolbar();
   choose(74);  // Clear Screen
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
   EXPECT_EQ(desk.repaints(), 1);
   EXPECT_EQ(desk.ownedBox(), platform::Rect{});
 }
@@ -111,12 +111,12 @@ TEST_F(Dispatch, PenDrawsItsStrokeAndAClickDrawsNothing) {
   stroke({{300, 300}});
   EXPECT_EQ(p.picture(), before) << "a click without movement draws nothing";
   stroke({{100, 100}, {200, 100}});
-  const platform::ColorRef pen = app::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color);
+  const platform::ColorRef pen = model::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color);
   EXPECT_EQ(desk.pixel(150, 100), pen);
   const platform::Rect ink = desk.ownedBox();
   EXPECT_EQ(ink.height(), p.tables.Record(2).PenWidth) << "the stroke is the pen's width";
   p.event(kRightPress);
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
 }
 
 TEST_F(Dispatch, HighlighterMasksTheScreen) {
@@ -127,7 +127,7 @@ TEST_F(Dispatch, HighlighterMasksTheScreen) {
     platform::gdi::FillRect(*dc, {200, 80, 250, 120}, platform::gdi::CreateSolidBrush(0x3366CC));
   }
   p.tables.CurrentTool = 4;  // Highlight, without the toolbar
-  const platform::ColorRef colour = app::PaletteColor(p.tables.Record(4).Palette, p.tables.Record(4).Color);
+  const platform::ColorRef colour = model::PaletteColor(p.tables.Record(4).Palette, p.tables.Record(4).Color);
   stroke({{90, 100}, {260, 100}});
   EXPECT_EQ(desk.pixel(120, 100), 0u) << "black stays black";
   EXPECT_EQ(desk.pixel(170, 100), colour) << "white takes the colour";
@@ -170,7 +170,7 @@ TEST_F(Dispatch, PressGuardDropsAReleaseWhosePressCameBeforeTheTool) {
   p.event(kLeftPress);  // pressed in Idle
   showToolbar();        // a trigger made while the button is held
   p.event(kLeftRelease, 1);
-  EXPECT_EQ(p.tables.CurrentTool, app::kToolbarTool) << "the release does not choose anything";
+  EXPECT_EQ(p.tables.CurrentTool, model::kToolbarTool) << "the release does not choose anything";
 }
 
 TEST_F(Dispatch, OnlyTheOldestPendingInputIsActedOn) {
@@ -193,7 +193,7 @@ TEST_F(Dispatch, AMoveWaitingBehindAHoldReportIsStillDrawn) {
   user::PostMessage(p.mainWindow, UM_HOOKINPUT, kLeftHeld, 1);
   user::PostMessage(p.mainWindow, UM_HOOKINPUT, kPointerMoved, 0);
   desk.settle();
-  EXPECT_EQ(desk.pixel(150, 100), app::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color))
+  EXPECT_EQ(desk.pixel(150, 100), model::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color))
       << "the move was drawn";
 }
 
@@ -246,7 +246,7 @@ TEST_F(Dispatch, StateTablesCallTheirToolsOperations) {
   desk.settle();
   EXPECT_EQ(calls, (std::vector<std::string>{"adjust 300", "adjust -60", "clock", "tick", "clock"}));
   p.event(kRightPress);
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool) << "a right press leaves the tool";
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool) << "a right press leaves the tool";
 
   p.tables.CurrentTool = 9;  // Blank [Raise], whose operations are not there
   p.moveTo(120, 120);
@@ -263,7 +263,7 @@ TEST_F(Dispatch, CustomCursorOnTheToolbarKeepsTheToolbar) {
   showToolbar();
   choose(78);
   EXPECT_EQ(cycles, 1);
-  EXPECT_EQ(p.tables.CurrentTool, app::kToolbarTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kToolbarTool);
 }
 
 TEST_F(Dispatch, TraceLinesGoToTheConsole) {

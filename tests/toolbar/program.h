@@ -24,7 +24,7 @@ struct Program {
     tables.InitCatalogue();
     tables.ResetToolRecords(640, 480, false);
     // Every button picture a colour of its own, so a test can find each one.
-    for (int p = 1; p <= app::LastPosition; ++p) {
+    for (int p = 1; p <= model::LastPosition; ++p) {
       auto& e = tables.ToolCatalogue[static_cast<std::size_t>(p)];
       e.Bitmap = gdi::CreateCompatibleBitmap(24, 24);
       gdi::Dc dc;
@@ -81,7 +81,7 @@ struct Program {
   }
 
   platform::sim::Desktop& desk;
-  app::ToolTables tables;
+  model::ToolTables tables;
   std::unique_ptr<tools::DrawingLayer> layer;
   std::unique_ptr<toolbar::Toolbar> toolbar;
   std::unique_ptr<tools::Freehand> freehand;

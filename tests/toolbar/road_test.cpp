@@ -32,7 +32,7 @@ TEST(Road, OneGestureFromTriggerToStroke) {
   desk.pressAt(10, Button::Right);
   desk.releaseAt(700, Button::Right);
   desk.advance(520);
-  ASSERT_EQ(p.tables.CurrentTool, app::kToolbarTool);
+  ASSERT_EQ(p.tables.CurrentTool, model::kToolbarTool);
   EXPECT_EQ(desk.interest(), platform::HookInterest::PointerAndKeyboard) << "the library now takes all input";
   desk.advance(300);
 
@@ -55,12 +55,12 @@ TEST(Road, OneGestureFromTriggerToStroke) {
   for (int i = 1; i <= 10; ++i) desk.moveAt(20 + 10 * i, {100 + 20 * i, 300});
   desk.releaseAt(150, Button::Left);
   desk.advance(200);
-  EXPECT_EQ(desk.pixel(200, 300), app::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color));
+  EXPECT_EQ(desk.pixel(200, 300), model::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color));
 
   // 5. A right press returns to Idle; the next short click reaches the application.
   desk.clickAt(10, Button::Right);
   desk.advance(100);
-  EXPECT_EQ(p.tables.CurrentTool, app::kIdleTool);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
   EXPECT_EQ(desk.interest(), platform::HookInterest::RightButton);
   EXPECT_TRUE(desk.received(app).empty() ||
               std::none_of(desk.received(app).begin(), desk.received(app).end(),

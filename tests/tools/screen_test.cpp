@@ -54,7 +54,7 @@ class Layer : public ::testing::Test {
   }
 
   platform::sim::Desktop desk;
-  app::ToolTables tables;
+  model::ToolTables tables;
   Cursors cursors;
   user::Hwnd app = 0;
   int reports = 0;

@@ -2,9 +2,9 @@
 // size.
 #include <initializer_list>
 
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 namespace {
 
@@ -203,4 +203,4 @@ void ToolTables::ResetToolRecords(int screenWidth, int screenHeight, bool monoch
   set({92}, {.Height = 61});
 }
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model

@@ -1,9 +1,9 @@
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 
 #include <algorithm>
 #include <cassert>
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 namespace {
 
@@ -388,4 +388,4 @@ platform::ColorRef ToolTables::CurrentColor() const {
   return PaletteColor(r.Palette, r.Color);
 }
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model

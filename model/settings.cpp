@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "model/settings.h"
 
 #include <optional>
 
@@ -6,7 +6,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/profile.h"
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 namespace files = platform::files;
 
@@ -150,4 +150,4 @@ bool SaveSettings(const Settings& settings, const ToolTables& tables, const slid
   return profile.Save();
 }
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 // The longest prefix of text that fits maxBytes bytes and ends neither
 // before a NUL byte nor inside a UTF-8 sequence.
@@ -61,4 +61,4 @@ class FixedText {
   std::size_t length = 0;
 };
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model

@@ -1,6 +1,6 @@
 // The tool tables: defaults, look-ups, the trigger table's bytes, colours
 // and stepping.
-#include "app/catalogue.h"
+#include "model/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "tests/app/temp_dir.h"
 
-namespace orvanta::app {
+namespace orvanta::model {
 namespace {
 
 using test::PrintTo;
@@ -539,4 +539,4 @@ TEST(CatalogueStepping, UnusedFieldDoesNotAdvanceTheAcceleration) {
 }
 
 }  // namespace
-}  // namespace orvanta::app
+}  // namespace orvanta::model

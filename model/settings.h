@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/catalogue.h"
-#include "app/report.h"
+#include "model/catalogue.h"
+#include "model/report.h"
 #include "slides/store.h"
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 inline constexpr const char* kSettingsSection = "Orvantix";
 inline constexpr const char* kSettingsFileName = "Orvantix.ini";
@@ -101,4 +101,4 @@ bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& st
 // False when it cannot be written (or the settings path is empty).
 bool SaveSettings(const Settings& settings, const ToolTables& tables, const slides::SlideStore& store);
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model

@@ -1,6 +1,6 @@
 // The settings file: paths, defaults, the exact keys written, and the rules
 // by which each key is read back.
-#include "app/settings.h"
+#include "model/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "tests/app/temp_dir.h"
 
-namespace orvanta::app {
+namespace orvanta::model {
 namespace {
 
 using test::PrintTo;
@@ -400,4 +400,4 @@ TEST(SettingsLoad, UnreadableFileChangesNothing) {
 }
 
 }  // namespace
-}  // namespace orvanta::app
+}  // namespace orvanta::model

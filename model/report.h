@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 // Shows text to the presenter (a warning with an OK button, no owner).
 // An empty function shows nothing.
@@ -15,4 +15,4 @@ inline void Tell(const MessageSink& sink, const std::string& text) {
   if (sink) sink(text);
 }
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model

@@ -10,13 +10,13 @@
 #include <span>
 #include <string_view>
 
-#include "app/fixed_text.h"
-#include "app/report.h"
+#include "model/fixed_text.h"
+#include "model/report.h"
 #include "platform/gdi/objects.h"
 #include "platform/types.h"
 #include "ptrhooks/trigger_table.h"
 
-namespace orvanta::app {
+namespace orvanta::model {
 
 // Tool ids that have no catalogue entry of their own.
 constexpr std::uint8_t kNoTool = 0;        // "No active tool", catalogue position 0
@@ -232,4 +232,4 @@ struct ToolTables {
   int SizeStep(bool accelerated);
 };
 
-}  // namespace orvanta::app
+}  // namespace orvanta::model
