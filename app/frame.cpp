@@ -101,6 +101,9 @@ bool Frame::Start(const std::string& programDir) {
   services.ShowCount = [this] { return static_cast<int>(Slides.ShowCount); };
   Dispatcher = std::make_unique<toolbar::Dispatcher>(Tables, *Layer, *Strip, *FreehandTools, services);
   Tables.PrepareToolObjects = [this] { Layer->PrepareToolObjects(); };
+  Band = std::make_unique<tools::RubberBand>(*Layer);
+  DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
+  toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
