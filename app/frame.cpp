@@ -101,7 +101,10 @@ bool Frame::Start(const std::string& programDir) {
   services.ShowCount = [this] { return static_cast<int>(Slides.ShowCount); };
   Dispatcher = std::make_unique<toolbar::Dispatcher>(Tables, *Layer, *Strip, *FreehandTools, services);
   Tables.PrepareToolObjects = [this] { Layer->PrepareToolObjects(); };
-  ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer);
+  Band = std::make_unique<tools::RubberBand>(*Layer);
+  DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
+  toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
+  ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
   toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);

@@ -107,6 +107,8 @@ class Frame {
   std::unique_ptr<toolbar::Toolbar> Strip;
   std::unique_ptr<tools::Freehand> FreehandTools;
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
+  std::unique_ptr<tools::RubberBand> Band;
+  std::unique_ptr<tools::DragShapes> DragShapeTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
 

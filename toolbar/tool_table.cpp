@@ -2,7 +2,17 @@
 
 namespace orvanta::toolbar {
 
+void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::DragShapes& shapes) {
+  for (std::size_t t : {5, 6}) {
+    tools.Start[t] = [&band] { band.RubberStart(); };
+    tools.Stop[t] = [&shapes] { shapes.DragShapeStop(); };
+  }
+  tools.RubberStep = [&band](bool keepAspect, bool ellipse) { band.RubberStep(keepAspect, ellipse); };
+}
+
 void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom) {
+  tools.Start[7] = [&zoom] { zoom.BoundStart(); };
+  tools.Stop[7] = [&zoom] { zoom.BoundStop(); };
   for (std::size_t t : {46, 47, 48}) {
     tools.Start[t] = [&zoom] { zoom.ZoomStart(); };
     tools.Stop[t] = [&zoom] { zoom.ZoomStop(); };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/user/cursor.h"
+
 namespace orvanta::tools {
 
 platform::Rect ZoomSource(int width, int height, int factor, platform::Point p) {
@@ -22,6 +24,23 @@ int Zoom::Factor() const {
   }
 }
 
+void Zoom::BoundStart() {
+  layer_.SaveScreen(DrawingLayer::Copy::A);
+  band_.RubberStart();
+}
+
+void Zoom::BoundStop() {
+  band_.EraseOutline();
+  const platform::Rect::Inclusive o = band_.LastOutline;
+  if (o.right < o.left + 5 || o.bottom < o.top + 5) return CancelZoom();
+  platform::user::SetCursor(platform::user::StandardHourglass());
+  layer_.SaveScreen(DrawingLayer::Copy::A);  // the screen without the outline
+  const platform::Rect source = platform::Rect::FromInclusive(o.left, o.top, o.right, o.bottom);
+  Stretch(source);
+  layer_.PrepareToolObjects();
+  SetShown(true);
+}
+
 void Zoom::ZoomStart() {
   layer_.SaveScreen(DrawingLayer::Copy::A);
   ZoomAt();
@@ -31,13 +50,17 @@ void Zoom::ZoomStart() {
 void Zoom::ZoomAt() {
   if (!layer_.ScreenCopyA) return;
   const int w = layer_.ScreenWidth, h = layer_.ScreenHeight;
+  // The pointer as it is, its visibility untouched.
   layer_.RecordPointer(false);
-  const platform::Rect source = ZoomSource(w, h, Factor(), layer_.PointerPos);
+  Stretch(ZoomSource(w, h, Factor(), layer_.PointerPos));
+}
+
+void Zoom::Stretch(const platform::Rect& source) {
   layer_.AcquireSlot(1, layer_.ScreenCopyA);
   layer_.AcquireSlot(0);
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc)
-    gdi::StretchBlt(layer_.Slot(0), 0, 0, w, h, &layer_.Slot(1), source.left, source.top, source.width(),
-                    source.height(), gdi::SRCCOPY);
+    gdi::StretchBlt(layer_.Slot(0), 0, 0, layer_.ScreenWidth, layer_.ScreenHeight, &layer_.Slot(1), source.left,
+                    source.top, source.width(), source.height(), gdi::SRCCOPY);
   layer_.ReleaseSlot(1);
   layer_.ReleaseSlot(0);
 }

@@ -7,6 +7,7 @@
 #include "model/catalogue.h"
 #include "platform/types.h"
 #include "tools/screen.h"
+#include "tools/shapes.h"
 
 namespace orvanta::tools {
 
@@ -16,8 +17,14 @@ platform::Rect ZoomSource(int width, int height, int factor, platform::Point p);
 
 class Zoom {
  public:
-  Zoom(model::ToolTables& tables, DrawingLayer& layer) : tables_(tables), layer_(layer) {}
+  Zoom(model::ToolTables& tables, DrawingLayer& layer, RubberBand& band)
+      : tables_(tables), layer_(layer), band_(band) {}
 
+  // Zoom [Bound]: the drag begins from the saved screen; at the release a
+  // rectangle over 5 pixels each way is stretched over the whole screen.
+  void BoundStart();
+  void BoundStop();
+  // Zoom [2x], [3x], [4x].
   void ZoomStart();
   void ZoomAt();
   void ZoomStop();
@@ -31,9 +38,12 @@ class Zoom {
 
  private:
   void SetShown(bool shown) { layer_.ZoomPictureShown = shown; }
+  // ScreenCopyA's `source` stretched over the whole screen, pixels repeated.
+  void Stretch(const platform::Rect& source);
 
   model::ToolTables& tables_;
   DrawingLayer& layer_;
+  RubberBand& band_;
 };
 
 }  // namespace orvanta::tools

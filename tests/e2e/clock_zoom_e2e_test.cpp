@@ -131,6 +131,35 @@ TEST_P(ClockZoom, FactorZoomMagnifiesAroundTheClickAndGivesTheScreenBack) {
   child.stop();
 }
 
+TEST_P(ClockZoom, BoundZoomStretchesTheDraggedRectangle) {
+  startWith(7);
+  shortRightClick(300, 200);
+  const unsigned long desktop = at(50, 50);
+  ASSERT_NE(desktop, kGreen);
+  auto drag = [&](int x0, int y0, int x1, int y1) {
+    desk->user->moveTo(x0, y0);
+    desk->user->button(1, true);
+    for (int i = 1; i <= 8; ++i) {
+      desk->user->moveTo(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+      std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    desk->user->button(1, false);
+  };
+  // A rectangle of 5 pixels or less gives the screen back and waits.
+  drag(150, 150, 152, 300);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(at(50, 50), desktop);
+  for (int y = 150; y < 300; y += 10) EXPECT_EQ(at(151, y), kGreen) << "no outline left at y " << y;
+  // 160 x 120 inside the application: green fills the screen.
+  drag(150, 150, 309, 269);
+  ASSERT_TRUE(waitFor([&] { return at(50, 50) == kGreen && at(600, 440) == kGreen; })) << "magnified";
+  desk->hold(3, 80);
+  ASSERT_TRUE(waitFor([&] { return at(50, 50) == desktop; })) << "the screen comes back";
+  for (int x = 150; x < 310; x += 8) EXPECT_EQ(at(x, 150), kGreen) << "no outline left at x " << x;
+  child.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Presentations, ClockZoom, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
 

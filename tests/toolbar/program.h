@@ -54,7 +54,10 @@ struct Program {
     dispatcher->Bind(table);
     mainWindow = user::CreateWindowObject({}, std::move(table));
     dispatcher->MainWindow = mainWindow;
-    zoom = std::make_unique<tools::Zoom>(tables, *layer);
+    band = std::make_unique<tools::RubberBand>(*layer);
+    dragShapes = std::make_unique<tools::DragShapes>(tables, *layer, *band);
+    toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
+    zoom = std::make_unique<tools::Zoom>(tables, *layer, *band);
     toolbar::RegisterZoom(dispatcher->Tools, *zoom);
     clock = std::make_unique<tools::Clock>(tables, *layer);
     clock->MainWindow = mainWindow;
@@ -93,6 +96,8 @@ struct Program {
   std::unique_ptr<toolbar::Toolbar> toolbar;
   std::unique_ptr<tools::Freehand> freehand;
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
+  std::unique_ptr<tools::RubberBand> band;
+  std::unique_ptr<tools::DragShapes> dragShapes;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
   user::Hwnd mainWindow = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/surface.h"
+#include "platform/user/cursor.h"
 #include "toolbar/program.h"
 #include "tools/zoom.h"
 
@@ -110,6 +111,91 @@ TEST_F(ZoomFixture, ARightPressBeforeAnyClickWritesNothing) {
   p.event(ptrhooks::kRightPress);
   EXPECT_EQ(p.picture(), before);
   EXPECT_TRUE(desk.ownedBox().empty());
+}
+
+
+struct BoundFixture : ZoomFixture {
+  BoundFixture() { p.dispatcher->SelectTool(7); }
+  void drag(Point from, Point to) {
+    user::SetCursorPos(from.x, from.y);
+    p.event(ptrhooks::kLeftPress);
+    p.moveTo(to.x, to.y);
+    p.event(ptrhooks::kLeftRelease);
+  }
+};
+
+// Sees the pointer's shape whenever the screen is about to be written.
+struct ShapeAtWrites final : gdi::SurfaceObserver {
+  ShapeAtWrites(platform::sim::Desktop& d) : desk(d) { d.framebuffer().setObserver(this); }
+  ~ShapeAtWrites() override { desk.framebuffer().setObserver(nullptr); }
+  void beforeRead(gdi::Surface&, const Rect&) override {}
+  void beforeWrite(gdi::Surface& s, const Rect& area, bool) override {
+    if (area == s.bounds()) shapes.push_back(desk.pointerShape());
+  }
+  void afterWrite(gdi::Surface&, const Rect&) override {}
+  platform::sim::Desktop& desk;
+  std::vector<const user::CursorImage*> shapes;
+};
+
+TEST_F(BoundFixture, ADraggedRectangleFillsTheScreenUntilARightPress) {
+  markScreen();
+  const auto marked = p.picture();
+  ShapeAtWrites seen(desk);
+  drag({100, 100}, {259, 219});  // 160 x 120, the screen's own shape
+  EXPECT_EQ(p.band->LastOutline, (Rect::Inclusive{100, 100, 259, 219}));
+  ASSERT_TRUE(p.zoom->ZoomShown());
+  EXPECT_TRUE(p.tables.ToolRunning) << "the tool stays running while its picture is up";
+  expectMagnified({100, 100, 260, 220}, 4, "the dragged rectangle, without its outline");
+  EXPECT_EQ(seen.shapes, (std::vector<const user::CursorImage*>{user::StandardHourglass().get()}))
+      << "one stretch, under the hourglass";
+  EXPECT_EQ(p.layer->ToolPointer, nullptr) << "the arrow while the picture is shown";
+
+  // Left presses and moves do nothing while the picture is up.
+  const auto zoomed = p.picture();
+  drag({300, 300}, {400, 400});
+  EXPECT_EQ(p.picture(), zoomed);
+
+  p.event(ptrhooks::kRightPress);
+  EXPECT_FALSE(p.zoom->ZoomShown());
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_EQ(p.picture(), marked);
+}
+
+TEST_F(BoundFixture, FivePixelsGiveTheScreenBackAndTheToolWaits) {
+  const auto start = p.picture();
+  drag({100, 100}, {104, 300});  // keepAspect makes it 5 x 3 at most
+  EXPECT_FALSE(p.zoom->ZoomShown());
+  EXPECT_FALSE(p.tables.ToolRunning);
+  EXPECT_EQ(p.tables.CurrentTool, 7) << "still chosen, waiting for a new drag";
+  EXPECT_EQ(p.picture(), start);
+  EXPECT_TRUE(desk.ownedBox().empty());
+
+  markScreen();
+  const auto marked = p.picture();
+  drag({100, 100}, {259, 219});
+  EXPECT_TRUE(p.zoom->ZoomShown()) << "the next drag magnifies";
+  p.event(ptrhooks::kRightPress);
+  // (The simulated screen keeps the erased outline's pixels marked as ours,
+  // though their colours are back; the X11 screen gives them back.)
+  EXPECT_EQ(p.picture(), marked);
+}
+
+TEST_F(BoundFixture, ARightPressWhileWaitingWritesNothing) {
+  p.event(ptrhooks::kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_EQ(p.picture(), before);
+  EXPECT_TRUE(desk.ownedBox().empty());
+}
+
+TEST_F(BoundFixture, AnotherToolOrATriggerWhileShownGivesTheScreenBack) {
+  markScreen();
+  const auto marked = p.picture();
+  drag({100, 100}, {259, 219});
+  ASSERT_TRUE(p.zoom->ZoomShown());
+  p.dispatcher->SelectTool(46);
+  EXPECT_FALSE(p.zoom->ZoomShown());
+  EXPECT_FALSE(p.tables.ToolRunning);
+  EXPECT_EQ(p.picture(), marked);
 }
 
 }  // namespace
