@@ -6,6 +6,8 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "program_env.h"
@@ -16,6 +18,20 @@ using namespace program_env;
 using namespace std::chrono_literals;
 
 constexpr unsigned long kBlue = 0x0000FF, kNavy = 0x000080, kYellow = 0xFFFF00;
+
+// The processor time a process has used so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));  // after the command's name
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stol(f);
+    if (i == 15) stime = std::stol(f);
+  }
+  return utime + stime;
+}
 
 class ClockZoom : public ::testing::TestWithParam<bool> {
  protected:
@@ -85,6 +101,11 @@ TEST_P(ClockZoom, TimeFillsTheScreenAndTicksOnlyInItsText) {
   ASSERT_TRUE(waitFor([&] { return at(150, 150) == kGreen && at(60, 5) != kNavy; })) << "the screen comes back";
   for (int x = kAppX; x < kAppX + kAppW; x += 9) ASSERT_EQ(at(x, 240), kGreen) << x;
   EXPECT_TRUE(waitFor([&] { return desk->pointer() == std::make_pair(319, 239); })) << "the pointer at the centre";
+  // No timer is left behind: over two seconds the program takes (almost) no processor time.
+  std::this_thread::sleep_for(300ms);
+  const long before = CpuTicks(child.pid());
+  std::this_thread::sleep_for(2s);
+  EXPECT_LE(CpuTicks(child.pid()) - before, 3) << "ticks of processor time while idle";
   child.stop();
 }
 
