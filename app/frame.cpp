@@ -104,6 +104,8 @@ bool Frame::Start(const std::string& programDir) {
   Band = std::make_unique<tools::RubberBand>(*Layer);
   DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
+  CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
+  toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
   ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);

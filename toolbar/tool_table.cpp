@@ -10,6 +10,16 @@ void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::D
   tools.RubberStep = [&band](bool keepAspect, bool ellipse) { band.RubberStep(keepAspect, ellipse); };
 }
 
+void RegisterCovers(ToolOperations& tools, tools::Covers& covers) {
+  for (std::size_t t : {9, 10, 11, 12, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 69, 70}) {
+    tools.Start[t] = [&covers] { covers.CoverStart(); };
+    tools.Stop[t] = [&covers] { covers.CoverStop(); };
+  }
+  tools.BlindMove = [&covers] { covers.BlindUpdate(tools::Covers::BlindMode::Move); };
+  tools.BlindRecolour = [&covers] { covers.BlindUpdate(tools::Covers::BlindMode::Recolour); };
+  tools.HoleUpdate = [&covers](bool full, bool keepPlace) { covers.HoleUpdate(full, keepPlace); };
+}
+
 void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom) {
   tools.Start[7] = [&zoom] { zoom.BoundStart(); };
   tools.Stop[7] = [&zoom] { zoom.BoundStop(); };

@@ -57,6 +57,8 @@ struct Program {
     band = std::make_unique<tools::RubberBand>(*layer);
     dragShapes = std::make_unique<tools::DragShapes>(tables, *layer, *band);
     toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
+    covers = std::make_unique<tools::Covers>(tables, *layer);
+    toolbar::RegisterCovers(dispatcher->Tools, *covers);
     zoom = std::make_unique<tools::Zoom>(tables, *layer, *band);
     toolbar::RegisterZoom(dispatcher->Tools, *zoom);
     clock = std::make_unique<tools::Clock>(tables, *layer);
@@ -98,6 +100,7 @@ struct Program {
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
   std::unique_ptr<tools::RubberBand> band;
   std::unique_ptr<tools::DragShapes> dragShapes;
+  std::unique_ptr<tools::Covers> covers;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
   user::Hwnd mainWindow = 0;
