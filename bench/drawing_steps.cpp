@@ -7,6 +7,7 @@
 #include "platform/gdi/font.h"
 #include "platform/sim/desktop.h"
 #include "tools/clock.h"
+#include "tools/covers.h"
 #include "tools/screen.h"
 #include "tools/shapes.h"
 #include "tools/zoom.h"
@@ -53,11 +54,13 @@ struct ToolBench {
     layer->CreateScreenCopies();
     bool countdownOk = false, timeOk = false;
     layer->CreateFonts(countdownOk, timeOk);
+    layer->ShadePattern = Checkerboard();
     layer->PrepareToolObjects();
     layer->SaveScreen(orvanta::tools::DrawingLayer::Copy::A);
     band = std::make_unique<orvanta::tools::RubberBand>(*layer);
     zoom = std::make_unique<orvanta::tools::Zoom>(tables, *layer, *band);
     clock = std::make_unique<orvanta::tools::Clock>(tables, *layer);
+    covers = std::make_unique<orvanta::tools::Covers>(tables, *layer);
   }
   sim::Desktop desk;
   orvanta::model::ToolTables tables;
@@ -65,7 +68,28 @@ struct ToolBench {
   std::unique_ptr<orvanta::tools::RubberBand> band;
   std::unique_ptr<orvanta::tools::Zoom> zoom;
   std::unique_ptr<orvanta::tools::Clock> clock;
+  std::unique_ptr<orvanta::tools::Covers> covers;
 };
+
+// A blind's edge moving 10 rows up and down: each step uncovers or covers one strip.
+std::function<void()> BlindStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->covers->CoverStart();
+  return [b, i = 0]() mutable {
+    b->desk.setCursorPos({0, 500 + ((i++ & 1) ? 10 : 0)});
+    b->covers->BlindUpdate(orvanta::tools::Covers::BlindMode::Move);
+  };
+}
+
+// A window moving 8 pixels down and back.
+std::function<void()> HoleStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->covers->CoverStart();
+  return [b, i = 0]() mutable {
+    b->desk.setCursorPos({400, 300 + ((i++ & 1) ? 8 : 0)});
+    b->covers->HoleUpdate(false, false);
+  };
+}
 
 std::function<void()> ZoomAtStep(int tool) {
   auto b = std::make_shared<ToolBench>(tool);
@@ -155,6 +179,12 @@ const std::vector<DrawingStep>& DrawingSteps() {
            b->band->RubberStep(true, false);
          });
        }},
+      // Blinds and windows moving.
+      {"BlindMove10Blank", [] { return BlindStep(10); }},
+      {"BlindMove10Shade", [] { return BlindStep(29); }},
+      {"HoleMove8Square", [] { return HoleStep(34); }},
+      {"HoleMove8Hor", [] { return HoleStep(32); }},
+      {"HoleMove8Circle", [] { return HoleStep(69); }},
       // One frame of the Countdown: composed on ScreenCopyA, then one copy to the screen.
       {"DrawClockCountdown",
        [] {
