@@ -60,7 +60,14 @@ X11Desktop::~X11Desktop() {
 
 int X11Desktop::run() {
   loop_->attachToQt();
-  return QCoreApplication::exec();
+  inLoop_ = true;
+  const int code = QCoreApplication::exec();
+  inLoop_ = false;
+  return code;
+}
+
+void X11Desktop::onConnectionLost(std::function<void()> lost) {
+  SetConnectionLostHandler(std::move(lost), [this] { return inLoop_.load(); });
 }
 
 void X11Desktop::processEvents(int ms) { loop_->waitAndServe(ms); }
@@ -259,11 +266,12 @@ std::string X11Desktop::failure() const {
 }
 
 std::string X11Desktop::platformCheck() {
+  if (!ok_) return failure();
   // While our own passive grab is armed, a probe would find it and report it.
   const bool armed = input_ && input_->applied() == HookInterest::RightButton;
   std::string text = CheckPlatform(displayName_, !armed);
-  if (input_ && input_->rightButtonRefused() && text.find("BadAccess") == std::string::npos)
-    text += std::string(text.empty() ? "" : "\n") + "Another program holds the right mouse button (BadAccess on its grab).";
+  if (input_ && input_->rightButtonRefused() && text.find(kRightButtonHeld) == std::string::npos)
+    text += std::string(text.empty() ? "" : "\n") + kRightButtonHeld;
   return text;
 }
 

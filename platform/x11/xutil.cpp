@@ -3,9 +3,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace platform::x11 {
@@ -19,7 +22,36 @@ int RecordError(Display*, XErrorEvent* e) {
   return 0;
 }
 
+std::function<void()> connectionLost;
+std::function<bool()> loopRunning;
+std::mutex lostOnce;
+
+[[noreturn]] void EndAfterLoss() {
+  // The first thread here saves; any other waits here until the process ends.
+  lostOnce.lock();
+  if (connectionLost) connectionLost();
+  std::fflush(stderr);
+  _exit(0);
+}
+
+int OnIOError(Display*) { EndAfterLoss(); }
+
+// Qt ends the process with exit() when its own connection breaks; before
+// the static objects go (other threads still use them), the same end.
+void OnExit() {
+  if (loopRunning && loopRunning()) EndAfterLoss();
+}
+
 }  // namespace
+
+void SetConnectionLostHandler(std::function<void()> lost, std::function<bool()> inLoop) {
+  static bool registered = false;
+  connectionLost = std::move(lost);
+  loopRunning = std::move(inLoop);
+  XSetIOErrorHandler(OnIOError);
+  if (!registered) std::atexit(OnExit);
+  registered = true;
+}
 
 Display* OpenDisplay(const char* name) {
   for (int attempt = 0; attempt < 8; ++attempt) {

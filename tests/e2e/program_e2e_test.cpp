@@ -14,7 +14,7 @@
 #include <functional>
 #include <thread>
 
-#include "support/temp_dir.h"
+#include "program_fixture.h"
 #include "xenv.h"
 
 namespace {
@@ -26,36 +26,9 @@ using xtest_env::WaitFor;
 constexpr unsigned long kGreen = 0x00C000;
 constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
 
-// The program, copied into a directory of its own so that it starts with
-// fresh settings and writes them there.
-struct Program {
-  explicit Program(const std::string& display) : display(display) {
-    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
-  }
-  bool start(xtest_env::Child& child) const { return child.start({dir / "toolbox"}, display); }
-  std::string display;
-  orvanta::testing::TempDir dir;
-};
-
+using e2e::AnswerTheBoxUntilItEnds;
+using e2e::Program;
 using xtest_env::WindowsNamed;
-
-// Answers the program's message box with Return until the program ends,
-// false when it never does. On a loaded machine the box can appear a moment
-// before it takes the keys, so the key is pressed again while it is there.
-// Keys go to the window under the pointer: no window manager gives the focus.
-bool AnswerTheBoxUntilItEnds(xtest_env::User& user, xtest_env::Child& program, const std::function<void()>& pump) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(user.dpy(), w, &a) || a.width <= 32) continue;  // an icon
-      user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
-    }
-    user.key(XK_Return, true);
-    user.key(XK_Return, false);
-    if (WaitFor([&] { return !program.running(); }, pump, 2s)) return true;
-  }
-  return false;
-}
 
 class Desktop {
  public:
@@ -103,18 +76,21 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(first));
   ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
 
-  // A second start shows its message and ends; the first runs on.
+  // A second start shows its message and ends; the first runs on. The box's
+  // text is read from the copy of it on standard error.
   xtest_env::Child second;
-  ASSERT_TRUE(program.start(second));
+  ASSERT_TRUE(program.start(second, program.dir / "second.err"));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
+  EXPECT_TRUE(d.waitFor([&] { return e2e::ReadFile(program.dir / "second.err") == "Orvanta: The program is already active.\n"; }))
+      << e2e::ReadFile(program.dir / "second.err");
   ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
       << "the second start ends after its message";
   EXPECT_TRUE(first.running());
 
-  // The end of the session: the settings are written beside the program.
+  // The end of the session: the settings are written, every key.
   first.stop();  // SIGTERM
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -128,7 +104,7 @@ TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
   EXPECT_TRUE(AnswerTheBoxUntilItEnds(user, child, [] {})) << "the program ends once its box is answered";
-  EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
+  EXPECT_FALSE(fs::exists(program.settingsFile())) << "it never started, so it saves nothing";
 }
 
 TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
@@ -150,7 +126,7 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
   XFlush(d.user->dpy());
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // The X server lifts every grab of a client that dies: a killed program
