@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
   frame.Ended = [] { platform::x11::Application::Quit(); };
   frame.LogLine = Say;
   desktop.onConnectionLost([&frame] { frame.DisplayLost(); });
+  // Before the frame goes, so does what reaches it.
+  struct Unbind {
+    platform::x11::X11Desktop& desktop;
+    ~Unbind() { desktop.onConnectionLost(nullptr); }
+  } unbind{desktop};
   running = &frame;
   const bool started = frame.Start();
   if (!started) {

@@ -40,6 +40,7 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
 }
 
 X11Desktop::~X11Desktop() {
+  SetConnectionLostHandler(nullptr, nullptr);
   mmTimers_.reset();
   mainIcon_.reset();
   // The input threads run hooks, which call back into this object: they stop
@@ -67,7 +68,10 @@ int X11Desktop::run() {
 }
 
 void X11Desktop::onConnectionLost(std::function<void()> lost) {
-  SetConnectionLostHandler(std::move(lost), [this] { return inLoop_.load(); });
+  if (lost)
+    SetConnectionLostHandler(std::move(lost), [this] { return inLoop_.load(); });
+  else
+    SetConnectionLostHandler(nullptr, nullptr);
 }
 
 void X11Desktop::processEvents(int ms) { loop_->waitAndServe(ms); }

@@ -46,6 +46,7 @@ void OnExit() {
 
 void SetConnectionLostHandler(std::function<void()> lost, std::function<bool()> inLoop) {
   static bool registered = false;
+  std::lock_guard guard(lostOnce);
   connectionLost = std::move(lost);
   loopRunning = std::move(inLoop);
   XSetIOErrorHandler(OnIOError);
