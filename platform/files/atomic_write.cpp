@@ -72,10 +72,15 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
   if (ok) ok = WriteAll(fd, bytes);
   if (ok) ok = ::fsync(fd) == 0;
+  const int reason = errno;
   if (::close(fd) != 0) ok = false;
+  else if (!ok) errno = reason;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    // errno keeps the failure's reason for the caller's report.
+    const int reason = errno;
     ::unlink(temp.c_str());
+    errno = reason;
     return false;
   }
   SyncDirectory(dir);
