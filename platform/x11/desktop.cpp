@@ -259,7 +259,7 @@ std::string X11Desktop::desktopName() {
 }
 
 void X11Desktop::mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string& caption) {
-  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>();
+  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>(dpy_);
   mainIcon_->set(hwnd, iconic, caption);
 }
 

@@ -77,6 +77,20 @@ bool IsTrueColor24(Display* dpy, int screen) {
   return packed;
 }
 
+bool WindowManagerRuns(Display* dpy) {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
+  if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
+                                        0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return named;
+}
+
 void InstallErrorHandler() { XSetErrorHandler(RecordError); }
 
 ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {

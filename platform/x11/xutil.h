@@ -21,6 +21,10 @@ Display* OpenDisplay(const char* name);
 // pixels (0xRRGGBB), the only kind the screen's images are made for.
 bool IsTrueColor24(Display* dpy, int screen);
 
+// Whether a window manager runs on the display's default screen (it owns
+// the WM_S0 selection, or the root window names its check window).
+bool WindowManagerRuns(Display* dpy);
+
 // Installs the process-wide error handler that records errors instead of
 // ending the process. Safe to call more than once.
 void InstallErrorHandler();

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
 #include "xenv.h"
@@ -217,6 +221,112 @@ TEST(Places, ASettingsFolderThatCannotBeWrittenIsToldAndLosesNothing) {
       << err;
   EXPECT_EQ(ReadFile(file), settings) << "the file on disk is untouched";
   EXPECT_TRUE(fs::is_directory(program.dir / "data/orvanta/Slides")) << "the data directory is made all the same";
+}
+
+// ---- the icon ----------------------------------------------------------------------
+
+// The root window's pixels.
+std::vector<unsigned long> ScreenPixels(Display* dpy) {
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, xtest_env::XServer::kWidth, xtest_env::XServer::kHeight,
+                            AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int y = 0; y < xtest_env::XServer::kHeight; ++y)
+    for (int x = 0; x < xtest_env::XServer::kWidth; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixels;
+}
+
+TEST(Icon, WithoutAWindowManagerItKeepsToTheBottomRightCorner) {
+  xtest_env::XServer server;
+  ASSERT_TRUE(server.ok());
+  xtest_env::User user(server.name());
+  Program program(server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(WaitFor([&] { return IconShown(user.dpy()); }, [] {}, 30s));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(user.dpy(), WindowsNamed(user.dpy(), "Orvanta").front(), &a));
+  EXPECT_EQ(a.width, 32);
+  EXPECT_EQ(a.height, 32);
+  EXPECT_EQ(a.x, xtest_env::XServer::kWidth - 32);
+  EXPECT_EQ(a.y, xtest_env::XServer::kHeight - 32);
+}
+
+// The clients a window manager manages, by name.
+std::vector<Window> ClientsNamed(Display* dpy, const std::string& name) {
+  std::vector<Window> found;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) != Success || !data)
+    return found;
+  const auto* windows = reinterpret_cast<const Window*>(data);
+  for (unsigned long i = 0; i < count; ++i) {
+    char* title = nullptr;
+    if (XFetchName(dpy, windows[i], &title) && title) {
+      if (name == title) found.push_back(windows[i]);
+      XFree(title);
+    }
+  }
+  XFree(data);
+  return found;
+}
+
+bool Viewable(Display* dpy, Window w, int minWidth) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && a.width >= minWidth;
+}
+
+// Under a window manager without a tray the program is an iconified window:
+// nothing of it on the screen; restoring it (as a taskbar does) brings up
+// the configuration screen at once.
+TEST(Icon, UnderAWindowManagerItCoversNothingAndOneRestoreShowsTheConfiguration) {
+  xtest_env::XServer server;
+  ASSERT_TRUE(server.ok());
+  xtest_env::User user(server.name());
+  Program program(server.name());
+  xtest_env::Child wm;
+  xtest_env::ChildOptions wmOptions;
+  wmOptions.env = {{"HOME", program.dir.path()}, {"XDG_CONFIG_HOME", program.dir / "config"}};
+  ASSERT_TRUE(wm.start({"openbox", "--sm-disable"}, server.name(), wmOptions));
+  const Atom wmSelection = XInternAtom(user.dpy(), "WM_S0", False);
+  ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(user.dpy(), wmSelection) != None; }, [] {}, 30s))
+      << "the window manager runs";
+  std::this_thread::sleep_for(500ms);
+  const std::vector<unsigned long> before = ScreenPixels(user.dpy());
+
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(WaitFor([&] { return !ClientsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 30s))
+      << "the window manager has the program's window";
+  const Window icon = ClientsNamed(user.dpy(), "Orvanta").front();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(Viewable(user.dpy(), icon, 0)) << "iconified";
+  EXPECT_TRUE(ScreenPixels(user.dpy()) == before) << "the iconic program covers no pixel of the screen";
+
+  // What a taskbar does to restore a window.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = icon;
+  e.xclient.message_type = XInternAtom(user.dpy(), "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or taskbar
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(user.dpy(), DefaultRootWindow(user.dpy()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(user.dpy());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (Window w : ClientsNamed(user.dpy(), "Orvanta"))
+          if (Viewable(user.dpy(), w, 100)) return true;
+        return false;
+      },
+      [] {}, 30s))
+      << "one restore shows the configuration screen";
+  child.stop();
+  wm.stop();
 }
 
 }  // namespace
