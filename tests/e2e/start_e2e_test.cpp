@@ -200,15 +200,21 @@ TEST(Places, ASettingsFolderThatCannotBeWrittenIsToldAndLosesNothing) {
                            " cannot be written to.  Changes made while the program runs will be lost when it ends.\n";
   ASSERT_TRUE(WaitFor([&] { return ReadFile(program.dir / "err").find(told) != std::string::npos; }, [] {}, 30s))
       << ReadFile(program.dir / "err");
-  // The box is answered; the program runs on.
-  for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(user.dpy(), w, &a) && a.width > 32) user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
-  }
+  // The box is answered; the program runs on. The box may appear a moment
+  // after its text is told: it is looked for again at every try.
   ASSERT_TRUE(WaitFor(
       [&] {
+        bool box = false;
+        for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
+          XWindowAttributes a;
+          if (!XGetWindowAttributes(user.dpy(), w, &a) || a.width <= 32) continue;
+          user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
+          box = true;
+        }
+        if (!box) return false;
         user.key(XK_Return, true);
         user.key(XK_Return, false);
+        std::this_thread::sleep_for(200ms);
         return WindowsNamed(user.dpy(), "Orvanta").size() == 1;
       },
       [] {}, 30s));
