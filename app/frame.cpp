@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/files/paths.h"
-
 #include "platform/user/dialogs.h"
 #include "platform/user/input.h"
 #include "platform/user/resources.h"

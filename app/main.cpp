@@ -1,9 +1,10 @@
 // toolbox: the program on the X11 desktop.
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
-#include <atomic>
 #include <thread>
 
 #include "app/frame.h"

@@ -47,9 +47,10 @@ void OnExit() {
 void SetConnectionLostHandler(std::function<void()> lost, std::function<bool()> inLoop) {
   static bool registered = false;
   std::lock_guard guard(lostOnce);
+  // Without a handler, Xlib's own ends the process as it always does.
+  XSetIOErrorHandler(lost ? OnIOError : nullptr);
   connectionLost = std::move(lost);
   loopRunning = std::move(inLoop);
-  XSetIOErrorHandler(OnIOError);
   if (!registered) std::atexit(OnExit);
   registered = true;
 }

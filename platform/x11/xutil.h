@@ -33,7 +33,8 @@ void InstallErrorHandler();
 // the session closed): `lost` runs once, on whichever thread meets it first
 // (any other thread that meets it waits), and then the process ends with
 // status 0. Also when Qt's own connection breaks and Qt ends the process
-// from inside the event loop (inLoop says whether it runs).
+// from inside the event loop (inLoop says whether it runs). A null `lost`
+// puts Xlib's own handling back.
 void SetConnectionLostHandler(std::function<void()> lost, std::function<bool()> inLoop);
 
 // Brackets requests that may fail: the constructor synchronises and clears
