@@ -1,5 +1,7 @@
 #include "app/frame.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -56,6 +58,10 @@ bool Frame::RequestEnd() {
   return settingsRead_.load();
 }
 
+void Frame::ReleaseClaim() {
+  if (claimed_.exchange(false) && !claimPath_.empty()) ::unlink(claimPath_.c_str());
+}
+
 bool Frame::EndDuringStart() {
   if (!endRequested_.load()) return false;
   if (settingsRead_.load()) SaveSettingsOrTell();
@@ -84,6 +90,8 @@ bool Frame::Start(const std::string& programDir) {
     ShowMessage("The program is already active.");
     return false;
   }
+  claimPath_ = instance_->path();
+  claimed_ = true;
   // The platform must offer what the tools need.
   const std::string missing = platform::CurrentBackend().platformCheck();
   if (!missing.empty()) {
@@ -355,6 +363,7 @@ void Frame::Shutdown() {
   MainWindow = 0;
   user::SetCursor(nullptr);
   FreeResources();
+  claimed_ = false;
   instance_.reset();
   if (Ended) Ended();
 }

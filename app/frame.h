@@ -63,8 +63,11 @@ class Frame {
   // is closed as at the end of the session; during start-up, start-up stops
   // at its next step, saving the settings if they were read. False when
   // there is nothing to save or close yet: the caller may end the process
-  // at once.
+  // at once, after ReleaseClaim.
   bool RequestEnd();
+  // Any thread, when the process ends at once: the single-instance claim's
+  // file is removed, as a clean end removes it.
+  void ReleaseClaim();
   // The desktop went away under the program (the X server ended): the
   // settings are saved, if they were read, and nothing else is touched.
   void DisplayLost();
@@ -140,6 +143,8 @@ class Frame {
   std::atomic<bool> endRequested_{false};
   std::atomic<bool> settingsRead_{false};
   std::atomic<platform::user::Hwnd> endWindow_{0};
+  std::string claimPath_;            // set before claimed_
+  std::atomic<bool> claimed_{false};
 };
 
 }  // namespace orvanta::app

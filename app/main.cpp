@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
       if (sigwait(&endSignals, &signal) != 0) continue;
       // Before the settings are read there is nothing to save: the program ends at once.
       orvanta::app::Frame* frame = running.load();
-      if (!frame || !frame->RequestEnd()) std::_Exit(0);
+      if (frame && frame->RequestEnd()) continue;
+      if (frame) frame->ReleaseClaim();
+      std::_Exit(0);
     }
   }).detach();
 

@@ -17,6 +17,8 @@ class InstanceClaim {
   ~InstanceClaim();
   InstanceClaim(const InstanceClaim&) = delete;
   InstanceClaim& operator=(const InstanceClaim&) = delete;
+  // The file that holds the claim; empty when there was no place to keep one.
+  const std::string& path() const { return path_; }
 
  private:
   int fd_;

@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
+#include "platform/user/instance.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
 #include "support/temp_dir.h"
@@ -118,6 +119,23 @@ TEST_F(FrameTest, AnEndBeforeAnythingWasReadStopsTheStartWithNothingToSave) {
   EXPECT_TRUE(frame.Interrupted);
   EXPECT_FALSE(desk.mainIconShown());
   EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+}
+
+// An end before the settings were read ends the process at once; the claim's
+// file goes with it, as at a clean end.
+TEST_F(FrameTest, AnEndWithNothingToSaveLetsTheClaimGoAtOnce) {
+  const std::string lock = user::InstanceLockPath("orvanta");
+  desk.setPlatformCheck("The X server lacks XTest.");  // a box after the claim, before the settings
+  bool held = false, refused = false;
+  desk.whileBoxShown = [&](const platform::sim::ShownBox&) {
+    held = std::filesystem::exists(lock);
+    refused = !frame.RequestEnd();
+    frame.ReleaseClaim();
+  };
+  EXPECT_FALSE(frame.Start(dir.path() + "/"));
+  EXPECT_TRUE(held) << "the claim was held while the box was up";
+  EXPECT_TRUE(refused) << "nothing to save: the caller ends the process";
+  EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
 TEST_F(FrameTest, AnEndDuringTheStartAfterTheSettingsWereReadEndsItOnceItCanWithTheSettingsSaved) {
