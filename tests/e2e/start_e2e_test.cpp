@@ -259,6 +259,50 @@ TEST(Icon, WithoutAWindowManagerItKeepsToTheBottomRightCorner) {
   EXPECT_EQ(a.y, xtest_env::XServer::kHeight - 32);
 }
 
+// Where the desktop has a tray, the program is its tray icon and nothing
+// else: the tray (played here by the test) is asked to dock the icon, and no
+// window of the program shows.
+TEST(Icon, WithATrayItIsTheTrayIconOnly) {
+  xtest_env::XServer server;
+  ASSERT_TRUE(server.ok());
+  xtest_env::User user(server.name());
+  Display* dpy = user.dpy();
+  const Window tray = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, tray, StructureNotifyMask);
+  XSetSelectionOwner(dpy, XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
+  // Tray managers announce themselves to the clients already running.
+  XEvent announce{};
+  announce.xclient.type = ClientMessage;
+  announce.xclient.window = DefaultRootWindow(dpy);
+  announce.xclient.message_type = XInternAtom(dpy, "MANAGER", False);
+  announce.xclient.format = 32;
+  announce.xclient.data.l[0] = CurrentTime;
+  announce.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False));
+  announce.xclient.data.l[2] = static_cast<long>(tray);
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, StructureNotifyMask, &announce);
+  XSync(dpy, False);
+
+  Program program(server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  const Atom opcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+  bool docked = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        while (XPending(dpy)) {
+          XEvent e;
+          XNextEvent(dpy, &e);
+          docked = docked || (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0);
+        }
+        return docked;
+      },
+      [] {}, 30s))
+      << "the tray is asked to dock the icon (SYSTEM_TRAY_REQUEST_DOCK)";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WindowsNamed(dpy, "Orvanta").empty()) << "no window of the program on view";
+  EXPECT_TRUE(child.running());
+}
+
 // The clients a window manager manages, by name.
 std::vector<Window> ClientsNamed(Display* dpy, const std::string& name) {
   std::vector<Window> found;
