@@ -28,8 +28,11 @@ class FakeScreen : public ConfigurationFace {
   void UpdateControlStates(bool hooks) override { controlsEnabled = hooks; }
   void SetControlText(int id, const std::string& text) override { texts[id] = text; }
   void SetEnabled(bool e) override { enabled = e; }
+  void RepaintToolList() override { ++toolListRepaints; }
+  void ShowAbout() override { ++abouts; }
 
   bool shown = false, controlsEnabled = false, enabled = true;
+  int toolListRepaints = 0, abouts = 0;
   ScreenRecord record;
   std::map<int, std::string> texts;
 };

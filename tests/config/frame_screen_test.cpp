@@ -27,7 +27,7 @@ class FrameWithScreen : public ::testing::Test {
   FrameWithScreen() {
     ptrhooks::ResetLibraryState();
     frame.MakeConfiguration = [this](user::Hwnd main) {
-      auto s = std::make_unique<config::ConfigurationScreen>(main);
+      auto s = std::make_unique<config::ConfigurationScreen>(main, &frame.Tables);
       screen = s.get();
       return s;
     };
