@@ -72,13 +72,21 @@ int DndListBox::RowAt(int y) const {
   return (y >= 0 ? y / lineHeight_ : -((-y + lineHeight_ - 1) / lineHeight_)) + top;
 }
 
-platform::Rect DndListBox::GetArea() const { return DragArea; }
+// Until one is given, the drag area is the parent's client area where it is
+// on the screen now: the dialog is placed only after its controls are made,
+// and may move.
+platform::Rect DndListBox::GetArea() const {
+  if (areaSet_ || !parentWidget()) return DragArea;
+  const QWidget* p = parentWidget();
+  const QPoint topLeft = p->mapToGlobal(QPoint(0, 0));
+  return {topLeft.x(), topLeft.y(), topLeft.x() + p->width(), topLeft.y() + p->height()};
+}
 void DndListBox::SetArea(const platform::Rect& area) {
   DragArea = area;
   areaSet_ = true;
 }
 void DndListBox::SetSelectAfter(bool selectAfterRemove) { SelectAfterRemove = selectAfterRemove; }
-void DndListBox::DragStart(int, platform::Rect& area) { area = DragArea; }
+void DndListBox::DragStart(int, platform::Rect& area) { area = GetArea(); }
 
 platform::Rect DndListBox::Outline() const { return Dragging && Moved ? DragRect : platform::Rect{}; }
 
@@ -121,18 +129,6 @@ void DndListBox::ItemTaken(int line) {
     clearSelection();
 }
 
-void DndListBox::showEvent(QShowEvent* event) {
-  // The drag area is the parent's client area on the screen, known once the
-  // dialog is placed.
-  if (!areaSet_ && parentWidget()) {
-    QWidget* p = parentWidget();
-    const QPoint topLeft = p->mapToGlobal(QPoint(0, 0));
-    DragArea = {topLeft.x(), topLeft.y(), topLeft.x() + p->width(), topLeft.y() + p->height()};
-    areaSet_ = true;
-  }
-  QListWidget::showEvent(event);
-}
-
 void DndListBox::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || Dragging) {
     QListWidget::mousePressEvent(event);
@@ -147,7 +143,7 @@ void DndListBox::mousePressEvent(QMouseEvent* event) {
   DragRect = ItemRect;
   if (DragRect.contains(LastPoint)) {
     Dragging = true;
-    platform::Rect area;
+    platform::Rect area = GetArea();
     DragStart(i, area);
     Moved = false;
   }
@@ -173,10 +169,16 @@ void DndListBox::mouseReleaseEvent(QMouseEvent* event) {
   }
   const bool moved = Moved;
   Dragging = false;
-  if (moved) updateOutline(DragRect);
-  if (moved) drop(event->position().toPoint());
   Moved = false;
-  QListWidget::mouseReleaseEvent(event);
+  if (!moved) {
+    QListWidget::mouseReleaseEvent(event);
+    return;
+  }
+  // After a drag the item view does not see the release: it would select
+  // the line under the pointer. Its press is over all the same.
+  updateOutline(DragRect);
+  drop(event->position().toPoint());
+  setState(QAbstractItemView::NoState);
 }
 
 void DndListBox::drop(const QPoint& at) {

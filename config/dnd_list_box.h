@@ -58,7 +58,6 @@ class DndListBox : public QListWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void updateOutline(const platform::Rect& r);
@@ -68,7 +67,7 @@ class DndListBox : public QListWidget {
   bool RemoveOnDrop;
   bool SelectAfterRemove = false;
   bool AddSorted;
-  platform::Rect DragArea;  // screen pixels
+  platform::Rect DragArea;  // screen pixels, once given
   bool Dragging = false;
   bool Moved = false;
   platform::Rect ItemRect;  // viewport pixels
