@@ -36,6 +36,7 @@ void FreeProgramLook() { ProgramLook().reset(); }
 void OnSolidGrey(QWidget* w) {
   QPalette p = w->palette();
   p.setBrush(QPalette::Window, kControlGrey);
+  p.setBrush(w->backgroundRole(), kControlGrey);  // a check box fills with its button colour
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }
@@ -106,10 +107,9 @@ LookDialog::LookDialog(QWidget* owner, const DialogTemplate& form, const DialogL
   const platform::Rect client = UnitsToPixels(form.units, base_);
   setFixedSize(client.width(), client.height());
   if (owner) {
-    const QPoint at = form.centred ? owner->mapToGlobal(owner->rect().center()) -
-                                         QPoint(client.width() / 2, client.height() / 2)
-                                   : owner->mapToGlobal(QPoint(client.left, client.top));
-    move(at);
+    QRect placed(owner->mapToGlobal(QPoint(client.left, client.top)), size());
+    if (form.centred) placed.moveCenter(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()).center());
+    move(placed.topLeft());
   }
   // The focus starts on the first control that takes it.
   for (int i = 0; i < form.controlCount; ++i) {
