@@ -1,6 +1,7 @@
 #include "config/dnd_list_box.h"
 
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr unsigned kDefaultBeep = 0;
 
-QRect ToQRect(const platform::Rect& r) { return {r.left, r.top, r.width(), r.height()}; }
 platform::Rect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 platform::Point FromQPoint(const QPoint& p) { return {p.x(), p.y()}; }
 
@@ -51,6 +51,37 @@ DndListBox::DndListBox(QWidget* parent, bool removeOnDrop, bool addSorted, int l
   setMouseTracking(false);
   viewport()->setAttribute(Qt::WA_Hover, false);
   setItemDelegate(new LineDelegate(lineHeight_, this));
+  // Whatever changes the list's own picture makes the copy kept for a drag stale.
+  const auto stale = [this] { picture_ = QPixmap(); };
+  connect(model(), &QAbstractItemModel::dataChanged, this, stale);
+  connect(model(), &QAbstractItemModel::rowsInserted, this, stale);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, stale);
+  connect(model(), &QAbstractItemModel::modelReset, this, stale);
+  connect(model(), &QAbstractItemModel::layoutChanged, this, stale);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, stale);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, stale);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, stale);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, stale);
+}
+
+void DndListBox::changeEvent(QEvent* event) {
+  picture_ = QPixmap();
+  QListWidget::changeEvent(event);
+}
+
+void DndListBox::resizeEvent(QResizeEvent* event) {
+  picture_ = QPixmap();
+  QListWidget::resizeEvent(event);
+}
+
+void DndListBox::focusInEvent(QFocusEvent* event) {
+  picture_ = QPixmap();
+  QListWidget::focusInEvent(event);
+}
+
+void DndListBox::focusOutEvent(QFocusEvent* event) {
+  picture_ = QPixmap();
+  QListWidget::focusOutEvent(event);
 }
 
 void DndListBox::Add(QListWidgetItem* item) {
@@ -152,6 +183,11 @@ void DndListBox::mousePressEvent(QMouseEvent* event) {
 
 void DndListBox::mouseMoveEvent(QMouseEvent* event) {
   if (!Dragging) return;
+  if (picture_.isNull()) {
+    picturing_ = true;
+    picture_ = viewport()->grab();
+    picturing_ = false;
+  }
   const platform::Point p = FromQPoint(event->position().toPoint());
   const platform::Rect old = DragRect;
   const bool shown = Moved;
@@ -170,6 +206,7 @@ void DndListBox::mouseReleaseEvent(QMouseEvent* event) {
   const bool moved = Moved;
   Dragging = false;
   Moved = false;
+  picture_ = QPixmap();
   if (!moved) {
     QListWidget::mouseReleaseEvent(event);
     return;
@@ -223,13 +260,30 @@ void DndListBox::drop(const QPoint& at) {
   if (list->DropItem(*this, selected, s.y())) ItemTaken(selected);
 }
 
-void DndListBox::updateOutline(const platform::Rect& r) { viewport()->update(ToQRect(r)); }
+// Only the outline's own pixels change: its four edges are repainted, the
+// inside keeps what the list drew.
+void DndListBox::updateOutline(const platform::Rect& r) {
+  if (r.empty()) return;
+  QRegion edges(r.left, r.top, r.width(), 1);
+  edges += QRect(r.left, r.bottom - 1, r.width(), 1);
+  edges += QRect(r.left, r.top, 1, r.height());
+  edges += QRect(r.right - 1, r.top, 1, r.height());
+  viewport()->update(edges);
+}
 
 // The outline is drawn over the list's own paint: the one-pixel border of
 // DragRect, each pixel inverted once, the interior left as the list drew it.
+// While a drag runs the list does not change under the outline, so its
+// picture is kept and copied back where the outline was: a pointer move
+// costs two thin copies instead of repainting every line the outline crosses.
 void DndListBox::paintEvent(QPaintEvent* event) {
-  QListWidget::paintEvent(event);
-  if (!Dragging || !Moved || DragRect.empty()) return;
+  if (picturing_ || !Dragging || picture_.isNull()) {
+    QListWidget::paintEvent(event);
+  } else {
+    QPainter copy(viewport());
+    copy.drawPixmap(0, 0, picture_);
+  }
+  if (picturing_ || !Dragging || !Moved || DragRect.empty()) return;
   QPainter painter(viewport());
   painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
   const platform::Rect& r = DragRect;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPixmap>
 
 #include "platform/types.h"
 
@@ -58,6 +59,10 @@ class DndListBox : public QListWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void updateOutline(const platform::Rect& r);
@@ -74,6 +79,8 @@ class DndListBox : public QListWidget {
   platform::Rect DragRect;
   platform::Point LastPoint;
 
+  QPixmap picture_;  // the list as it looks under a running drag's outline
+  bool picturing_ = false;
   int lineHeight_;
   bool areaSet_ = false;
 };

@@ -284,6 +284,15 @@ TEST_F(Drag, TheOutlineIsTheLinesBorderInvertedAndGoesWithTheRelease) {
     const QImage during = Shot(l);
     EXPECT_EQ(during, WithBorderInverted(before, line.translated(s.by))) << s.name;
   }
+  // A line that changes while the drag runs shows its new text at once.
+  const QRect fourth = l->visualItemRect(l->item(3));
+  l->item(3)->setText("changed");
+  QTest::mouseMove(v, start + QPoint(5, 7));
+  EXPECT_NE(Shot(l).copy(fourth), before.copy(fourth));
+  l->item(3)->setText("d");
+  QTest::mouseMove(v, start + QPoint(5, 8));
+  EXPECT_EQ(Shot(l), WithBorderInverted(before, line.translated(5, 8)));
+
   // Back onto the line itself and released: nothing moves, nothing stays.
   QTest::mouseMove(v, start + QPoint(2, 1));
   QTest::mouseRelease(v, Qt::LeftButton, {}, start + QPoint(2, 1));
