@@ -103,6 +103,39 @@ TEST_F(Look, TheColouredLookPutsTextsAndCheckBoxesOnGreyAndTextInBlack) {
   EXPECT_FALSE(plain.Control(10)->autoFillBackground());
 }
 
+// A template's dialog sits at its units from the owner's client origin, its
+// focus starts on the first control that takes it, and Tab follows the template.
+TEST_F(Look, ATemplateIsPlacedOnItsOwnerAndTabbedInItsOrder) {
+  static const ControlTemplate controls[] = {
+      {3001, ControlKind::FramedPanel, "", {7, 5, 102, 45}},
+      {-1, ControlKind::Text, "Select a directory", {13, 9, 89, 18}},
+      {151, ControlKind::DropDownCombo, "", {13, 29, 89, 75}},
+      {153, ControlKind::CheckBox, "Play sound", {12, 50, 48, 12}},
+      {1, ControlKind::DefaultButton, "&OK", {41, 56, 35, 14}},
+  };
+  const DialogTemplate form{"Slide Directory", {13, 22, 116, 77}, false, "", 8, controls, 5};
+  QWidget owner;
+  owner.setGeometry(100, 80, 400, 300);
+  owner.show();
+  LookDialog d(&owner, form, MakeDialogLook(true));
+  const DialogBase base = d.Base();
+  EXPECT_EQ(d.pos(), owner.mapToGlobal(QPoint(UnitsToPixelsX(13, base), UnitsToPixelsY(22, base))));
+  EXPECT_EQ(d.size(), QSize(UnitsToPixelsX(116, base), UnitsToPixelsY(77, base)));
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(d.Control(151)->hasFocus() || d.Control(151)->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), d.Control(153));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), d.Control(1));
+  int commands = 0;
+  d.Command = [&](int) { ++commands; };
+  QTest::keyClick(&d, Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(commands, 0);
+  owner.hide();
+}
+
 struct FrameRow {
   const char* name;
   bool color;
