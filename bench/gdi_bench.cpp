@@ -40,6 +40,8 @@ void Step(benchmark::State& state, const orvanta_bench::DrawingStep* step) {
 constexpr long long kFullBytes = 4LL * kW * kH;
 constexpr long long kMaskBytes = 4LL * 300 * 300;
 constexpr long long kSegmentBytes = 4LL * 26 * 18;  // the box the segment's pixels lie in
+// The pixels two rubber-band outlines of 1200 x 675 change: both perimeters.
+constexpr long long kOutlinesBytes = 4LL * 2 * 2 * (1200 + 675);
 
 struct Figure {
   const char* step;
@@ -51,6 +53,12 @@ const Figure kFigures[] = {
     {"StretchByTwoFull", "Memcpy/8294400"},
     {"MaskDSPDxax300", "Memcpy/360000"},
     {"MaskPenSegment20x6", "Memcpy/1872"},
+    {"ZoomAt2x", "Memcpy/8294400"},
+    {"ZoomAt3x", "Memcpy/8294400"},
+    {"ZoomAt4x", "Memcpy/8294400"},
+    {"BoundStretch601x338", "Memcpy/8294400"},
+    {"RubberStep1200x675", "Memcpy/30000"},
+    {"DrawClockCountdown", "Memcpy/8294400"},
 };
 
 // Prints what the console reporter prints, then the ratios.
@@ -86,7 +94,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Arg(kFullBytes)->Arg(kMaskBytes)->Arg(kSegmentBytes);
+BENCHMARK(Memcpy)->Arg(kFullBytes)->Arg(kMaskBytes)->Arg(kSegmentBytes)->Arg(kOutlinesBytes);
 
 int main(int argc, char** argv) {
   for (const orvanta_bench::DrawingStep& step : orvanta_bench::DrawingSteps())

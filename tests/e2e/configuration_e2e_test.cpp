@@ -22,15 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "xenv.h"
+#include "program_env.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using xtest_env::WaitFor;
-using xtest_env::WindowsNamed;
+using namespace program_env;
 
 constexpr std::size_t kRecordSize = 95;  // a slide record: name (9 bytes), then the slide's settings
 constexpr unsigned kGrey = 0xC0C0C0, kDark = 0x808080, kWhite = 0xFFFFFF;
@@ -149,36 +145,40 @@ class BellListener {
 class ConfigurationOnX : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.ok());
-    if (GetParam()) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
-      ASSERT_TRUE(comp->ok());
-    }
-    user = std::make_unique<xtest_env::User>(server.name());
-    ASSERT_NE(user->dpy(), nullptr);
-    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
+    desk = std::make_unique<Desktop>(GetParam());
+    ASSERT_TRUE(desk->ok);
+    user = desk->user.get();
+    program = std::make_unique<Program>(desk->server.name());
     // Settings and slides beside the program: three slides in the show, one captured.
-    std::ofstream(dir / "Orvantix.ini") << "[Orvantix]\n";
-    fs::create_directory(dir / "Slides");
+    program->writeSettings("");
+    slides = fs::path(program->dir.path()) / "Slides";
+    fs::create_directory(slides);
     for (const char* name : {"intro", "talk", "end", "extra"})
-      fs::copy_file(RESOURCES_DIR "/buttons/1021-pen.bmp", fs::path(dir / "Slides") / (std::string(name) + ".bmp"));
-    WriteSlideList(fs::path(dir / "Slides") / "Slideshw.ini", {"intro", "talk", "end"}, 3);
-    ASSERT_TRUE(program.start({dir / "toolbox"}, server.name()));
+      fs::copy_file(RESOURCES_DIR "/buttons/1021-pen.bmp", slides / (std::string(name) + ".bmp"));
+    WriteSlideList(slides / "Slideshw.ini", {"intro", "talk", "end"}, 3);
+    ASSERT_TRUE(program->start(child));
     ASSERT_TRUE(wait([&] { return WindowGeometry(user->dpy(), "Orvanta", 1).has_value(); })) << "the icon";
   }
   bool wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    return WaitFor(done, [] { std::this_thread::sleep_for(20ms); }, timeout);
+    return desk->waitFor(done, timeout);
   }
   // The screen, opened with a double click on the icon; its client area.
+  // The icon may be mapped a moment before it takes clicks, so the double
+  // click is given again while the screen has not come.
   Geometry open() {
-    const std::optional<Geometry> icon = WindowGeometry(user->dpy(), "Orvanta", 1);
-    user->moveTo(icon->x + 16, icon->y + 16);
-    for (int i = 0; i < 2; ++i) {
-      user->click(1);
-      std::this_thread::sleep_for(50ms);
-    }
     std::optional<Geometry> screen;
-    wait([&] { return (screen = WindowGeometry(user->dpy(), "Orvanta", 100)).has_value(); });
+    for (int attempt = 0; attempt < 5 && !screen; ++attempt) {
+      std::optional<Geometry> icon;
+      if (!wait([&] { return (icon = WindowGeometry(user->dpy(), "Orvanta", 1)).has_value() && icon->width <= 32; }))
+        return {};
+      user->moveTo(icon->x + 16, icon->y + 16);
+      std::this_thread::sleep_for(100ms);
+      for (int i = 0; i < 2; ++i) {
+        user->click(1);
+        std::this_thread::sleep_for(50ms);
+      }
+      wait([&] { return (screen = WindowGeometry(user->dpy(), "Orvanta", 100)).has_value(); }, 3s);
+    }
     return screen.value_or(Geometry{});
   }
   // The tool list's first line, found by its picture: the line's top-left corner.
@@ -202,11 +202,11 @@ class ConfigurationOnX : public ::testing::TestWithParam<bool> {
     }
   }
 
-  xtest_env::XServer server;
-  std::unique_ptr<xtest_env::Compositor> comp;
-  std::unique_ptr<xtest_env::User> user;
-  orvanta::testing::TempDir dir;
-  xtest_env::Child program;
+  std::unique_ptr<Desktop> desk;
+  xtest_env::User* user = nullptr;
+  std::unique_ptr<Program> program;
+  xtest_env::Child child;
+  fs::path slides;
 };
 
 // The slide lists' insides, found on a row below their lines: the two runs
@@ -306,7 +306,7 @@ TEST_P(ConfigurationOnX, ToolListSlideDragsBellAndAbout) {
   })) << "no outline stays after the release";
 
   // A drop on the Delete button below the show list: one bell, nothing moves.
-  BellListener bell(server.name());
+  BellListener bell(desk->server.name());
   ASSERT_TRUE(bell.ok());
   const Shot now = Take(user->dpy());
   int button = 0;
@@ -325,7 +325,7 @@ TEST_P(ConfigurationOnX, ToolListSlideDragsBellAndAbout) {
   user->key(XK_Return, true);
   user->key(XK_Return, false);
   ASSERT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "Orvanta", 100); })) << "OK closes the screen";
-  const auto [names, show] = ReadSlideList(fs::path(dir / "Slides") / "Slideshw.ini");
+  const auto [names, show] = ReadSlideList(slides / "Slideshw.ini");
   EXPECT_EQ(show, 2);
   EXPECT_EQ(names, (std::vector<std::string>{"talk", "end", "extra", "intro"}));
 
@@ -370,7 +370,7 @@ TEST_P(ConfigurationOnX, ToolListSlideDragsBellAndAbout) {
   user->key(XK_Escape, true);
   user->key(XK_Escape, false);
   EXPECT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "About ...", 50); })) << "Esc closes About";
-  program.stop();
+  child.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, ConfigurationOnX, ::testing::Values(false, true),
