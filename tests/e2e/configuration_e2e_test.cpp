@@ -102,12 +102,13 @@ struct Geometry {
 };
 
 std::optional<Geometry> WindowGeometry(Display* dpy, const std::string& name, int minWidth) {
+  const xtest_env::XErrorTrap trap(dpy);  // the window may be gone by the time it is asked
   for (Window w : WindowsNamed(dpy, name)) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, w, &a) || a.width < minWidth) continue;
     int x = 0, y = 0;
     Window child;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child)) continue;
     return Geometry{x, y, a.width, a.height};
   }
   return std::nullopt;
