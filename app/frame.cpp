@@ -191,7 +191,12 @@ bool Frame::Start(const std::string& programDir) {
         Tables.ClearTriggersFor(kToolbarTool);
         Tables.TriggerTool(kFirstTrigger + k) = kToolbarTool;
         ReportState();
+        Configuration->RepaintToolList();
       }
+    return user::LResult{0};
+  });
+  table.onCommand(kCommandAbout, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (Configuration) Configuration->ShowAbout();
     return user::LResult{0};
   });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {

@@ -38,7 +38,7 @@ struct HookLibrary {
 };
 
 // Configuration screen commands and messages the frame handles.
-enum : unsigned { kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
+enum : unsigned { kCommandAbout = 100, kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
 enum : unsigned {
   UM_SLIDESRELOAD = platform::user::WM_USER + 200,
   UM_SLIDESSAVE = platform::user::WM_USER + 201,

@@ -29,8 +29,11 @@ class FakeScreen : public ConfigurationFace {
   void UpdateControlStates(bool hooks) override { controlsEnabled = hooks; }
   void SetControlText(int id, const std::string& text) override { texts[id] = text; }
   void SetEnabled(bool e) override { enabled = e; }
+  void RepaintToolList() override { ++toolListRepaints; }
+  void ShowAbout() override { ++abouts; }
 
   bool shown = false, controlsEnabled = false, enabled = true;
+  int toolListRepaints = 0, abouts = 0;
   ScreenRecord record;
   std::map<int, std::string> texts;
 };
@@ -247,6 +250,25 @@ TEST_F(FrameTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
   ASSERT_TRUE(next.Start(dir.path() + "/"));
   EXPECT_EQ(next.Tables.TriggerTool(151), 43);
   EXPECT_EQ(next.Tables.TriggerTool(152), 0);
+}
+
+// Choosing the toolbar's trigger changes the bindings the tool list marks,
+// so the list is repainted; a choice of the same name as before too, a
+// notification other than a selection change not at all.
+TEST_F(FrameTest, TheToolbarTriggerChoiceRepaintsTheToolList) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  screen->record.TriggerChoice = "Right + Left";
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kTriggerList | (CBN_SETFOCUS << 16), 0);
+  EXPECT_EQ(screen->toolListRepaints, 0);
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kTriggerList | (CBN_SELCHANGE << 16), 0);
+  EXPECT_EQ(screen->toolListRepaints, 1);
+  EXPECT_EQ(frame.Tables.TriggerTool(154), kToolbarTool);
+}
+
+TEST_F(FrameTest, TheAboutButtonOpensTheAboutDialog) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandAbout | (BN_CLICKED << 16), 0);
+  EXPECT_EQ(screen->abouts, 1);
 }
 
 }  // namespace
