@@ -1,9 +1,13 @@
 // The configuration screen as the program's frame sees it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/user/window.h"
 
 namespace orvanta::app {
 
@@ -37,6 +41,43 @@ enum : unsigned {
   CBN_KILLFOCUS = 4,
 };
 
+// The edit dialogs' data. Each dialog runs modal over the screen and
+// returns when it has closed; `owner` given to a callback is the open
+// dialog's handle, for the boxes and file dialogs it opens over itself.
+using DialogOwner = platform::user::Hwnd;
+
+// "Tool configuration": the trigger list and "&Custom config".
+struct ToolDialogData {
+  std::vector<std::string> TriggerNames;
+  int Chosen = 0;      // the line chosen when it opens
+  bool Custom = true;  // button 152 shown
+  std::function<void(DialogOwner)> OnCustom;
+  // OK with the chosen line's name: true closes the dialog; false keeps it
+  // open with line 0 ("None") chosen.
+  std::function<bool(const std::string& choice)> OnOk;
+};
+
+// "Edit Slide": the tool list shows catalogue positions 0 .. ToolNames - 1,
+// the colour list the sixteen standard colours.
+struct SlideDialogData {
+  std::vector<std::string> ToolNames;
+  int ActiveTool = 0;  // line chosen in each list, in range
+  int BackColor = 0;
+  bool PlaySound = false;
+  bool FitToScreen = false;
+  std::function<void(DialogOwner)> OnSelect;  // button 154
+  // Read back: how it closed and the lists' and check boxes' states then.
+  bool Ok = false;
+};
+
+// "Slide Directory": the names listed and the field's first text; OK with
+// the field's text: true closes the dialog.
+struct DirectoryDialogData {
+  std::vector<std::string> Names;
+  std::string Text;
+  std::function<bool(const std::string& text)> OnOk;
+};
+
 // The main window's face while it is not an icon: the configuration screen.
 class ConfigurationFace {
  public:
@@ -51,6 +92,21 @@ class ConfigurationFace {
   virtual void SetEnabled(bool enabled) = 0;                         // the whole window
   virtual void RepaintToolList() = 0;  // a trigger changed: the lines' marks follow
   virtual void ShowAbout() = 0;        // the About dialog, modal over the screen
+  // The trigger list (111) shows this line; nothing is told of the change.
+  virtual void SetTriggerLine(int line) = 0;
+  // A slide list (104 or 108): its lines and its one selected line (-1: none).
+  virtual void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) = 0;
+  virtual void SelectSlideLine(int id, int line) = 0;  // -1: none selected
+  // The tool list's current line (the one last clicked), -1 when none; and
+  // turning one line's selection over, nothing told.
+  virtual int CurrentToolLine() const = 0;
+  virtual void InvertToolLine(int line) = 0;
+  // The edit dialogs, modal; each returns once it has closed.
+  virtual bool EditToolDialog(const ToolDialogData& data) = 0;  // true: closed with OK
+  virtual void EditSlideDialog(SlideDialogData& data) = 0;
+  virtual bool EditDirectoryDialog(const DirectoryDialogData& data) = 0;
+  // Ends every open edit dialog and box as Esc does (the program is asked to end).
+  virtual void EndDialogs() = 0;
 };
 
 }  // namespace orvanta::app

@@ -169,11 +169,11 @@ bool Frame::Start(const std::string& programDir) {
   user::MessageTable table;
   Dispatcher->Bind(table);
   table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
+    if (!EndOrDefer(user::WM_CLOSE) && CanClose()) Shutdown();
     return user::LResult{0};
   });
   table.on(user::WM_ENDSESSION, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
+    if (!EndOrDefer(user::WM_ENDSESSION) && CanClose()) Shutdown();
     return user::LResult{0};
   });
   table.on(user::WM_SYSCOMMAND, [this](user::Hwnd, user::WParam w, user::LParam) {
@@ -199,6 +199,7 @@ bool Frame::Start(const std::string& programDir) {
     if (Configuration) Configuration->ShowAbout();
     return user::LResult{0};
   });
+  BindScreenCommands(table);
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
     ApplyConfiguration();
     return user::LResult{0};
@@ -211,7 +212,9 @@ bool Frame::Start(const std::string& programDir) {
   });
   table.on(UM_SLIDESSAVE, [this](user::Hwnd, user::WParam, user::LParam) {
     ReadScreen();
-    ApplyToolSelection();
+    // A selection OK would refuse never reaches the toolbar.
+    const auto tools = static_cast<int>(Screen.ToolSelection.size());
+    if (tools >= 1 && tools <= kMaxToolbarTools) ApplyToolSelection();
     Slides.WriteSlideList();
     return user::LResult{0};
   });

@@ -111,6 +111,31 @@ class Frame {
   // Button 120 names the slide directory.
   void SetDirectoryCaption();
 
+  // The configuration screen's buttons, double clicks and edit dialogs
+  // (app/screen_commands.cpp).
+  void BindScreenCommands(platform::user::MessageTable& table);
+  void Defaults();
+  void Help();
+  void DeleteSlide();
+  void ToolListDoubleClick();
+  void SlideListDoubleClick(bool captured);
+  void EditTool(int toolId);
+  // OK of the tool dialog with the trigger name chosen: true when it closes.
+  bool TakeToolTrigger(int toolId, const std::string& choice);
+  void ChooseToolSound(int toolId, platform::user::Hwnd owner);
+  void EditSlide(int index);
+  void EditSlideDirectory();
+  // OK of the directory dialog with the field's text: true when it closes.
+  bool TakeSlideDirectory(const std::string& text, const std::vector<std::string>& known, platform::user::Hwnd owner);
+  // The subdirectories the directory dialog lists.
+  std::vector<std::string> SlideDirectoryNames() const;
+  // A sound chosen in the open-file dialog into path (at most limit bytes)
+  // and played once; false when nothing changed.
+  bool ChooseSound(platform::user::Hwnd owner, const std::string& title, std::string& path, std::size_t limit);
+  // Runs f, which may open modal dialogs or boxes; an end asked for
+  // meanwhile ends them and is handled once the outermost returns.
+  void RunModal(const std::function<void()>& f);
+
   // ---- state ----
   platform::user::Hwnd MainWindow = 0;
   bool HooksInstalled = false;
@@ -141,6 +166,10 @@ class Frame {
   MessageSink tell() {
     return [this](const std::string& text) { ShowMessage(text); };
   }
+  // Closing or ending asked for while a dialog runs: handled afterwards.
+  bool EndOrDefer(unsigned message);
+  int modalDepth_ = 0;
+  unsigned deferredEnd_ = 0;
   HookLibrary library_;
   std::unique_ptr<platform::user::InstanceClaim> instance_;
   std::unique_ptr<ConfigurationFace> configuration_;

@@ -24,6 +24,7 @@
 
 #include "config/about_dialog.h"
 #include "config/dnd_list_box.h"
+#include "config/edit_dialogs.h"
 #include "config/surface_image.h"
 #include "config/tool_list.h"
 #include "platform/user/resources.h"
@@ -443,6 +444,67 @@ void ConfigurationScreen::ShowAbout() {
   s.about = new AboutDialog(s.dialog.get());
   s.about->setAttribute(Qt::WA_DeleteOnClose);
   s.about->open();
+}
+
+void ConfigurationScreen::SetTriggerLine(int line) {
+  const QSignalBlocker blocker(impl_->trigger);
+  impl_->trigger->setCurrentIndex(line >= 0 && line < impl_->trigger->count() ? line : -1);
+}
+
+void ConfigurationScreen::SetSlideLines(int id, const std::vector<std::string>& lines, int selected) {
+  Impl& s = *impl_;
+  DndListBox* list = id == kCapturedList ? s.captured : id == kShowList ? s.show : nullptr;
+  if (!list) return;
+  const QSignalBlocker blocker(list);
+  list->clear();
+  for (const std::string& name : lines) list->addItem(MakeItem(name));
+  SelectOnly(*list, selected);
+}
+
+void ConfigurationScreen::SelectSlideLine(int id, int line) {
+  Impl& s = *impl_;
+  DndListBox* list = id == kCapturedList ? s.captured : id == kShowList ? s.show : nullptr;
+  if (!list) return;
+  const QSignalBlocker blocker(list);
+  SelectOnly(*list, line);
+}
+
+int ConfigurationScreen::CurrentToolLine() const {
+  const QModelIndex current = impl_->tools->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void ConfigurationScreen::InvertToolLine(int line) {
+  QListWidgetItem* item = impl_->tools->item(line);
+  if (!item) return;
+  const QSignalBlocker blocker(impl_->tools);
+  item->setSelected(!item->isSelected());
+}
+
+bool ConfigurationScreen::EditToolDialog(const app::ToolDialogData& data) {
+  ToolDialog dialog(impl_->dialog.get(), data);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void ConfigurationScreen::EditSlideDialog(app::SlideDialogData& data) {
+  SlideDialog dialog(impl_->dialog.get(), data, impl_->tables);
+  data.Ok = dialog.exec() == QDialog::Accepted;
+  dialog.Read(data);
+}
+
+bool ConfigurationScreen::EditDirectoryDialog(const app::DirectoryDialogData& data) {
+  DirectoryDialog dialog(impl_->dialog.get(), data);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void ConfigurationScreen::EndDialogs() {
+  // Innermost first: a box over a dialog, then the dialog. Each ends its
+  // own loop once control is back in it.
+  for (int guard = 0; guard < 16; ++guard) {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!modal || modal == impl_->dialog.get()) break;
+    modal->reject();
+  }
 }
 
 AboutDialog* ConfigurationScreen::About() const { return impl_->about.data(); }

@@ -71,6 +71,16 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   // Opens the About dialog, modal over the screen, and returns at once.
   void ShowAbout() override;
 
+  void SetTriggerLine(int line) override;
+  void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) override;
+  void SelectSlideLine(int id, int line) override;
+  int CurrentToolLine() const override;
+  void InvertToolLine(int line) override;
+  bool EditToolDialog(const app::ToolDialogData& data) override;
+  void EditSlideDialog(app::SlideDialogData& data) override;
+  bool EditDirectoryDialog(const app::DirectoryDialogData& data) override;
+  void EndDialogs() override;
+
   // With captured slides, line 0 of the Captured list is selected and the
   // Slideshow list has none; without, line 0 of the Slideshow list (if any).
   void SelectStartLines();

@@ -33,8 +33,8 @@ class QuietBackend final : public Backend {
   void windowShown(user::Hwnd, bool) override {}
   int messageBox(user::Hwnd, const std::string&, const std::string&, unsigned) override { return 0; }
   void beep(unsigned) override {}
-  bool openFileDialog(user::Hwnd, const std::string&, const std::string&, std::string&) override { return false; }
-  void help(const std::string&, unsigned) override {}
+  bool openFileDialog(user::OpenFileName&) override { return false; }
+  bool help(const std::string&, unsigned) override { return false; }
   void trace(const std::string&) override {}
 };
 

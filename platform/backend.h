@@ -14,6 +14,7 @@
 namespace platform::user {
 struct CursorImage;
 struct FieldDialog;
+struct OpenFileName;
 }
 
 namespace platform {
@@ -115,9 +116,8 @@ class Backend {
   // Services with a face: message boxes, beeps, the open-file dialog, help and trace.
   virtual int messageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) = 0;
   virtual void beep(unsigned type) = 0;
-  virtual bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
-                              std::string& path) = 0;
-  virtual void help(const std::string& file, unsigned command) = 0;
+  virtual bool openFileDialog(user::OpenFileName& request) = 0;
+  virtual bool help(const std::string& file, unsigned command) = 0;
   // The one-field dialog (user::RunFieldDialog), its field known by `field`;
   // and closing the open one as Esc does.
   virtual std::optional<std::string> fieldDialog(const user::FieldDialog&, user::Hwnd /*field*/) { return {}; }

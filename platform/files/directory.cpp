@@ -17,6 +17,7 @@ namespace {
 
 bool IsType(const std::filesystem::directory_entry& entry, EntryType type) {
   std::error_code ec;
+  if (type == EntryType::RealDirectory) return entry.is_directory(ec) && !entry.is_symlink(ec) && !ec;
   // status() follows symbolic links; a dangling link is neither type.
   std::filesystem::file_status status = entry.status(ec);
   if (ec) return false;

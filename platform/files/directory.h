@@ -11,7 +11,8 @@ namespace platform::files {
 
 enum class EntryType {
   File,       // regular files (a symbolic link counts as what it points to)
-  Directory,  // subdirectories
+  Directory,  // subdirectories (a symbolic link counts as what it points to)
+  RealDirectory,  // subdirectories that are not symbolic links
 };
 
 // Names of the entries of dir of the given type whose names match pattern

@@ -475,7 +475,8 @@ int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& 
     answer = boxAnswers_.front();
     boxAnswers_.pop_front();
   } else {
-    answer = (style & 0xF) == 0x4 ? 6 : 1;  // Yes for Yes/No boxes, else OK
+    const unsigned buttons = style & 0xF;
+    answer = buttons == user::MB_YESNO ? user::IDYES : buttons == user::MB_RETRYCANCEL ? user::IDCANCEL : user::IDOK;
   }
   boxes_.push_back({owner, text, caption, style, answer});
   if (whileBoxShown) whileBoxShown(boxes_.back());
@@ -484,12 +485,13 @@ int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& 
 
 void Desktop::answerNextFileDialog(const std::string& path) { fileAnswers_.push_back(path); }
 
-bool Desktop::openFileDialog(Hwnd, const std::string&, const std::string&, std::string& path) {
+bool Desktop::openFileDialog(user::OpenFileName& request) {
+  fileDialogs_.push_back(request);
   if (fileAnswers_.empty()) return false;
   const std::string answer = fileAnswers_.front();
   fileAnswers_.pop_front();
   if (answer.empty()) return false;
-  path = answer;
+  request.path = answer;
   return true;
 }
 

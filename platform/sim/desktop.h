@@ -104,12 +104,18 @@ class Desktop final : public Backend {
   const std::vector<std::pair<std::string, bool>>& sounds() const { return sounds_; }
 
   // ---- services with a face ----
-  void answerNextBox(int button);  // queued answers; without one the first button is chosen
+  // Queued answers; without one the first button is chosen, except that a
+  // Retry/Cancel box is cancelled (retrying the same failure for ever helps no test).
+  void answerNextBox(int button);
   const std::vector<ShownBox>& boxes() const { return boxes_; }
   // Called while each box is up, as the presenter would act then.
   std::function<void(const ShownBox&)> whileBoxShown;
   const std::vector<unsigned>& beeps() const { return beeps_; }
   void answerNextFileDialog(const std::string& path);  // empty: cancel
+  // Every open-file dialog asked for, as asked (path: the field's first text).
+  const std::vector<user::OpenFileName>& fileDialogs() const { return fileDialogs_; }
+  // Whether the help page opens (a page present and a viewer started).
+  void setHelpOpens(bool opens) { helpOpens_ = opens; }
   // What the presenter types into the field dialogs, one entry per OK, in
   // order (the text replaces the field's); nothing is Esc, and so is an
   // empty queue. `duringNextDialog` runs once while the next dialog is open.
@@ -181,9 +187,11 @@ class Desktop final : public Backend {
   bool caretPos(Point& p) override;
   int messageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) override;
   void beep(unsigned type) override { beeps_.push_back(type); }
-  bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
-                      std::string& path) override;
-  void help(const std::string& file, unsigned command) override { help_.emplace_back(file, command); }
+  bool openFileDialog(user::OpenFileName& request) override;
+  bool help(const std::string& file, unsigned command) override {
+    help_.emplace_back(file, command);
+    return command == user::HELP_QUIT || helpOpens_;
+  }
   std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
   void endFieldDialog() override { endDialog_ = true; }
   void trace(const std::string& line) override { trace_.push_back(line); }
@@ -249,6 +257,8 @@ class Desktop final : public Backend {
   std::vector<ShownDialog> dialogs_;
   bool dialogOpen_ = false, endDialog_ = false;
   std::vector<std::pair<std::string, unsigned>> help_;
+  std::vector<user::OpenFileName> fileDialogs_;
+  bool helpOpens_ = true;
   std::vector<std::string> trace_;
   HookInterest interest_ = HookInterest::None;
   DisplayCaps caps_;

@@ -21,11 +21,16 @@ int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, 
 
 void MessageBeep(unsigned type) { CurrentBackend().beep(type); }
 
+bool GetOpenFileName(OpenFileName& request) { return CurrentBackend().openFileDialog(request); }
+
 bool GetOpenFileName(Hwnd owner, const std::string& title, const std::string& filter, std::string& path) {
-  return CurrentBackend().openFileDialog(owner, title, filter, path);
+  OpenFileName request{owner, title, filter, {}, {}, path, true};
+  if (!GetOpenFileName(request)) return false;
+  path = request.path;
+  return true;
 }
 
-void WinHelp(const std::string& file, unsigned command) { CurrentBackend().help(file, command); }
+bool WinHelp(const std::string& file, unsigned command) { return CurrentBackend().help(file, command); }
 
 void TraceLine(const std::string& line) { CurrentBackend().trace(line); }
 

@@ -15,12 +15,13 @@ enum : unsigned {
   MB_OK = 0x0000,
   MB_OKCANCEL = 0x0001,
   MB_YESNO = 0x0004,
+  MB_RETRYCANCEL = 0x0005,
   MB_ICONHAND = 0x0010,
   MB_ICONQUESTION = 0x0020,
   MB_ICONEXCLAMATION = 0x0030,
   MB_ICONASTERISK = 0x0040,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 // Shows a modal message box owned by `owner` (0: none) and returns the
 // button chosen. Line breaks in the text are "\r" or "\n".
@@ -61,12 +62,25 @@ std::optional<std::string> RunFieldDialog(const FieldDialog& dialog);
 // Closes an open field dialog as Esc does; nothing when none is open.
 void EndFieldDialog();
 
-// Asks for a file to open; false when the user cancels. `filter` is a list
-// of "description|pattern" pairs separated by '|'.
+// What the open-file dialog is asked for.
+struct OpenFileName {
+  Hwnd owner = 0;  // 0: none; the dialog also opens over a modal dialog of ours that is up
+  std::string title;
+  std::string filter;      // "description|pattern" pairs separated by '|'
+  std::string defaultExt;  // added to a typed name without an extension; empty: none
+  std::string initialDir;  // where the dialog opens; empty: the back-end's choice
+  std::string path;        // the file name field's first text; on OK, the file chosen
+  bool mustExist = true;   // only an existing file can be chosen
+};
+// Asks for a file to open; false (path untouched) when the user cancels.
+bool GetOpenFileName(OpenFileName& request);
+// The same with a title and filter only.
 bool GetOpenFileName(Hwnd owner, const std::string& title, const std::string& filter, std::string& path);
 
 enum : unsigned { HELP_QUIT = 0x0002, HELP_INDEX = 0x0003 };
-void WinHelp(const std::string& file, unsigned command);
+// Opens the help page (HELP_INDEX) or lets the viewer go (HELP_QUIT). False
+// when the page could not be opened: it is missing, or no viewer started.
+bool WinHelp(const std::string& file, unsigned command);
 
 // One line into the trace console.
 void TraceLine(const std::string& line);

@@ -248,12 +248,9 @@ void X11Desktop::beep(unsigned) {
   XFlush(dpy_);
 }
 
-bool X11Desktop::openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
-                                std::string& path) {
-  return ShowOpenFileDialog(owner, title, filter, path);
-}
+bool X11Desktop::openFileDialog(user::OpenFileName& request) { return ShowOpenFileDialog(request); }
 
-void X11Desktop::help(const std::string& file, unsigned command) { OpenHelp(file, command); }
+bool X11Desktop::help(const std::string& file, unsigned command) { return OpenHelp(file, command); }
 
 std::optional<std::string> X11Desktop::fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) {
   return ShowFieldDialog(dialog, field);

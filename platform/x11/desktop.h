@@ -81,9 +81,8 @@ class X11Desktop final : public Backend {
   bool caretPos(Point& p) override;
   int messageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) override;
   void beep(unsigned type) override;
-  bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
-                      std::string& path) override;
-  void help(const std::string& file, unsigned command) override;
+  bool openFileDialog(user::OpenFileName& request) override;
+  bool help(const std::string& file, unsigned command) override;
   std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
   void endFieldDialog() override;
   void trace(const std::string& line) override;

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,8 +32,11 @@ QString Text(const std::string& s) {
 
 QPointer<QPlainTextEdit> console;
 
-// The shown top-level widget that is the owner's face, if any.
+// The widget a box or file dialog opens over: a modal dialog of ours that
+// is up (the box belongs to it, whoever is named as the owner, or it would
+// open behind it), else the shown top-level widget that is the owner's face.
 QWidget* FaceOf(user::Hwnd owner) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   if (owner == 0) return nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->property(user::kFaceProperty).toULongLong() == owner) return w;
@@ -45,7 +49,7 @@ int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string&
   const unsigned buttons = style & 0xF;
   if (!HaveWidgets()) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return buttons == user::MB_YESNO ? user::IDYES : user::IDOK;
+    return buttons == user::MB_YESNO ? user::IDYES : buttons == user::MB_RETRYCANCEL ? user::IDCANCEL : user::IDOK;
   }
   QMessageBox box(FaceOf(owner));
   box.setWindowTitle(QString::fromStdString(caption));
@@ -60,6 +64,7 @@ int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string&
   switch (buttons) {
     case user::MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case user::MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case user::MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -71,31 +76,42 @@ int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string&
     case QMessageBox::Yes: return user::IDYES;
     case QMessageBox::No: return user::IDNO;
     case QMessageBox::Cancel: return user::IDCANCEL;
+    case QMessageBox::Retry: return user::IDRETRY;
     case QMessageBox::Ok: return user::IDOK;
     default: return buttons == user::MB_OK ? user::IDOK : buttons == user::MB_YESNO ? user::IDNO : user::IDCANCEL;
   }
 }
 
-bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter, std::string& path) {
+bool ShowOpenFileDialog(user::OpenFileName& request) {
   if (!HaveWidgets()) return false;
   // "description|pattern|description|pattern" becomes "description (pattern);;..."
-  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  const QStringList parts = QString::fromStdString(request.filter).split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
   }
-  const QString chosen = QFileDialog::getOpenFileName(FaceOf(owner), QString::fromStdString(title), QString(),
-                                                      filters.join(QLatin1String(";;")));
+  QFileDialog dialog(FaceOf(request.owner), QString::fromStdString(request.title));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+  if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
+  if (!request.path.empty()) dialog.selectFile(QString::fromStdString(request.path));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const QString chosen = dialog.selectedFiles().front();
   if (chosen.isEmpty()) return false;
-  path = chosen.toStdString();
+  request.path = chosen.toStdString();
   return true;
 }
 
-void OpenHelp(const std::string& file, unsigned command) {
-  if (command == user::HELP_QUIT || file.empty()) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+bool OpenHelp(const std::string& file, unsigned command) {
+  if (command == user::HELP_QUIT) return true;
+  // The page must be there: a viewer handed a missing file shows its own
+  // error, or nothing, and the presenter would never hear why.
+  if (file.empty() || !QFileInfo(QString::fromStdString(file)).isFile()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
 }
 
 namespace {

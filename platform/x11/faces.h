@@ -14,8 +14,8 @@ namespace platform::x11 {
 // A box or dialog opens over its owner's face while that is shown (see
 // user::kFaceProperty), else on its own.
 int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style);
-bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter, std::string& path);
-void OpenHelp(const std::string& file, unsigned command);
+bool ShowOpenFileDialog(user::OpenFileName& request);
+bool OpenHelp(const std::string& file, unsigned command);
 // The one-field dialog, above every window with the keyboard focus; and
 // closing the open one as Esc does.
 std::optional<std::string> ShowFieldDialog(const user::FieldDialog& dialog, user::Hwnd field);

@@ -31,7 +31,35 @@ class FakeScreen : public ConfigurationFace {
   void SetEnabled(bool e) override { enabled = e; }
   void RepaintToolList() override { ++toolListRepaints; }
   void ShowAbout() override { ++abouts; }
+  void SetTriggerLine(int line) override {
+    triggerLine = line;
+    record.TriggerChoice = line >= 0 && line < static_cast<int>(record.TriggerNames.size())
+                               ? record.TriggerNames[static_cast<std::size_t>(line)]
+                               : std::string();
+  }
+  void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) override {
+    (id == 104 ? record.CapturedNames : record.ShowNames) = lines;
+    SelectSlideLine(id, selected);
+  }
+  void SelectSlideLine(int id, int line) override { (id == 104 ? record.CapturedSelection : record.ShowSelection) = line; }
+  int CurrentToolLine() const override { return currentToolLine; }
+  void InvertToolLine(int line) override {
+    if (!record.ToolSelection.erase(line)) record.ToolSelection.insert(line);
+  }
+  bool EditToolDialog(const ToolDialogData& data) override { return toolDialog ? toolDialog(data) : false; }
+  void EditSlideDialog(SlideDialogData& data) override {
+    if (slideDialog) slideDialog(data);
+  }
+  bool EditDirectoryDialog(const DirectoryDialogData& data) override {
+    return directoryDialog ? directoryDialog(data) : false;
+  }
+  void EndDialogs() override { ++dialogsEnded; }
 
+  // What the presenter does in each dialog; unset: Esc at once.
+  std::function<bool(const ToolDialogData&)> toolDialog;
+  std::function<void(SlideDialogData&)> slideDialog;
+  std::function<bool(const DirectoryDialogData&)> directoryDialog;
+  int triggerLine = -2, currentToolLine = -1, dialogsEnded = 0;
   bool shown = false, controlsEnabled = false, enabled = true;
   int toolListRepaints = 0, abouts = 0;
   ScreenRecord record;
