@@ -11,60 +11,12 @@
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
 #include "support/temp_dir.h"
+#include "tests/app/fake_screen.h"
 
 namespace orvanta::app {
 namespace {
 
 namespace user = platform::user;
-
-// A configuration screen that keeps what it is given and hands back what
-// the test put in it.
-class FakeScreen : public ConfigurationFace {
- public:
-  void Show() override { shown = true; }
-  void Hide() override { shown = false; }
-  bool Shown() const override { return shown; }
-  void WriteRecord(const ScreenRecord& r) override { record = r; }
-  ScreenRecord ReadRecord() const override { return record; }
-  void UpdateControlStates(bool hooks) override { controlsEnabled = hooks; }
-  void SetControlText(int id, const std::string& text) override { texts[id] = text; }
-  void SetEnabled(bool e) override { enabled = e; }
-  void RepaintToolList() override { ++toolListRepaints; }
-  void ShowAbout() override { ++abouts; }
-  void SetTriggerLine(int line) override {
-    triggerLine = line;
-    record.TriggerChoice = line >= 0 && line < static_cast<int>(record.TriggerNames.size())
-                               ? record.TriggerNames[static_cast<std::size_t>(line)]
-                               : std::string();
-  }
-  void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) override {
-    (id == 104 ? record.CapturedNames : record.ShowNames) = lines;
-    SelectSlideLine(id, selected);
-  }
-  void SelectSlideLine(int id, int line) override { (id == 104 ? record.CapturedSelection : record.ShowSelection) = line; }
-  int CurrentToolLine() const override { return currentToolLine; }
-  void InvertToolLine(int line) override {
-    if (!record.ToolSelection.erase(line)) record.ToolSelection.insert(line);
-  }
-  bool EditToolDialog(const ToolDialogData& data) override { return toolDialog ? toolDialog(data) : false; }
-  void EditSlideDialog(SlideDialogData& data) override {
-    if (slideDialog) slideDialog(data);
-  }
-  bool EditDirectoryDialog(const DirectoryDialogData& data) override {
-    return directoryDialog ? directoryDialog(data) : false;
-  }
-  void EndDialogs() override { ++dialogsEnded; }
-
-  // What the presenter does in each dialog; unset: Esc at once.
-  std::function<bool(const ToolDialogData&)> toolDialog;
-  std::function<void(SlideDialogData&)> slideDialog;
-  std::function<bool(const DirectoryDialogData&)> directoryDialog;
-  int triggerLine = -2, currentToolLine = -1, dialogsEnded = 0;
-  bool shown = false, controlsEnabled = false, enabled = true;
-  int toolListRepaints = 0, abouts = 0;
-  ScreenRecord record;
-  std::map<int, std::string> texts;
-};
 
 HookLibrary Library() { return {SETWALKAROUNDWINDOWHANDLE, UPDATESTATUS, INSTALLHOOKS, REMOVEHOOKS}; }
 
