@@ -37,6 +37,9 @@ const char* const kInstalledFiles[] = {
     "share/icons/hicolor/32x32/apps/orvanta.png",
     "share/icons/hicolor/128x128/apps/orvanta.png",
     "share/orvanta/autostart/orvanta.desktop",
+    "share/orvanta/Orvantix.html",
+    "share/orvanta/pictures/toolbar.png",
+    "share/orvanta/pictures/configuration.png",
 };
 
 TEST(Installed, AMovedInstallationStartsFromItsBinWithNothingOfTheBuildTree) {

@@ -14,6 +14,10 @@
 //   expect same STEP X0 Y0 X1 Y1       an earlier step's shot, or equals it
 //   expect pointer X Y                 the pointer is at (X, Y)
 //
+// Called as "tour_driver --scale IN OUT WIDTH" it needs no display: it
+// writes the PNG picture IN scaled to WIDTH pixels (height in proportion,
+// smoothed) as OUT, for the help page's pictures (scripts/tour --docs).
+//
 // Checks look at the screen without the pointer drawn in. A check that
 // fails is reported naming its step; the tour goes on, so that every
 // screenshot is written, and the driver ends with status 1. A command it
@@ -27,6 +31,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -172,6 +177,20 @@ struct Tour {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--scale") {
+    const QImage in(QString::fromLocal8Bit(argv[2]));
+    const int width = std::atoi(argv[4]);
+    if (in.isNull() || width <= 0) {
+      std::fprintf(stderr, "tour_driver: cannot read %s\n", argv[2]);
+      return 2;
+    }
+    const QImage out = in.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    if (!out.save(QString::fromLocal8Bit(argv[3]), "PNG", 9)) {
+      std::fprintf(stderr, "tour_driver: cannot write %s\n", argv[3]);
+      return 2;
+    }
+    return 0;
+  }
   Tour tour;
   tour.out = argc > 1 ? argv[1] : ".";
   for (int i = 0; i < 20 && !tour.dpy; ++i) {
