@@ -157,6 +157,19 @@ class ConfigurationOnX : public ::testing::TestWithParam<bool> {
     for (const char* name : {"intro", "talk", "end", "extra"})
       fs::copy_file(RESOURCES_DIR "/buttons/1021-pen.bmp", slides / (std::string(name) + ".bmp"));
     WriteSlideList(slides / "Slideshw.ini", {"intro", "talk", "end"}, 3);
+    // The help page beside the program, and a viewer of the test's own that
+    // records what it was asked to open: the desktop's default for web pages
+    // in the program's XDG_DATA_HOME and XDG_CONFIG_HOME.
+    const fs::path dir = program->dir.path();
+    fs::copy_file(HELP_PAGE, dir / "Orvantix.html");
+    helpOpened = dir / "help-opened";
+    std::ofstream(dir / "record-help") << "#!/bin/sh\necho \"$@\" > '" << helpOpened.string() << "'\n";
+    fs::permissions(dir / "record-help", fs::perms::owner_all);
+    fs::create_directories(dir / "data/applications");
+    std::ofstream(dir / "data/applications/orvanta-test-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << (dir / "record-help").string()
+        << " %f\nMimeType=text/html;\n";
+    std::ofstream(dir / "config/mimeapps.list") << "[Default Applications]\ntext/html=orvanta-test-viewer.desktop\n";
     ASSERT_TRUE(program->start(child));
     ASSERT_TRUE(wait([&] { return WindowGeometry(user->dpy(), "Orvanta", 1).has_value(); })) << "the icon";
   }
@@ -208,6 +221,7 @@ class ConfigurationOnX : public ::testing::TestWithParam<bool> {
   std::unique_ptr<Program> program;
   xtest_env::Child child;
   fs::path slides;
+  fs::path helpOpened;
 };
 
 // The slide lists' insides, found on a row below their lines: the two runs
@@ -372,6 +386,145 @@ TEST_P(ConfigurationOnX, ToolListSlideDragsBellAndAbout) {
   user->key(XK_Escape, false);
   EXPECT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "About ...", 50); })) << "Esc closes About";
   child.stop();
+}
+
+// The value of a key in a settings file, empty when it is not there.
+std::string SettingOf(const std::string& file, const std::string& key) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+// Help opens the page in the desktop's viewer; Delete asks and removes the
+// slide's file; the tool dialog's overwrite question takes the toolbar's
+// trigger; the directory dialog makes and switches to a new directory; and
+// Defaults, in a second run, bring the toolbar's long right click back.
+TEST_P(ConfigurationOnX, ButtonsDoubleClicksAndDialogs) {
+  const Geometry g = open();
+  ASSERT_GT(g.width, 100) << "the screen opens from the icon";
+  const std::optional<std::pair<int, int>> line0 = firstToolLine(g);
+  ASSERT_TRUE(line0) << "the pen's line";
+  // Keys go to the window under the pointer: no window manager gives the focus.
+  // A click on the screen's bare background makes it the active window again.
+  const auto onScreen = [&] {
+    user->moveTo(g.x + g.width - 10, g.y + 10);
+    std::this_thread::sleep_for(100ms);
+    user->click(1);
+    std::this_thread::sleep_for(200ms);
+  };
+  const auto tap = [&](KeySym k, bool alt = false) {
+    if (alt) user->key(XK_Alt_L, true);
+    user->key(k, true);
+    user->key(k, false);
+    if (alt) user->key(XK_Alt_L, false);
+    std::this_thread::sleep_for(50ms);
+  };
+  // A window named `name` other than the screen; the pointer goes onto it.
+  const auto window = [&](const std::string& name) {
+    std::optional<Geometry> found;
+    wait([&] {
+      const xtest_env::XErrorTrap trap(user->dpy());
+      for (Window w : WindowsNamed(user->dpy(), name)) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(user->dpy(), w, &a) || a.width <= 32 || a.map_state != IsViewable) continue;
+        int x = 0, y = 0;
+        Window c;
+        XTranslateCoordinates(user->dpy(), w, DefaultRootWindow(user->dpy()), 0, 0, &x, &y, &c);
+        if (x == g.x && y == g.y) continue;
+        found = Geometry{x, y, a.width, a.height};
+        return true;
+      }
+      return false;
+    });
+    if (found) {
+      user->moveTo(found->x + found->width / 2, found->y + 5);
+      std::this_thread::sleep_for(300ms);
+    }
+    return found;
+  };
+  const auto gone = [&](const Geometry& w, const std::string& name) {
+    return wait([&] {
+      const auto now = WindowGeometry(user->dpy(), name, w.width);
+      return !now || now->x != w.x || now->y != w.y;
+    });
+  };
+
+  // Help: the viewer is asked to open the page beside the program.
+  onScreen();
+  tap(XK_h, true);
+  ASSERT_TRUE(wait([&] { return fs::exists(helpOpened) && fs::file_size(helpOpened) > 0; })) << "the viewer started";
+  EXPECT_NE(e2e::ReadFile(helpOpened).find(program->dir.path() + "/Orvantix.html"), std::string::npos)
+      << e2e::ReadFile(helpOpened);
+
+  // Delete: the captured slide is selected when the screen opens; Yes deletes its file.
+  onScreen();
+  tap(XK_d, true);
+  std::optional<Geometry> box = window("Orvanta");
+  ASSERT_TRUE(box) << "the question";
+  tap(XK_Return);  // Yes is the default button
+  ASSERT_TRUE(wait([&] { return !fs::exists(slides / "extra.bmp"); })) << "the file is deleted";
+  EXPECT_TRUE(gone(*box, "Orvanta"));
+  EXPECT_TRUE(fs::exists(slides / "intro.bmp"));
+
+  // The tool dialog from a double click on the pen's line: the toolbar's
+  // trigger, taken after the question.
+  user->moveTo(line0->first + 60, line0->second + 17);
+  std::this_thread::sleep_for(100ms);
+  user->click(1);
+  std::this_thread::sleep_for(50ms);
+  user->click(1);
+  std::optional<Geometry> tool = window("Tool configuration");
+  ASSERT_TRUE(tool) << "the tool dialog";
+  tap(XK_Down);
+  tap(XK_Down);  // None, Short Right Click, Long Right Click
+  tap(XK_Return);
+  box = window("Orvanta");
+  ASSERT_TRUE(box) << "the overwrite question";
+  tap(XK_Return);
+  EXPECT_TRUE(gone(*tool, "Tool configuration")) << "Yes closes the dialog";
+
+  // The directory dialog: a new directory is made and becomes the slide directory.
+  onScreen();
+  tap(XK_c, true);
+  std::optional<Geometry> directory = window("Slide Directory");
+  ASSERT_TRUE(directory) << "the directory dialog";
+  tap(XK_a, true);  // the field's text is replaced
+  user->key(XK_Control_L, true);
+  tap(XK_a);
+  user->key(XK_Control_L, false);
+  for (KeySym k : {XK_t, XK_a, XK_l, XK_k, XK_s}) tap(k);
+  tap(XK_Return);
+  ASSERT_TRUE(wait([&] { return fs::is_directory(program->dir.path() + "/talks"); })) << "the new directory";
+  EXPECT_TRUE(gone(*directory, "Slide Directory"));
+  const auto [names, show] = ReadSlideList(slides / "Slideshw.ini");
+  EXPECT_EQ(names, (std::vector<std::string>{"intro", "talk", "end"})) << "the old directory's list, saved";
+
+  // OK, then the end of the program: the settings hold the pen on the long right click.
+  onScreen();
+  tap(XK_Return);
+  ASSERT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "Orvanta", 100); })) << "OK closes the screen";
+  child.stop();
+  const std::string settings = program->settingsFile();
+  EXPECT_EQ(SettingOf(settings, "Trigger [152]"), "2");
+  EXPECT_EQ(SettingOf(settings, "Dir     "), "talks");
+
+  // Defaults in a second run.
+  ASSERT_TRUE(program->start(child));
+  ASSERT_TRUE(wait([&] { return WindowGeometry(user->dpy(), "Orvanta", 1).has_value(); })) << "the icon";
+  const Geometry again = open();
+  ASSERT_GT(again.width, 100);
+  user->moveTo(again.x + again.width - 10, again.y + 10);
+  std::this_thread::sleep_for(100ms);
+  tap(XK_f, true);
+  std::this_thread::sleep_for(300ms);
+  tap(XK_Return);
+  ASSERT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "Orvanta", 100); })) << "OK closes the screen";
+  child.stop();
+  EXPECT_EQ(SettingOf(settings, "Trigger [152]"), "43") << "the toolbar has its long right click again";
+  EXPECT_EQ(SettingOf(settings, "Trigger [151]"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, ConfigurationOnX, ::testing::Values(false, true),
