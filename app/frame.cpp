@@ -74,7 +74,7 @@ bool Frame::Start(const std::string& programDir) {
   Slides.ReloadSlides();
   const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};
   if (!ResetSettings(Config, Tables, screen, tell())) return false;
-  LoadSettings(Config, Tables, Slides);
+  LoadSettings(Config, Tables, Slides, tell());
   if (programDir.empty())
     BuildPaths(Config, Slides, tell());
   else
