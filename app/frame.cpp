@@ -70,6 +70,7 @@ bool Frame::Start(const std::string& programDir) {
   Tables.ResetToolRecords(ScreenWidth, ScreenHeight, Monochrome);
   BuildScreenLists();
   BuildToolSelection();
+  Slides.Tell = tell();
   Slides.CreateSlideDirectory();
   Slides.ReloadSlides();
   const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};

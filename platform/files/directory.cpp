@@ -65,20 +65,53 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-std::optional<std::vector<std::string>> ListDirectory(const std::string& dir, EntryType type,
-                                                      std::string_view pattern) {
+std::optional<DirectoryListing> DirectoryListing::Read(const std::string& dir) {
   try {
     std::optional<std::vector<std::filesystem::directory_entry>> entries = Entries(dir);
     if (!entries) return std::nullopt;
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& entry : *entries) {
-      std::string name = entry.path().filename().string();
-      if (name.empty() || name.front() == '.') continue;
-      if (!MatchesPattern(name, pattern) || !IsType(entry, type)) continue;
-      names.push_back(std::move(name));
+    DirectoryListing listing;
+    listing.dir = dir;
+    listing.entries = std::move(*entries);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
+    listing.firstByFoldedName.reserve(listing.entries.size());
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+      std::string folded = listing.entries[i].path().filename().string();
+      for (char& c : folded) c = LowerAscii(c);
+      listing.firstByFoldedName.emplace(std::move(folded), i);
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    return listing;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> DirectoryListing::Resolve(std::string_view name) const {
+  if (!IsSingleComponent(name)) return std::nullopt;
+  std::string folded(name);
+  for (char& c : folded) c = LowerAscii(c);
+  auto it = firstByFoldedName.find(folded);
+  if (it == firstByFoldedName.end()) return JoinName(dir, name);
+  return JoinName(dir, entries[it->second].path().filename().string());
+}
+
+std::vector<std::string> DirectoryListing::Names(EntryType type, std::string_view pattern) const {
+  std::vector<std::string> names;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    if (!MatchesPattern(name, pattern) || !IsType(entry, type)) continue;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>> ListDirectory(const std::string& dir, EntryType type,
+                                                      std::string_view pattern) {
+  try {
+    std::optional<DirectoryListing> listing = DirectoryListing::Read(dir);
+    if (!listing) return std::nullopt;
+    return listing->Names(type, pattern);
   } catch (...) {
     return std::nullopt;
   }
@@ -86,21 +119,21 @@ std::optional<std::vector<std::string>> ListDirectory(const std::string& dir, En
 
 std::optional<std::string> ResolveName(const std::string& dir, std::string_view name) {
   if (!IsSingleComponent(name)) return std::nullopt;
-  std::string actual(name);
   try {
-    if (std::optional<std::vector<std::filesystem::directory_entry>> entries = Entries(dir)) {
-      bool found = false;
-      for (const std::filesystem::directory_entry& entry : *entries) {
-        std::string candidate = entry.path().filename().string();
-        if (!EqualNoCase(candidate, name)) continue;
-        if (!found || candidate < actual) actual = std::move(candidate);
-        found = true;
-      }
-    }
+    if (std::optional<DirectoryListing> listing = DirectoryListing::Read(dir)) return listing->Resolve(name);
   } catch (...) {
-    actual = std::string(name);
   }
-  return JoinName(dir, actual);
+  return JoinName(dir, name);
+}
+
+bool IsReadableFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
 bool CreateDirectory(const std::string& path) {

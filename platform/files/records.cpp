@@ -14,12 +14,13 @@ namespace platform::files {
 namespace {
 
 // Reads up to size bytes into out; fewer only at the end of the file or on
-// an error.
-std::size_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size) {
+// an error, which clears ok.
+std::size_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size, bool& ok) {
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::read(fd, out + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -30,24 +31,25 @@ std::size_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size) {
 
 std::optional<RecordFile> ReadRecords(const std::string& path, std::size_t recordSize, std::size_t headerSize) {
   if (recordSize == 0) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
   RecordFile file;
   try {
     file.header.resize(headerSize);
-    std::size_t got = ReadUpTo(fd, file.header.data(), headerSize);
+    std::size_t got = ReadUpTo(fd, file.header.data(), headerSize, file.complete);
     file.header.resize(got);
     if (got == headerSize) {
       Bytes record(recordSize);
-      while (ReadUpTo(fd, record.data(), recordSize) == recordSize) file.records.push_back(record);
+      while (ReadUpTo(fd, record.data(), recordSize, file.complete) == recordSize) file.records.push_back(record);
     }
   } catch (...) {
     // Out of memory on an absurdly large file: keep what was read.
+    file.complete = false;
   }
   ::close(fd);
   return file;
