@@ -14,7 +14,8 @@ namespace platform::files {
 // Returns false, with the old file untouched and no temporary file left
 // behind, when anything fails (a missing or read-only directory, a full
 // disk, path naming a directory). A symbolic link at path is replaced by the
-// new file rather than written through.
+// new file rather than written through. The temporary files that earlier
+// writes of path left behind when their process was killed are removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 }  // namespace platform::files
