@@ -115,7 +115,7 @@ std::string SlideStore::SlideFilePath(std::string_view name) const {
   return files::ResolveName(SlideDir, std::string(name) + kSlideExtension).value_or("");
 }
 
-bool SlideStore::SlideFileExists(std::string_view name) const { return files::IsReadableFile(SlideFilePath(name)); }
+bool SlideStore::SlideFileExists(std::string_view name) const { return files::IsRegularFile(SlideFilePath(name)); }
 
 bool SlideStore::DeleteSlideFile(std::string_view name) const {
   const std::string path = SlideFilePath(name);
@@ -132,6 +132,7 @@ void SlideStore::ReloadSlides() {
   std::optional<files::DirectoryListing> listing;
   if (!SlideDir.empty()) listing = files::DirectoryListing::Read(SlideDir);
   std::unordered_set<std::string> held;  // names (in lower case) the list gave, also those left out
+  held.reserve(listing ? listing->Size() : 0);
   ReadSlideList(listing ? &*listing : nullptr, &held);
 
   if (listing) {
@@ -189,8 +190,8 @@ void SlideStore::ReadSlideList(const files::DirectoryListing* listing, std::unor
     // path: such a record is left out, like one whose file is missing.
     const std::string_view name = SlideRecordName(record);
     if (!IsSlideName(name)) continue;
-    const bool exists = listing ? files::IsReadableFile(listing->Resolve(std::string(name) + kSlideExtension).value_or(""))
-                                : SlideFileExists(name);
+    const bool exists =
+        listing ? listing->IsRegularFile(std::string(name) + kSlideExtension) : SlideFileExists(name);
     if (!exists) continue;
     if (held) held->insert(LowerAscii(name));
     if (Slides.size() >= kMaxSlides) {

@@ -161,8 +161,9 @@ class SlideStore {
   // The bitmap file of a slide, found without regard to case; empty for a
   // name that is not a single path component or without a slide directory.
   std::string SlideFilePath(std::string_view name) const;
-  // True when that file is a regular file the program may read. Nothing is
-  // opened: a FIFO named like a slide is no slide and never waited on.
+  // True when that file is a regular file (or a link to one). Nothing is
+  // opened: a FIFO named like a slide is no slide and never waited on. A
+  // file that cannot be read is found out when its slide is shown.
   bool SlideFileExists(std::string_view name) const;
   // Deletes the bitmap file of the slide named name (the configuration
   // screen's Delete); false when there is none or name is not a single path
