@@ -62,6 +62,9 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   // Push buttons take the text as their caption; other ids are ignored.
   void SetControlText(int id, const std::string& text) override;
   void SetEnabled(bool enabled) override;
+  // Neither tells the main window: the program made the change.
+  void SelectListLine(int id, int line) override;
+  void FocusControl(int id) override;
 
   // With captured slides, line 0 of the Captured list is selected and the
   // Slideshow list has none; without, line 0 of the Slideshow list (if any).
