@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -536,6 +537,31 @@ TEST(CatalogueStepping, UnusedFieldDoesNotAdvanceTheAcceleration) {
   t.StepWidth(true, false);
   t.StepHeight(true, false);
   EXPECT_EQ(t.Current().Height, 4 + 2);
+}
+
+// Each family's tools, as the dispatcher routes them; every other id is of
+// no family. An id of the wrong family sends its events to another tool's code.
+TEST(CatalogueKinds, EveryToolIdHasItsFamily) {
+  const std::map<ToolFamily, std::set<int>> families = {
+      {ToolFamily::Freehand, {1, 2, 3, 4}},
+      {ToolFamily::DragShape, {5, 6}},
+      {ToolFamily::Blind, {9, 10, 11, 12, 28, 29, 30, 31}},
+      {ToolFamily::Hole, {32, 33, 34, 35, 36, 37, 69, 70}},
+      {ToolFamily::Stamp, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 38, 39, 40, 41, 50, 51, 52, 53}},
+      {ToolFamily::Zoom, {46, 47, 48}},
+      {ToolFamily::Keyboard, {67, 71}},
+  };
+  for (int id = -1; id <= kLastToolId + 1; ++id) {
+    ToolFamily expected = ToolFamily::Other;
+    for (const auto& [family, ids] : families)
+      if (ids.count(id)) expected = family;
+    EXPECT_EQ(KindOf(id).Family, expected) << "tool " << id;
+  }
+  // Starting on selection and being done at once, at their edges.
+  for (int id : {8, 23, 28, 44, 50, 58, 60, 63, 66, 73, 75, 92}) EXPECT_TRUE(KindOf(id).StartsOnSelection) << id;
+  for (int id : {0, 1, 7, 24, 27, 45, 49, 59, 64, 65, 74, 93}) EXPECT_FALSE(KindOf(id).StartsOnSelection) << id;
+  for (int id : {56, 58, 60, 63, 66, 73, 78, 92}) EXPECT_TRUE(KindOf(id).OneShot) << id;
+  for (int id : {0, 55, 59, 64, 65, 67, 72, 74, 77, 93}) EXPECT_FALSE(KindOf(id).OneShot) << id;
 }
 
 }  // namespace
