@@ -202,7 +202,7 @@ TEST_F(Dispatch, TrackingStopsAtItsLimitsAndAlwaysBeeps) {
   EXPECT_EQ(p.tables.Tracking, 10);
   for (int i = 0; i < 12; ++i) p.event(kTrackingDown);
   EXPECT_EQ(p.tables.Tracking, 0);
-  EXPECT_EQ(desk.beeps().size(), 24u);
+  EXPECT_EQ(desk.beeps(), std::vector<unsigned>(24, 0)) << "the refusal beep every time, never the warning";
 }
 
 TEST_F(Dispatch, HoleKeysStepByOneOnAFreshPressThenAccelerate) {
@@ -270,6 +270,175 @@ TEST_F(Dispatch, TraceLinesGoToTheConsole) {
   user::PostMessage(p.mainWindow, UM_HOOKTRACE, 7, -3);
   desk.settle();
   EXPECT_EQ(desk.traceLines(), (std::vector<std::string>{"7  -3"}));
+}
+
+// ---- pointer shapes, through the real cursors ---------------------------------------
+
+struct PointerCase {
+  const char* name;
+  int tool;
+  int waiting, drawing;  // cursor resource ids
+};
+
+class DispatchPointer : public Dispatch, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(DispatchPointer, ShowsTheToolsShapeWaitingAndDrawing) {
+  const PointerCase& c = GetParam();
+  ASSERT_NE(p.cursor(c.waiting), nullptr) << "the program's cursors are there";
+  p.moveTo(200, 200);
+  p.dispatcher->SelectTool(c.tool);
+  EXPECT_EQ(desk.pointerShape(), p.cursor(c.waiting).get());
+  p.event(kLeftPress);
+  EXPECT_EQ(desk.pointerShape(), p.cursor(c.drawing).get());
+  p.moveTo(260, 240);
+  p.event(kLeftRelease, 1);
+  EXPECT_EQ(desk.pointerShape(), p.cursor(c.waiting).get());
+  p.event(kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_EQ(desk.pointerShape(), nullptr) << "the standard arrow again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DispatchPointer,
+                         ::testing::Values(PointerCase{"Pen", 2, 2000, 2004}, PointerCase{"PenStraight", 1, 2000, 2004},
+                                           PointerCase{"Highlight", 4, 2001, 2005},
+                                           PointerCase{"EllipseDrag", 5, 2002, 2006},
+                                           PointerCase{"BoxDrag", 6, 2003, 2007}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, ClockToolsHideThePointerBehindTheBlankShape) {
+  for (const int tool : {8, 42}) {  // Time, Countdown
+    p.dispatcher->SelectTool(tool);
+    EXPECT_EQ(desk.pointerShape(), p.cursor(2008).get()) << tool;
+    p.event(kRightPress);
+    EXPECT_EQ(desk.pointerShape(), nullptr) << tool;
+  }
+}
+
+// ---- timers --------------------------------------------------------------------------
+
+struct TimerCase {
+  const char* name;
+  int tool;
+  std::vector<std::string> calls;  // clock operations and slide show steps
+};
+
+class DispatchTimer : public Dispatch, public ::testing::WithParamInterface<TimerCase> {};
+
+TEST_P(DispatchTimer, TimerOneStepsTheToolThatRuns) {
+  const TimerCase& c = GetParam();
+  std::vector<std::string> calls;
+  p.dispatcher->Tools.DrawClock = [&] { calls.push_back("clock"); };
+  p.dispatcher->Tools.CountdownTick = [&] { calls.push_back("tick"); };
+  p.tables.CurrentTool = static_cast<std::uint8_t>(c.tool);
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 1, 0);
+  desk.settle();
+  for (const std::string& s : p.slideCalls) calls.push_back(s);
+  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(p.tables.CurrentTool, c.tool) << "a tick changes no tool";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DispatchTimer,
+                         ::testing::Values(TimerCase{"Countdown", 42, {"tick", "clock"}}, TimerCase{"Time", 8, {"clock"}},
+                                           TimerCase{"AutoSlideshow", 72, {"next"}}, TimerCase{"Idle", 44, {}},
+                                           TimerCase{"Pen", 2, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, TimerTwoBringsBackTheArrowShownOnce) {
+  p.dispatcher->SelectTool(71);  // Keyboard
+  user::SetCursor(p.cursor(2008));
+  while (user::ShowCursor(false) > -1) {
+  }
+  ASSERT_FALSE(desk.pointerShown());
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 2, 0);
+  desk.settle();
+  EXPECT_EQ(desk.pointerShape(), nullptr);
+  EXPECT_TRUE(desk.pointerShown());
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 2, 0);
+  desk.settle();
+  EXPECT_EQ(user::ShowCursor(false), -1) << "shown once, not counted up at every tick";
+}
+
+// ---- the slide show, preview, Clear Screen, Capture Area, Countdown -------------------
+
+TEST_F(Dispatch, ManualSlideshowStepsWithTheButtonsAndEscapeEndsTheAutoShow) {
+  p.tables.CurrentTool = model::kManualSlideshowTool;
+  p.event(kLeftPress);
+  p.event(kLeftRelease, 1);
+  p.event(kRightPress);
+  EXPECT_EQ(p.slideCalls, (std::vector<std::string>{"next", "previous"}));
+  EXPECT_EQ(p.tables.CurrentTool, model::kManualSlideshowTool) << "the buttons step, they do not end the show";
+
+  p.tables.CurrentTool = 72;  // Auto Slideshow
+  p.event(kLeftPress);
+  EXPECT_EQ(p.tables.CurrentTool, 72) << "a left press does not end it";
+  p.input(kKeyEscape);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  p.tables.CurrentTool = 72;
+  p.event(kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+}
+
+TEST_F(Dispatch, PreviewEndsOnlyAtThePreviewPress) {
+  p.tables.CurrentTool = model::kSlidePreviewTool;
+  p.event(kLeftPress);
+  p.event(kRightPress);
+  p.input(kKeyEscape);
+  EXPECT_EQ(p.tables.CurrentTool, model::kSlidePreviewTool);
+  p.event(kPreviewPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+}
+
+TEST_F(Dispatch, ClearScreenRepaintsOrShowsTheSlideAgainDuringAShow) {
+  const int before = desk.repaints();
+  p.dispatcher->SelectTool(74);
+  EXPECT_EQ(desk.repaints(), before + 1);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_TRUE(p.slideCalls.empty());
+
+  p.tables.SlideshowActive = true;
+  p.tables.CurrentTool = model::kManualSlideshowTool;
+  p.dispatcher->SelectTool(74);
+  EXPECT_EQ(desk.repaints(), before + 1) << "during a show the slide is shown again instead";
+  EXPECT_EQ(p.tables.CurrentTool, model::kManualSlideshowTool);
+  EXPECT_EQ(p.slideCalls, std::vector<std::string>{"current"});
+}
+
+TEST_F(Dispatch, CaptureAreaDragsItsBandAndEndsAtTheRelease) {
+  std::vector<std::string> calls;
+  auto& ops = p.dispatcher->Tools;
+  ops.Start[59] = [&] { calls.push_back("start"); };
+  ops.Stop[59] = [&] { calls.push_back("stop"); };
+  ops.RubberStep = [&](bool keepAspect, bool ellipse) {
+    calls.push_back(std::string("band") + (keepAspect ? " aspect" : "") + (ellipse ? " ellipse" : ""));
+  };
+  p.dispatcher->SelectTool(59);
+  EXPECT_TRUE(calls.empty()) << "it waits for the press";
+  p.moveTo(100, 100);
+  EXPECT_TRUE(calls.empty()) << "no band before the press";
+  p.event(kLeftPress);
+  p.moveTo(150, 140);
+  p.event(kLeftRelease, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "band", "stop"}));
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+}
+
+TEST_F(Dispatch, CountdownLeftPressAddsFiveMinutes) {
+  std::vector<int> adjusted;
+  p.dispatcher->Tools.CountdownAdjust = [&](int s) { adjusted.push_back(s); };
+  p.tables.CurrentTool = 42;
+  p.event(kLeftPress);
+  p.input(kKeyDown);
+  p.input(kKeyRight);
+  EXPECT_EQ(adjusted, (std::vector<int>{300, -300, 60}));
+  EXPECT_EQ(p.tables.CurrentTool, 42);
+}
+
+TEST_F(Dispatch, AToolWithoutRowsFallsBackToIdle) {
+  for (const int tool : {45, 49, 64, 65}) {
+    p.tables.CurrentTool = static_cast<std::uint8_t>(tool);
+    p.moveTo(100 + tool, 100);
+    EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool) << tool;
+  }
 }
 
 }  // namespace
