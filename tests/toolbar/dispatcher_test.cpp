@@ -2,6 +2,9 @@
 // press guard and the collapsing of pending input.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "platform/user/dialogs.h"
 #include "program.h"
 
@@ -438,6 +441,119 @@ TEST_F(Dispatch, AToolWithoutRowsFallsBackToIdle) {
     p.tables.CurrentTool = static_cast<std::uint8_t>(tool);
     p.moveTo(100 + tool, 100);
     EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool) << tool;
+  }
+}
+
+// ---- freehand: straight strokes, keys and the swatch -------------------------------------
+
+// Both straight tools, Pen [Straight] and Highlight [Straight], hold a stroke
+// on one axis. From the press at (100, 100), each row's moves in order and
+// where the pointer is held, or nothing where the move draws nothing yet.
+struct StraightCase {
+  const char* name;
+  std::vector<platform::Point> moves;
+  std::optional<platform::Point> held;  // after the last move; nothing: nothing drawn
+};
+
+void PrintTo(const StraightCase& c, std::ostream* os) { *os << c.name; }
+
+class DispatchStraight : public Dispatch,
+                         public ::testing::WithParamInterface<std::tuple<int, StraightCase>> {};
+
+TEST_P(DispatchStraight, FollowsTheStartTurnAndThresholdRules) {
+  const auto& [tool, c] = GetParam();
+  p.tables.CurrentTool = static_cast<std::uint8_t>(tool);
+  user::SetCursorPos(100, 100);
+  p.event(kLeftPress);
+  for (const platform::Point m : c.moves) p.moveTo(m.x, m.y);
+  if (!c.held) {
+    EXPECT_EQ(desk.ownedBox(), platform::Rect{}) << "nothing drawn yet";
+  } else {
+    EXPECT_EQ(user::GetCursorPos(), *c.held);
+    EXPECT_FALSE(desk.ownedBox().empty());
+  }
+  p.event(kLeftRelease, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DispatchStraight,
+    ::testing::Combine(
+        ::testing::Values(1, 3),
+        ::testing::Values(
+            StraightCase{"SevenAlongAnAxisDrawsNothing", {{107, 103}}, std::nullopt},
+            StraightCase{"EightAlongXStartsHorizontal", {{108, 103}}, platform::Point{108, 100}},
+            StraightCase{"EightAlongYStartsVertical", {{103, 108}}, platform::Point{100, 108}},
+            StraightCase{"EqualWaysStartVertical", {{108, 108}}, platform::Point{100, 108}},
+            StraightCase{"HorizontalGoesOnForASmallStep", {{110, 100}, {112, 101}}, platform::Point{112, 100}},
+            // Seven across is no turn yet: that move is not drawn.
+            StraightCase{"HorizontalIgnoresSevenAcross", {{110, 100}, {112, 107}}, platform::Point{112, 107}},
+            StraightCase{"HorizontalTurnsPastSevenAcross", {{110, 100}, {112, 108}}, platform::Point{110, 108}},
+            StraightCase{"VerticalTurnsPastSevenAcross", {{100, 110}, {109, 112}}, platform::Point{109, 110}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == 1 ? "Pen" : "Highlight") + std::get<1>(info.param).name;
+    });
+
+TEST_F(Dispatch, EachStraightStrokeStartsWithoutAnAxis) {
+  p.tables.CurrentTool = 1;
+  stroke({{100, 100}, {120, 100}});
+  const platform::Rect first = desk.ownedBox();
+  // A small step of the next stroke draws nothing: the axis of the last
+  // stroke is gone, and a new one needs more than 7 pixels.
+  user::SetCursorPos(200, 200);
+  p.event(kLeftPress);
+  p.moveTo(203, 200);
+  EXPECT_EQ(desk.ownedBox(), first);
+  p.event(kLeftRelease, 1);
+}
+
+TEST_F(Dispatch, PageUpStepsThePenColourDownAndPageDownUp) {
+  p.tables.CurrentTool = 2;
+  p.tables.Record(2).Color = 5;
+  p.input(kKeyPageUp);
+  EXPECT_EQ(p.tables.Record(2).Color, 4);
+  p.input(kKeyPageDown);
+  p.input(kKeyPageDown);
+  EXPECT_EQ(p.tables.Record(2).Color, 6);
+  p.tables.Record(2).Color = 1;
+  p.input(kKeyPageUp);
+  EXPECT_EQ(p.tables.Record(2).Color, 16) << "the colours go round";
+}
+
+TEST_F(Dispatch, WidthKeysStepThePenWidth) {
+  p.tables.CurrentTool = 2;
+  struct Key {
+    unsigned code;
+    int step;
+  };
+  for (const Key k : {Key{kKeyUp, 1}, Key{kKeyRight, 1}, Key{kKeyHome, 1}, Key{kKeyDown, -1}, Key{kKeyLeft, -1},
+                      Key{kKeyEnd, -1}}) {
+    p.tables.Record(2).PenWidth = 10;
+    p.input(k.code);
+    EXPECT_EQ(p.tables.Record(2).PenWidth, 10 + k.step) << "key " << k.code;
+  }
+}
+
+// The swatch shows the colour framed in white when it is dark, in black
+// when it is light, with a bar of the pen's width.
+TEST_F(Dispatch, TheSwatchFramesItsColourSoThatTheFrameShows) {
+  struct Row {
+    int colour;
+    platform::ColorRef frame;
+  };
+  for (const Row r : {Row{4, platform::RGB(255, 255, 255)}, Row{13, platform::RGB(255, 255, 255)},
+                      Row{10, platform::RGB(0, 0, 0)}, Row{16, platform::RGB(0, 0, 0)}}) {
+    p.tables.CurrentTool = 2;
+    p.tables.Record(2).Color = static_cast<std::uint8_t>(r.colour + 1);
+    p.moveTo(100, 100);
+    p.input(kKeyPageUp);  // steps to r.colour and shows the swatch at the pointer
+    ASSERT_TRUE(p.layer->SwatchShown);
+    const int left = p.layer->SwatchLeft, top = p.layer->SwatchTop;
+    EXPECT_EQ(desk.pixel(left, top), r.frame) << "colour " << r.colour;
+    EXPECT_EQ(desk.pixel(left + 31, top + 31), r.frame) << "colour " << r.colour;
+    EXPECT_EQ(desk.pixel(left + 2, top + 2), model::StandardColor(r.colour)) << "colour " << r.colour;
+    EXPECT_EQ(desk.pixel(left + 16, top + 16), r.frame) << "the width bar, colour " << r.colour;
+    p.moveTo(300, 300);
+    EXPECT_FALSE(p.layer->SwatchShown);
   }
 }
 
