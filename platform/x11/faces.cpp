@@ -39,10 +39,11 @@ QWidget* FaceOf(user::Hwnd owner) {
 
 int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
   const unsigned buttons = style & 0xF;
-  if (!HaveWidgets()) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return buttons == user::MB_YESNO ? user::IDYES : user::IDOK;
-  }
+  // Every message also goes to the standard error, where a session's log
+  // keeps it after the box is gone.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  if (!HaveWidgets()) return buttons == user::MB_YESNO ? user::IDYES : user::IDOK;
   QMessageBox box(FaceOf(owner));
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(Text(text));

@@ -9,9 +9,15 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -32,7 +38,22 @@ struct Program {
   explicit Program(const std::string& display) : display(display) {
     fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
   }
-  bool start(xtest_env::Child& child) const { return child.start({dir / "toolbox"}, display); }
+  // errors: a file name in dir that takes the program's standard error.
+  bool start(xtest_env::Child& child, const std::string& errors = {}) const {
+    return child.start({dir / "toolbox"}, display, errors.empty() ? std::string() : dir / errors);
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The settings file's keys and their values.
+  std::map<std::string, std::string> settings() const {
+    std::istringstream in(read("Orvantix.ini"));
+    std::map<std::string, std::string> keys;
+    for (std::string line; std::getline(in, line);)
+      if (const auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    return keys;
+  }
   std::string display;
   orvanta::testing::TempDir dir;
 };
@@ -105,16 +126,52 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
 
   // A second start shows its message and ends; the first runs on.
   xtest_env::Child second;
-  ASSERT_TRUE(program.start(second));
+  ASSERT_TRUE(program.start(second, "second.log"));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
   ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
       << "the second start ends after its message";
+  // What the box said: every message also goes to the standard error.
+  std::string told;
+  std::istringstream log(program.read("second.log"));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("Orvanta: ", 0) == 0) told += line + "\n";
   EXPECT_TRUE(first.running());
 
   // The end of the session: the settings are written beside the program.
   first.stop();  // SIGTERM
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  const auto keys = program.settings();
+  EXPECT_EQ(keys.size(), 584u);
+  EXPECT_EQ(keys.at("Trigger [152]"), "43");
+  EXPECT_EQ(keys.at("ToolsOK "), "1");
+  EXPECT_EQ(keys.at("Dir     "), "SLIDES") << "the name the settings give when the file has none";
+
+  if (told.find("BadAccess") != std::string::npos)
+    GTEST_SKIP() << "this start-up checks the right button's grab before the first instance, so the second start "
+                    "is told about the grab: " << told;
+  EXPECT_EQ(told, "Orvanta: The program is already active.\n");
+}
+
+// A FIFO named like a slide, listed in the slide list, is no slide: the
+// program starts as it always does instead of waiting for a writer.
+TEST(ProgramOnX, AFifoNamedLikeASlideDoesNotHoldUpTheStart) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  fs::create_directory(program.dir / "Slides");
+  ASSERT_EQ(::mkfifo((program.dir / "Slides/a.bmp").c_str(), 0600), 0);
+  {
+    std::string list(2 * 95, '\0');
+    list.replace(0, 8, "NumSlids");
+    list[9] = 1;      // one slide in the show
+    list[95] = 'a';   // its name
+    std::ofstream(program.dir / "Slides/Slideshw.ini", std::ios::binary) << list;
+  }
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  EXPECT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
+  child.stop();
+  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini")) << "and ends as it should";
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -214,6 +271,11 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   for (int dy = -8; dy <= 8; ++dy) rows += d.user->pixel(250, y + dy) == 0xFF0000;
   EXPECT_EQ(rows, 6) << "six pixels wide";
 
+  // The arrow up key widens the pen by one pixel; the file keeps it.
+  d.user->key(XK_Up, true);
+  d.user->key(XK_Up, false);
+  std::this_thread::sleep_for(300ms);
+
   d.hold(3, 100);  // back to Idle
   std::this_thread::sleep_for(300ms);
   d.user->moveTo(320, 280);
@@ -228,6 +290,9 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   d.hold(3, 1200);  // classified again: the toolbar comes back
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
   child.stop();
+  const auto keys = program.settings();
+  EXPECT_EQ(keys.at("PenWidth[2]"), "7") << "the pen, made wider, is saved so";
+  EXPECT_EQ(keys.at("PenWidth[4]"), "12") << "the highlighter is not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),

@@ -37,7 +37,7 @@ std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool map
   return found;
 }
 
-bool Child::start(const std::vector<std::string>& argv, const std::string& display) {
+bool Child::start(const std::vector<std::string>& argv, const std::string& display, const std::string& errorFile) {
   stop();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -51,7 +51,8 @@ bool Child::start(const std::vector<std::string>& argv, const std::string& displ
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    const int error = errorFile.empty() ? null : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(error < 0 ? null : error, 2);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     execvp(args[0], args.data());
     _exit(127);

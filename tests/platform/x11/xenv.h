@@ -23,7 +23,9 @@ class Child {
   ~Child() { stop(); }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  bool start(const std::vector<std::string>& argv, const std::string& display = {});
+  // errorFile: where the child's standard error goes (empty: nowhere).
+  bool start(const std::vector<std::string>& argv, const std::string& display = {},
+             const std::string& errorFile = {});
   bool running();
   void stop();
   pid_t pid() const { return pid_; }
