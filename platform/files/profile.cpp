@@ -18,7 +18,6 @@ namespace platform::files {
 namespace {
 
 using Index = std::string::size_type;
-constexpr Index kNone = std::string::npos;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

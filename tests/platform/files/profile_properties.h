@@ -94,19 +94,24 @@ bool CheckProfileProperties(const std::string& path, std::string_view bytes, Rea
   const auto withoutBom = [](std::string_view b) { return b.substr(b.starts_with("\xEF\xBB\xBF") ? 3 : 0); };
   const std::vector<std::string_view> old = RawLines(withoutBom(bytes));
   const std::vector<std::string_view> now = RawLines(withoutBom(*after));
-  // The longest run of old lines found in order in the new file; the old
-  // lines outside it are the ones that changed.
+  // The old lines found in order in the new file, as many as can be, where
+  // a line without '=' (one no key change may touch) weighs far more than a
+  // key line: a key line equal to a changed line elsewhere must not pull
+  // the match past an untouched line. The old lines outside it changed.
+  const auto weight = [&](std::size_t o) -> std::uint64_t {
+    return old[o].find('=') == std::string_view::npos ? 1000 : 1;
+  };
   const std::size_t rows = old.size() + 1, cols = now.size() + 1;
-  std::vector<std::uint32_t> common(rows * cols, 0);
+  std::vector<std::uint64_t> common(rows * cols, 0);
   for (std::size_t o = old.size(); o-- > 0;)
     for (std::size_t m = now.size(); m-- > 0;)
-      common[o * cols + m] = old[o] == now[m] ? common[(o + 1) * cols + m + 1] + 1
-                                              : std::max(common[(o + 1) * cols + m], common[o * cols + m + 1]);
+      common[o * cols + m] = std::max({common[(o + 1) * cols + m], common[o * cols + m + 1],
+                                       old[o] == now[m] ? common[(o + 1) * cols + m + 1] + weight(o) : 0});
   int missed = 0;
   for (std::size_t o = 0, m = 0; o < old.size();) {
-    if (m < now.size() && old[o] == now[m] && common[o * cols + m] == common[(o + 1) * cols + m + 1] + 1) {
+    if (m < now.size() && old[o] == now[m] && common[o * cols + m] == common[(o + 1) * cols + m + 1] + weight(o)) {
       ++o, ++m;
-    } else if (m < now.size() && common[o * cols + m + 1] >= common[(o + 1) * cols + m]) {
+    } else if (m < now.size() && common[o * cols + m] == common[o * cols + m + 1]) {
       ++m;
     } else {
       const bool last = o + 1 == old.size() && !old[o].ends_with('\n');
