@@ -2,9 +2,8 @@
 // checked for the same properties as the property test's corpus
 // (profile_properties.h), and any crash, sanitizer report or broken
 // property stops the run with the input that caused it. Built with
-// -DORVANTA_BUILD_FUZZERS=ON and clang; run for as long as wanted, e.g.
-//   build-fuzz/tests/platform/files/profile_fuzzer -max_total_time=600 \
-//     tests/platform/files/profile_corpus
+// -DORVANTA_BUILD_FUZZERS=ON and clang; run for as long as wanted, with a
+// directory for the inputs it finds before the corpus (see README.md).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
