@@ -15,18 +15,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "program_env.h"
 
 namespace {
 
-using namespace program_env;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using xtest_env::WaitFor;
-using xtest_env::WindowsNamed;
+
+using namespace program_env;
 
 TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   Desktop d(false);
@@ -36,32 +35,25 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(first));
   ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
 
-  // A second start shows its message and ends; the first runs on.
+  // A second start shows its message and ends; the first runs on. The box's
+  // text is read from the copy of it on standard error.
   xtest_env::Child second;
-  ASSERT_TRUE(program.start(second, "second.log"));
+  ASSERT_TRUE(program.start(second, program.dir / "second.err"));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
+  EXPECT_TRUE(d.waitFor([&] { return e2e::ReadFile(program.dir / "second.err") == "Orvanta: The program is already active.\n"; }))
+      << e2e::ReadFile(program.dir / "second.err");
   ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
       << "the second start ends after its message";
-  // What the box said: every message also goes to the standard error.
-  std::string told;
-  std::istringstream log(program.read("second.log"));
-  for (std::string line; std::getline(log, line);)
-    if (line.rfind("Orvanta: ", 0) == 0) told += line + "\n";
   EXPECT_TRUE(first.running());
 
-  // The end of the session: the settings are written beside the program.
+  // The end of the session: the settings are written, every key.
   first.stop();  // SIGTERM
-  const auto keys = program.settings();
-  EXPECT_EQ(keys.size(), 584u);
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
   EXPECT_EQ(keys.at("Trigger [152]"), "43");
   EXPECT_EQ(keys.at("ToolsOK "), "1");
   EXPECT_EQ(keys.at("Dir     "), "SLIDES") << "the name the settings give when the file has none";
-
-  if (told.find("BadAccess") != std::string::npos)
-    GTEST_SKIP() << "this start-up checks the right button's grab before the first instance, so the second start "
-                    "is told about the grab: " << told;
-  EXPECT_EQ(told, "Orvanta: The program is already active.\n");
 }
 
 // A FIFO named like a slide, listed in the slide list, is no slide: the
@@ -69,7 +61,7 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
 TEST(ProgramOnX, AFifoNamedLikeASlideDoesNotHoldUpTheStart) {
   Desktop d(false);
   ASSERT_TRUE(d.ok);
-  Program program(d.server.name());
+  Program program(d.server.name(), Program::Portable);  // the slides lie beside the program
   fs::create_directory(program.dir / "Slides");
   ASSERT_EQ(::mkfifo((program.dir / "Slides/a.bmp").c_str(), 0600), 0);
   {
@@ -83,7 +75,7 @@ TEST(ProgramOnX, AFifoNamedLikeASlideDoesNotHoldUpTheStart) {
   ASSERT_TRUE(program.start(child));
   EXPECT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
   child.stop();
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini")) << "and ends as it should";
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys) << "and ends as it should";
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -97,7 +89,7 @@ TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
   EXPECT_TRUE(AnswerTheBoxUntilItEnds(user, child, [] {})) << "the program ends once its box is answered";
-  EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
+  EXPECT_FALSE(fs::exists(program.settingsFile())) << "it never started, so it saves nothing";
 }
 
 TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
@@ -119,7 +111,7 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
   XFlush(d.user->dpy());
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // The X server lifts every grab of a client that dies: a killed program
@@ -202,7 +194,7 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   d.hold(3, 1200);  // classified again: the toolbar comes back
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
   child.stop();
-  const auto keys = program.settings();
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
   EXPECT_EQ(keys.at("PenWidth[2]"), "7") << "the pen, made wider, is saved so";
   EXPECT_EQ(keys.at("PenWidth[4]"), "12") << "the highlighter is not";
 }
