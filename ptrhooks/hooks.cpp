@@ -66,9 +66,11 @@ void StartRepeat(bool right) {
       mm::timeSetEvent(50, 10, RepeatTick, right ? 1 : 0, mm::TIME_PERIODIC);
 }
 
-// Stops the repeat of a button, if one runs; true when one ran.
+// Stops the repeat of a button, if one runs; true when one ran. Under the
+// lock, so that the callback, which reads the id under it, never sees it torn.
 bool StopRepeat(bool right) {
   LibraryState& s = State();
+  user::InterruptGuard lock(user::InterruptLock());
   unsigned& timer = right ? s.RightRepeatTimer : s.LeftRepeatTimer;
   if (!timer) return false;
   mm::timeKillEvent(timer);
@@ -77,18 +79,24 @@ bool StopRepeat(bool right) {
 }
 
 // Classifies a right press by polling the buttons for up to 500 ms.
-// Returns the hook's result for the press.
-int RecogniseGesture() {
+// Returns the hook's result for the press. Called under the lock, which
+// it lets go while it polls, so that the program's state reports and the
+// repeat callbacks are not held up for the gesture window.
+int RecogniseGesture(std::unique_lock<std::recursive_mutex>& lock) {
   LibraryState& s = State();
   const std::uint32_t t0 = mm::timeGetTime();
   unsigned trigger = kTriggerNone;
   bool done = false;
-  int presses = 0, releases = 0, leftSeen = 0;
-  bool lastRight = false;
+  // The press being handled is a real press: the first poll finds the
+  // button down by definition, so a release already seen there makes a
+  // short click rather than a press that never happened.
+  int presses = 1, releases = 0, leftSeen = 0;
+  bool lastRight = true;
   if (s.OnlyShortClick) {
     done = true;
     releases = 1;
   }
+  lock.unlock();
   while (!done && Before(mm::timeGetTime(), t0 + 500)) {
     const bool right = Down(user::VK_RBUTTON);
     if (Down(user::VK_LBUTTON)) {
@@ -104,6 +112,7 @@ int RecogniseGesture() {
       lastRight = right;
     }
   }
+  lock.lock();
   const bool shortAssigned = s.Triggers.Entries[1].Tool != 0;
   if (leftSeen > 0) {
     trigger = kTriggerRightLeft;
@@ -125,7 +134,7 @@ int RecogniseGesture() {
 }
 
 // Idle and manual slide show.
-int IdleOrSlideshow(unsigned message, Event ev) {
+int IdleOrSlideshow(unsigned message, Event ev, std::unique_lock<std::recursive_mutex>& lock) {
   LibraryState& s = State();
   int result = 0;
   switch (ev) {
@@ -138,7 +147,7 @@ int IdleOrSlideshow(unsigned message, Event ev) {
     case Event::LeftRelease:
       if (StopRepeat(false)) result = 1;
       break;
-    case Event::RightPress: result = RecogniseGesture(); break;
+    case Event::RightPress: result = RecogniseGesture(lock); break;
     default: break;
   }
   if (result == 0 && s.CurrentTool == kToolManualSlideshow) {
@@ -164,7 +173,6 @@ int ToolRunning(Event ev) {
     case Event::RightRelease:
     case Event::LeftRelease: {
       const bool right = ev == Event::RightRelease;
-      user::InterruptGuard lock(user::InterruptLock());
       StopRepeat(right);
       Post(UM_HOOKEVENT, right ? kRightRelease : kLeftRelease, right ? s.RightRepeatCount : s.LeftRepeatCount);
       break;
@@ -201,11 +209,15 @@ constexpr NavKey kNavKeys[12] = {
 }  // namespace ptrhooks
 
 using namespace ptrhooks;
+namespace user = platform::user;
 
 extern "C" {
 
 platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platform::user::LParam info) {
   LibraryState& s = State();
+  // The whole procedure reads and writes the shared state under the lock;
+  // only the gesture window's polling runs without it.
+  std::unique_lock lock(user::InterruptLock());
   const unsigned message = static_cast<unsigned>(wParam);
   const Event ev = EventOf(message);
   int result = 0;
@@ -222,10 +234,15 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
     }
   }
   // 2. Swallowing until a press.
+  // A release swallowed here may belong to a press whose repeat runs (a
+  // right press left the tool while the left was held): stop it, or it
+  // would run for good.
   if (!finished && s.SwallowLeftUntilDown && (ev == Event::LeftRelease || ev == Event::LeftPress)) {
     if (ev == Event::LeftPress) {
       s.SwallowLeftUntilDown = false;
       s.SwallowLeftUp = true;
+    } else {
+      StopRepeat(false);
     }
     result = 1;
     finished = true;
@@ -234,6 +251,8 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
     if (ev == Event::RightPress) {
       s.SwallowRightUntilDown = false;
       s.SwallowRightUp = true;
+    } else {
+      StopRepeat(true);
     }
     result = 1;
     finished = true;
@@ -242,6 +261,7 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
   if (!finished && s.SwallowRightUp) {
     if (ev == Event::RightRelease) {
       s.SwallowRightUp = false;
+      StopRepeat(true);
       result = 1;
       finished = true;
     } else if (ev == Event::RightPress) {
@@ -251,6 +271,7 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
   if (!finished && s.SwallowLeftUp) {
     if (ev == Event::LeftRelease) {
       s.SwallowLeftUp = false;
+      StopRepeat(false);
       result = 1;
       finished = true;
     } else if (ev == Event::LeftPress) {
@@ -266,21 +287,25 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
         result = 1;
       }
     } else if (s.CurrentTool == kToolIdle || s.CurrentTool == kToolManualSlideshow) {
-      result = IdleOrSlideshow(message, ev);
+      result = IdleOrSlideshow(message, ev, lock);
     } else {
       result = ToolRunning(ev);
     }
   }
-  // 8. Moves that pass go on to the next hook; button messages do not.
-  if (result == 0 && ev == Event::Move) platform::user::CallNextHookEx(s.mouseHook, code, wParam, info);
+  // 8. Moves that pass go on to the next hook (without the lock: it is
+  // another library's code); button messages do not.
   s.LastHookResult = static_cast<std::int16_t>(result);
   s.LastHookCode = static_cast<std::int16_t>(code);
   s.LastMouseMessage = static_cast<std::uint16_t>(message);
+  const user::HookHandle hook = s.mouseHook;
+  lock.unlock();
+  if (result == 0 && ev == Event::Move) platform::user::CallNextHookEx(hook, code, wParam, info);
   return result;
 }
 
 platform::user::LResult KEYBOARDPROC(int, platform::user::WParam wParam, platform::user::LParam lParam) {
   LibraryState& s = State();
+  user::InterruptGuard lock(user::InterruptLock());
   const auto flags = static_cast<std::uint32_t>(lParam);
   const std::uint32_t transitions = flags & 0xC0000000u;
   switch (s.CurrentTool) {

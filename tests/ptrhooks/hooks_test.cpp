@@ -121,6 +121,23 @@ const Row kRows[] = {
      {{EV, kPreviewPress, 0, 10}, {EV, kPreviewPress, 0, 300}}, {}},
     {"TriggerNamesAreNeverRead", kIdleTool, kShortAndLong, {press(10, R), release(110, R)},
      {{EV, kTriggerShortClick, 0, 510}}, {}, std::nullopt, false, false, true},
+    // A press whose button is already up when the gesture window opens is a
+    // real press: a click made faster than the hook took it.
+    {"AFastClickIsAShortClick", kIdleTool, kShortAndLong, {press(10, R), release(10, R)},
+     {{EV, kTriggerShortClick, 0, 510}}, {}},
+    {"AFastClickUnassignedReachesTheApplicationWhole", kIdleTool, kDefault, {press(10, R), release(10, R)}, {},
+     {user::WM_RBUTTONDOWN, user::WM_RBUTTONUP}, 510},
+    {"AFastClickWithOnlyShortClickIsPostedAtOnce", kIdleTool, kOnlyShort, {press(10, R), release(10, R)},
+     {{EV, kTriggerShortClick, 0, 10}}, {}},
+    // Drawing, a right press leaves the tool, then Right + Left with the left
+    // still held: the left release is swallowed by the gesture's flags and
+    // must stop the left repeat too (the scenario checks that no timer is left).
+    {"RightPlusLeftAfterLeavingAToolStopsTheLeftRepeat", kPen, kDefault,
+     {press(10, L), press(75, R), setTool(90, kIdleTool), release(95, R), press(130, R), release(200, L),
+      release(250, R)},
+     {{EV, kLeftPress, 0, 10}, {IN, kLeftHeld, 1, 60}, {EV, kRightPress, 0, 75}, {IN, kLeftHeld, 2, 110},
+      {EV, kTriggerRightLeft, 0, 130}, {IN, kLeftHeld, 3, 160}},
+     {}},
     {"BeforeTheFirstStateAShortClickPasses", kIdleTool, kDefault, {press(10, R), release(110, R)}, {},
      {user::WM_RBUTTONDOWN, user::WM_RBUTTONUP}, 510, true},
     {"BeforeTheFirstStateALongClickIsPosted", kIdleTool, kDefault, {press(10, R), release(700, R)},
@@ -173,6 +190,8 @@ TEST_P(Hooks, Scenario) {
     UPDATESTATUS(static_cast<std::uint8_t>(s.arg), 0, &triggers, 3);
   }
   desk.advance(start + last + 1000 - platform::mm::timeGetTime());
+  std::uint32_t due = 0;
+  EXPECT_FALSE(platform::mm::NextEventDue(due)) << "a button-held repeat outlived its button";
   REMOVEHOOKS();
 
   ASSERT_EQ(got.size(), row.reports.size()) << "reports";
