@@ -99,6 +99,27 @@ TEST_F(HooksOnX, UnassignedShortRightClickReachesTheApplicationOnce) {
   EXPECT_FALSE(w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick)) << "nothing is posted for it";
 }
 
+// A click sent in one go (a fast click, a touchpad tap): the button is up
+// before the hook first looks at it. It is still a short click.
+TEST_F(HooksOnX, FastUnassignedRightClickReachesTheApplicationWhole) {
+  s.user->click(3);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 3) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_FALSE(w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerNone)) << "it is a click, not a press never seen";
+}
+
+TEST_F(HooksOnX, FastRightClickBoundIsPostedAndSwallowed) {
+  triggers.Entries[1].Tool = 2;  // a short right click starts the pen
+  state(ptrhooks::kToolIdle);
+  s.user->click(3);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick); }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+}
+
 TEST_F(HooksOnX, ARunningToolTakesKeysMovesAndClicks) {
   state(2);  // the pen runs
   ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));
