@@ -57,6 +57,13 @@ class Backend {
 
   // The pointer.
   virtual Point cursorPos() = 0;
+  // Where the pointer was at the last input event the back-end saw, for the
+  // messages posted now (any thread, possibly under the interrupt lock: it
+  // never waits for the desktop); false when the back-end does not know.
+  virtual bool inputPosition(Point& p) {
+    p = cursorPos();
+    return true;
+  }
   virtual void setCursorPos(Point p) = 0;
   // The pointer's shape; null is the standard arrow.
   virtual void setCursorShape(const user::CursorImage* shape) = 0;

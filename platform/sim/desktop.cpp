@@ -65,7 +65,17 @@ std::uint32_t Desktop::now() {
   return now_;
 }
 
+bool Desktop::stalled() const {
+  return static_cast<std::int32_t>(now_ - stallFrom_) >= 0 && static_cast<std::int32_t>(now_ - stallUntil_) < 0;
+}
+
+void Desktop::stallAt(std::uint32_t t, std::uint32_t ms) {
+  stallFrom_ = now_ + t;
+  stallUntil_ = stallFrom_ + ms;
+}
+
 void Desktop::settle() {
+  if (stalled()) return;
   for (;;) {
     const int handled = user::DispatchPending();
     const bool hadInput = !injected_.empty();
@@ -85,6 +95,7 @@ void Desktop::advance(std::uint32_t ms) {
       have = true;
     };
     if (!script_.empty()) consider(script_.front().time);
+    if (stalled()) consider(stallUntil_);
     if (user::NextTimerDue(due)) consider(due);
     if (mm::NextEventDue(due)) consider(due);
     if (!have || !Reached(target, next)) break;

@@ -87,6 +87,9 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // The program is busy from t for ms: it handles no message meanwhile,
+  // while input still reaches the hooks and their messages queue up.
+  void stallAt(std::uint32_t t, std::uint32_t ms);
 
   // ---- the pointer ----
   Point pointer() const { return pointer_; }
@@ -196,6 +199,8 @@ class Desktop final : public Backend {
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
   bool delivering_ = false;
+  std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
+  bool stalled() const;
 
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;

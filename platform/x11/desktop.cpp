@@ -142,6 +142,10 @@ Point X11Desktop::cursorPos() {
   if (input_ && input_->knownPointer(p)) return p;
   return pointer_->position();
 }
+bool X11Desktop::inputPosition(Point& p) {
+  // Only what the input thread already knows: this may run under the lock.
+  return Input::EventPosition(p) || (input_ && input_->knownPointer(p));
+}
 void X11Desktop::setCursorPos(Point p) {
   if (input_) input_->forgetPointer();
   pointer_->moveTo(p);

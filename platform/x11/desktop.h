@@ -58,6 +58,7 @@ class X11Desktop final : public Backend {
   gdi::Surface* screen() override;
   void invalidateScreen() override;
   Point cursorPos() override;
+  bool inputPosition(Point& p) override;
   void setCursorPos(Point p) override;
   void setCursorShape(const user::CursorImage* shape) override;
   void setCursorShown(bool shown) override;
