@@ -58,9 +58,14 @@ void RepeatTick(unsigned id, unsigned, std::uintptr_t right, std::uintptr_t, std
   ++count;
 }
 
+bool StopRepeat(bool right);
+
 void StartRepeat(bool right) {
   LibraryState& s = State();
   user::InterruptGuard lock(user::InterruptLock());
+  // A press whose release never came (a grab the watchdog lifted) must not
+  // leave its repeat running unowned.
+  StopRepeat(right);
   (right ? s.RightRepeatCount : s.LeftRepeatCount) = 1;
   (right ? s.RightRepeatTimer : s.LeftRepeatTimer) =
       mm::timeSetEvent(50, 10, RepeatTick, right ? 1 : 0, mm::TIME_PERIODIC);
