@@ -34,6 +34,9 @@ struct InjectedInput {
   // Mouse: MOUSEEVENTF_* flags and relative motion.
   unsigned flags = 0;
   int dx = 0, dy = 0;
+  // The program's own input for the application (user::kInputForApplication):
+  // delivered past the hooks and their grabs, never offered to them.
+  bool forApplication = false;
 };
 
 class Backend {

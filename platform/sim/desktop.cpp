@@ -159,7 +159,9 @@ bool Desktop::keyDown(int vk) {
 }
 
 void Desktop::inject(const InjectedInput& input) {
-  auto push = [&](Input::Kind kind, int vk, Point pt) { injected_.push_back({kind, 0, pt, vk, true, 0}); };
+  auto push = [&](Input::Kind kind, int vk, Point pt) {
+    injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
+  };
   if (input.kind == InjectedInput::Key) {
     push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
     return;
@@ -208,9 +210,11 @@ void Desktop::deliver(const Input& in) {
     user::MouseHookStruct info;
     info.pt = pointer_;
     info.hwnd = applicationAt(pointer_);
-    ++hookDepth_;
-    swallowed = user::OfferMouseEvent(r.message, info);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferMouseEvent(r.message, info);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(info.hwnd)) {
         r.time = now_;
@@ -223,9 +227,11 @@ void Desktop::deliver(const Input& in) {
     const bool previous = down_.count(in.vk) && down_.at(in.vk);
     down_[in.vk] = !up;
     const std::uint32_t flags = 1u | (previous ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u);
-    ++hookDepth_;
-    swallowed = user::OfferKeyEvent(in.vk, flags);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferKeyEvent(in.vk, flags);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;

@@ -172,6 +172,7 @@ class Desktop final : public Backend {
     int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
     bool injected;
     std::uint64_t order;
+    bool unhooked = false;  // the program's own input for the application: not offered to the hooks
   };
   struct App {
     user::Hwnd hwnd;

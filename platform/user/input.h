@@ -87,6 +87,15 @@ enum : unsigned {
 };
 // Injected events travel the road of real input, hooks first; they are
 // delivered after the message being handled returns.
+//
+// The program's own input meant for the application (a keystroke tool's
+// keys and clicks) passes `extra` = kInputForApplication instead: the
+// back-end delivers it to the application as it stands, without offering it
+// to the hooks (on the X11 desktop the grabs are lifted around it, as for a
+// re-injection), so that an injected right click in Idle is never
+// classified as a gesture or swallowed. Input that stands for the
+// presenter's (a receiver's buttons and motion) leaves `extra` 0.
+inline constexpr std::uintptr_t kInputForApplication = 0x4F4F574E;  // "OOWN"
 void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t extra);
 void mouse_event(unsigned flags, int dx, int dy, unsigned data, std::uintptr_t extra);
 

@@ -419,12 +419,21 @@ void Input::awaitState(Time t) {
 // it, put the pointer back where the event happened, send the event through
 // XTest on this connection, and arm the grabs again. The server handles the
 // requests of one connection in order, so the new grabs do not catch it.
-void Input::reinject(const XEvent& e) {
-  if (IsPointerEvent(e.type)) {
+void Input::liftGrabs(bool pointer) {
+  if (pointer) {
     if (pointerGrabbed_ || passiveActive_) XUngrabPointer(grab_, CurrentTime);
     pointerGrabbed_ = passiveActive_ = false;
     if (passiveArmed_) XUngrabButton(grab_, Button3, AnyModifier, root_);
     passiveArmed_ = false;
+  } else {
+    if (keyboardGrabbed_) XUngrabKeyboard(grab_, CurrentTime);
+    keyboardGrabbed_ = false;
+  }
+}
+
+void Input::reinject(const XEvent& e) {
+  liftGrabs(IsPointerEvent(e.type));
+  if (IsPointerEvent(e.type)) {
     Window r, c;
     int rx = 0, ry = 0, wx, wy;
     unsigned mask;
@@ -433,17 +442,23 @@ void Input::reinject(const XEvent& e) {
       XTestFakeMotionEvent(grab_, screenNo_, e.xbutton.x_root, e.xbutton.y_root, CurrentTime);
     XTestFakeButtonEvent(grab_, e.xbutton.button, e.type == ButtonPress, CurrentTime);
   } else {
-    if (keyboardGrabbed_) XUngrabKeyboard(grab_, CurrentTime);
-    keyboardGrabbed_ = false;
     XTestFakeKeyEvent(grab_, e.xkey.keycode, e.type == KeyPress, CurrentTime);
   }
   XSync(grab_, False);
   apply();
 }
 
-// The program's own input travels the road of real input: a grab of ours
-// catches it and offers it to the hooks.
+// The program's injections travel the road of real input: a grab of ours
+// catches them and offers them to the hooks. Its own input for the
+// application passes our grabs instead, lifted around it as for a
+// re-injection (the requests of one connection are handled in order).
 void Input::sendInjected(const InjectedInput& in) {
+  if (in.forApplication) liftGrabs(in.kind == InjectedInput::Mouse);
+  sendThroughXTest(in);
+  if (in.forApplication) apply();
+}
+
+void Input::sendThroughXTest(const InjectedInput& in) {
   if (in.kind == InjectedInput::Key) {
     const KeySym sym = KeySymOfVk(in.vk);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(grab_, sym);

@@ -98,6 +98,8 @@ class Input {
   bool offer(const XEvent& e);
   void awaitState(Time t);
   void reinject(const XEvent& e);
+  void liftGrabs(bool pointer);  // the pointer's (passive and active) or the keyboard's
+  void sendThroughXTest(const InjectedInput& in);
   void apply();
   void sendInjected(const InjectedInput& in);
   void lift();

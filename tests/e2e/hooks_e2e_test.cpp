@@ -120,6 +120,32 @@ TEST_F(HooksOnX, FastRightClickBoundIsPostedAndSwallowed) {
   EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
 }
 
+// The program's own right click for the application (a keystroke tool's),
+// sent while handling a message in Idle with only the short click bound:
+// it passes the passive grab and reaches the application once, unclassified.
+TEST_F(HooksOnX, InjectedRightClickForTheApplicationPassesUnclassified) {
+  triggers.Entries[1].Tool = 2;
+  triggers.Entries[2].Tool = 0;
+  state(ptrhooks::kToolIdle);
+  MessageTable table;
+  table.on(WM_USER, [](Hwnd, WParam, LParam) -> LResult {
+    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, kInputForApplication);
+    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, kInputForApplication);
+    return 0;
+  });
+  const Hwnd injector = CreateWindowObject({WindowKind::Main, "injector", {}}, std::move(table));
+  PostMessage(injector, WM_USER, 0, 0);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 3) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_TRUE(w.got.empty()) << "nothing is posted for it";
+  // The passive grab is back: the presenter's next right click is classified.
+  s.user->click(3);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick); }));
+  DestroyWindow(injector);
+}
+
 TEST_F(HooksOnX, ARunningToolTakesKeysMovesAndClicks) {
   state(2);  // the pen runs
   ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));

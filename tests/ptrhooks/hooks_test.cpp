@@ -241,6 +241,47 @@ TEST(HooksRepeatRule, APeekedPressIsClassifiedOnce) {
   MOUSEPROC(user::HC_ACTION, user::WM_LBUTTONUP, lp);
 }
 
+// The program's own right click for the application (a keystroke tool's) in
+// Idle with only "Short Right Click" bound: it reaches the application once
+// and nothing is posted. The same click without the mark stands for the
+// presenter's and is classified.
+TEST(HooksOwnInput, AnInjectedRightClickForTheApplicationPassesUnclassified) {
+  platform::sim::Desktop desk;
+  const user::Hwnd app = desk.addApplication({"Page", {0, 0, 640, 480}, 0xFFFFFF, -1, {}});
+  std::vector<unsigned> posted;
+  user::MessageTable table;
+  table.on(UM_HOOKEVENT, [&](user::Hwnd, user::WParam w, user::LParam) {
+    posted.push_back(static_cast<unsigned>(w));
+    return user::LResult{0};
+  });
+  const user::Hwnd walkaround = user::CreateWindowObject({}, std::move(table));
+  ResetLibraryState();
+  SETWALKAROUNDWINDOWHANDLE(walkaround, 0);
+  TriggerTable triggers{};
+  triggers.Entries[1].Tool = 2;
+  UPDATESTATUS(kToolIdle, 0, &triggers, 3);
+  INSTALLHOOKS();
+  auto click = [&](std::uintptr_t extra) {
+    user::mouse_event(user::MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, extra);
+    user::mouse_event(user::MOUSEEVENTF_RIGHTUP, 0, 0, 0, extra);
+    desk.advance(1000);
+  };
+  auto appGot = [&] {
+    std::vector<unsigned> m;
+    for (const auto& r : desk.received(app)) m.push_back(r.message);
+    return m;
+  };
+
+  click(user::kInputForApplication);
+  EXPECT_EQ(appGot(), (std::vector<unsigned>{user::WM_RBUTTONDOWN, user::WM_RBUTTONUP}));
+  EXPECT_TRUE(posted.empty());
+
+  click(0);
+  EXPECT_EQ(appGot().size(), 2u) << "the presenter's click is swallowed";
+  EXPECT_EQ(posted, (std::vector<unsigned>{kTriggerShortClick}));
+  REMOVEHOOKS();
+}
+
 TEST(HooksInterest, FollowsTheReportedState) {
   platform::sim::Desktop desk;
   ResetLibraryState();
