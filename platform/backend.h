@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
@@ -37,6 +38,14 @@ struct InjectedInput {
   // The program's own input for the application (user::kInputForApplication):
   // delivered past the hooks and their grabs, never offered to them.
   bool forApplication = false;
+};
+
+// One change of the left or the right button, as the back-end saw it.
+struct ButtonChange {
+  std::uint64_t seq = 0;   // 1, 2, 3 ... in the order the changes happened
+  std::uint32_t time = 0;  // the millisecond clock (timeGetTime)
+  int vk = 0;              // VK_LBUTTON or VK_RBUTTON
+  bool down = false;
 };
 
 class Backend {
@@ -79,6 +88,11 @@ class Backend {
 
   // Input: whether a button or key is down now, injection, and the hook owner's interest.
   virtual bool keyDown(int vk) = 0;
+  // The recent changes of the two buttons, oldest first (the last few
+  // hundred), and a wait until one after `afterSeq` is known or the clock
+  // reaches `until`. Without a history the wait sleeps to `until`.
+  virtual std::vector<ButtonChange> buttonChanges() { return {}; }
+  virtual void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);
   virtual void inject(const InjectedInput& input) = 0;
   virtual void setHookInterest(HookInterest interest) = 0;
 

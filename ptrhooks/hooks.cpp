@@ -1,6 +1,9 @@
 // The mouse and keyboard hook procedures: gesture recognition in Idle and
 // in a manual slide show, the take-over of all input while a tool runs, and
 // the reports to the walkaround window.
+#include <algorithm>
+#include <vector>
+
 #include "platform/mm/timers.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
@@ -83,41 +86,90 @@ bool StopRepeat(bool right) {
   return true;
 }
 
-// Classifies a right press by polling the buttons for up to 500 ms.
-// Returns the hook's result for the press. Called under the lock, which
-// it lets go while it polls, so that the program's state reports and the
-// repeat callbacks are not held up for the gesture window.
-int RecogniseGesture(std::unique_lock<std::recursive_mutex>& lock) {
-  LibraryState& s = State();
-  const std::uint32_t t0 = mm::timeGetTime();
-  unsigned trigger = kTriggerNone;
-  bool done = false;
-  // The press being handled is a real press: the first poll finds the
-  // button down by definition, so a release already seen there makes a
-  // short click rather than a press that never happened.
+// What the gesture window saw of the buttons. The press being handled is a
+// real press: the window starts with the right button down by definition,
+// so a release seen at once makes a short click, not a press never seen.
+struct GestureWindow {
   int presses = 1, releases = 0, leftSeen = 0;
-  bool lastRight = true;
-  if (s.OnlyShortClick) {
+  bool right = true;
+  bool done = false;
+  void left() {
+    ++leftSeen;
     done = true;
-    releases = 1;
+  }
+  void rightIs(bool down) {
+    if (down == right) return;
+    right = down;
+    ++(down ? presses : releases);
+    if (presses > 1) done = true;
+  }
+  void see(const user::ButtonChange& c) {
+    if (c.vk == user::VK_LBUTTON) {
+      if (c.down) left();
+    } else {
+      rightIs(c.down);
+    }
+  }
+};
+
+// Watches the buttons for the 500 ms from the press: every change the
+// back-end kept after the press, in order, sleeping between them until the
+// next change or the end of the window. A press that reaches the hook after
+// its window has passed is thus classified at once, from what happened then.
+// Without a kept change for the press (a back-end without a history) the
+// window starts now and the buttons are read at each change instead.
+void Watch(GestureWindow& w, const user::MouseHookStruct* info) {
+  std::vector<user::ButtonChange> changes = user::RecentButtonChanges();
+  auto self = changes.end();
+  if (info && info->change)
+    self = std::find_if(changes.begin(), changes.end(), [&](const user::ButtonChange& c) { return c.seq == info->change; });
+  const bool kept = self != changes.end();
+  std::uint64_t seen = kept ? self->seq : changes.empty() ? 0 : changes.back().seq;
+  const std::uint32_t end = (kept ? self->time : mm::timeGetTime()) + 500;
+  // The left button as it was at the press.
+  bool leftDown = Down(user::VK_LBUTTON);
+  if (kept) {
+    auto after = std::find_if(self, changes.end(), [](const user::ButtonChange& c) { return c.vk == user::VK_LBUTTON; });
+    if (after != changes.end()) leftDown = !after->down;
+    for (auto it = changes.begin(); it != self; ++it)
+      if (it->vk == user::VK_LBUTTON) leftDown = it->down;
+  }
+  if (leftDown) w.left();
+  while (!w.done) {
+    if (!kept) {
+      w.rightIs(Down(user::VK_RBUTTON));
+      if (Down(user::VK_LBUTTON)) w.left();
+      if (w.done) return;
+    }
+    for (const user::ButtonChange& c : changes) {
+      if (c.seq <= seen) continue;
+      if (kept && !Before(c.time, end)) return;  // after the window closed
+      seen = c.seq;
+      if (kept) w.see(c);
+      if (w.done) return;
+    }
+    if (!Before(mm::timeGetTime(), end)) return;
+    user::WaitForButtonChange(seen, end);
+    changes = user::RecentButtonChanges();
+  }
+}
+
+// Classifies a right press by watching the buttons for up to 500 ms.
+// Returns the hook's result for the press. Called under the lock, which
+// it lets go while it watches, so that the program's state reports and the
+// repeat callbacks are not held up for the gesture window.
+int RecogniseGesture(std::unique_lock<std::recursive_mutex>& lock, const user::MouseHookStruct* info) {
+  LibraryState& s = State();
+  unsigned trigger = kTriggerNone;
+  GestureWindow w;
+  if (s.OnlyShortClick) {
+    w.done = true;
+    w.releases = 1;
   }
   lock.unlock();
-  while (!done && Before(mm::timeGetTime(), t0 + 500)) {
-    const bool right = Down(user::VK_RBUTTON);
-    if (Down(user::VK_LBUTTON)) {
-      ++leftSeen;
-      done = true;
-    }
-    if (right != lastRight) {
-      if (right)
-        ++presses;
-      else
-        ++releases;
-      if (presses > 1) done = true;
-      lastRight = right;
-    }
-  }
+  if (!w.done) Watch(w, info);
   lock.lock();
+  const int presses = w.presses, releases = w.releases, leftSeen = w.leftSeen;
   const bool shortAssigned = s.Triggers.Entries[1].Tool != 0;
   if (leftSeen > 0) {
     trigger = kTriggerRightLeft;
@@ -139,7 +191,8 @@ int RecogniseGesture(std::unique_lock<std::recursive_mutex>& lock) {
 }
 
 // Idle and manual slide show.
-int IdleOrSlideshow(unsigned message, Event ev, std::unique_lock<std::recursive_mutex>& lock) {
+int IdleOrSlideshow(unsigned message, Event ev, const user::MouseHookStruct* info,
+                    std::unique_lock<std::recursive_mutex>& lock) {
   LibraryState& s = State();
   int result = 0;
   switch (ev) {
@@ -152,7 +205,7 @@ int IdleOrSlideshow(unsigned message, Event ev, std::unique_lock<std::recursive_
     case Event::LeftRelease:
       if (StopRepeat(false)) result = 1;
       break;
-    case Event::RightPress: result = RecogniseGesture(lock); break;
+    case Event::RightPress: result = RecogniseGesture(lock, info); break;
     default: break;
   }
   if (result == 0 && s.CurrentTool == kToolManualSlideshow) {
@@ -292,7 +345,7 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
         result = 1;
       }
     } else if (s.CurrentTool == kToolIdle || s.CurrentTool == kToolManualSlideshow) {
-      result = IdleOrSlideshow(message, ev, lock);
+      result = IdleOrSlideshow(message, ev, reinterpret_cast<const user::MouseHookStruct*>(info), lock);
     } else {
       result = ToolRunning(ev);
     }

@@ -158,6 +158,40 @@ bool Desktop::keyDown(int vk) {
   return state;
 }
 
+// The delivered changes, then those of the scripted input whose time has
+// come (a hook watching the buttons sees them at once, as keyDown does),
+// numbered as they will be when they are delivered.
+std::vector<ButtonChange> Desktop::buttonChanges() {
+  std::vector<ButtonChange> all(changes_.begin(), changes_.end());
+  std::map<int, bool> state{{user::VK_LBUTTON, down_[user::VK_LBUTTON]}, {user::VK_RBUTTON, down_[user::VK_RBUTTON]}};
+  std::uint64_t seq = nextChange_;
+  for (const Input& in : script_) {
+    if (!Reached(now_, in.time)) break;
+    if ((in.kind != Input::Down && in.kind != Input::Up) || !state.count(in.vk)) continue;
+    const bool down = in.kind == Input::Down;
+    if (state[in.vk] == down) continue;
+    state[in.vk] = down;
+    all.push_back({seq++, in.time, in.vk, down});
+  }
+  return all;
+}
+
+// Moves the virtual clock to the next scripted button input or to `until`.
+void Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  const std::vector<ButtonChange> known = buttonChanges();
+  if (!known.empty() && known.back().seq > afterSeq) return;
+  std::uint32_t t = until;
+  for (const Input& in : script_) {
+    if (Reached(now_, in.time)) continue;
+    if ((in.kind == Input::Down || in.kind == Input::Up) &&
+        (in.vk == user::VK_LBUTTON || in.vk == user::VK_RBUTTON)) {
+      if (static_cast<std::int32_t>(in.time - t) < 0) t = in.time;
+      break;
+    }
+  }
+  if (!Reached(now_, t)) now_ = t;
+}
+
 void Desktop::inject(const InjectedInput& input) {
   auto push = [&](Input::Kind kind, int vk, Point pt) {
     injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
@@ -205,9 +239,18 @@ void Desktop::deliver(const Input& in) {
       case Input::Down: r.message = left ? user::WM_LBUTTONDOWN : user::WM_RBUTTONDOWN; break;
       default: r.message = left ? user::WM_LBUTTONUP : user::WM_RBUTTONUP; break;
     }
-    if (in.kind != Input::Move) down_[in.vk] = in.kind == Input::Down;
-    r.pt = pointer_;
     user::MouseHookStruct info;
+    info.time = now_;
+    if (in.kind != Input::Move) {
+      const bool down = in.kind == Input::Down;
+      if (down_[in.vk] != down) {
+        info.change = nextChange_++;
+        changes_.push_back({info.change, now_, in.vk, down});
+        if (changes_.size() > 512) changes_.pop_front();
+      }
+      down_[in.vk] = down;
+    }
+    r.pt = pointer_;
     info.pt = pointer_;
     info.hwnd = applicationAt(pointer_);
     if (!in.unhooked) {

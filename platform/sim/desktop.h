@@ -142,6 +142,8 @@ class Desktop final : public Backend {
   void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override { interest_ = interest; }
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
@@ -213,6 +215,8 @@ class Desktop final : public Backend {
   std::vector<std::pair<std::string, bool>> sounds_;
   bool cursorShown_ = true;
   std::map<int, bool> down_;  // buttons and keys as delivered
+  std::deque<ButtonChange> changes_;  // the delivered button changes, the latest few hundred
+  std::uint64_t nextChange_ = 1;
 
   std::deque<int> boxAnswers_;
   std::vector<ShownBox> boxes_;

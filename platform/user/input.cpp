@@ -122,6 +122,12 @@ std::int16_t GetAsyncKeyState(int vk) {
   return CurrentBackend().keyDown(vk) ? static_cast<std::int16_t>(0x8000) : std::int16_t{0};
 }
 
+std::vector<ButtonChange> RecentButtonChanges() { return CurrentBackend().buttonChanges(); }
+
+void WaitForButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  CurrentBackend().waitButtonChange(afterSeq, until);
+}
+
 void keybd_event(int vk, unsigned, unsigned flags, std::uintptr_t extra) {
   InjectedInput in;
   in.kind = InjectedInput::Key;

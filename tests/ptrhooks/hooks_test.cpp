@@ -282,6 +282,68 @@ TEST(HooksOwnInput, AnInjectedRightClickForTheApplicationPassesUnclassified) {
   REMOVEHOOKS();
 }
 
+// A right press that reaches the hook after its gesture window has passed
+// (the input thread was busy with a burst) is classified at once from the
+// back-end's record of what followed it, as it was made, without waiting.
+struct LateRow {
+  const char* name;
+  std::vector<Step> steps;  // right and left presses and releases
+  unsigned trigger;
+};
+
+class HooksLatePress : public ::testing::TestWithParam<LateRow> {};
+
+TEST_P(HooksLatePress, IsClassifiedFromTheButtonHistory) {
+  platform::sim::Desktop desk;
+  std::vector<unsigned> posted;
+  user::MessageTable table;
+  table.on(UM_HOOKEVENT, [&](user::Hwnd, user::WParam w, user::LParam) {
+    posted.push_back(static_cast<unsigned>(w));
+    return user::LResult{0};
+  });
+  const user::Hwnd walkaround = user::CreateWindowObject({}, std::move(table));
+  ResetLibraryState();
+  SETWALKAROUNDWINDOWHANDLE(walkaround, 0);
+  TriggerTable triggers{};
+  for (int k = 0; k < 5; ++k) triggers.Entries[k].Tool = kShortAndLong[static_cast<std::size_t>(k)];
+  UPDATESTATUS(kIdleTool, 0, &triggers, 3);
+  // The input happens with no hook installed; the back-end keeps its record.
+  for (const Step& s : GetParam().steps) {
+    const Button b = s.arg == R ? Button::Right : Button::Left;
+    if (s.kind == Step::Press)
+      desk.pressAt(s.at, b);
+    else
+      desk.releaseAt(s.at, b);
+  }
+  desk.advance(2000);
+  const auto changes = user::RecentButtonChanges();
+  const auto press = std::find_if(changes.begin(), changes.end(),
+                                  [](const user::ButtonChange& c) { return c.vk == user::VK_RBUTTON && c.down; });
+  ASSERT_NE(press, changes.end());
+
+  user::MouseHookStruct info;
+  info.time = press->time;
+  info.change = press->seq;
+  const std::uint32_t before = platform::mm::timeGetTime();
+  EXPECT_EQ(MOUSEPROC(user::HC_ACTION, user::WM_RBUTTONDOWN, reinterpret_cast<user::LParam>(&info)), 1);
+  EXPECT_EQ(platform::mm::timeGetTime(), before) << "nothing was waited for";
+  desk.settle();
+  EXPECT_EQ(posted, (std::vector<unsigned>{GetParam().trigger}));
+}
+
+const LateRow kLateRows[] = {
+    {"ShortClickThenAnotherAfterTheWindow", {press(10, R), release(60, R), press(700, R), release(750, R)},
+     kTriggerShortClick},
+    {"FastClickMadeInOneMillisecond", {press(10, R), release(10, R)}, kTriggerShortClick},
+    {"SecondPressWithinTheWindow", {press(10, R), release(60, R), press(300, R), release(350, R)},
+     kTriggerDoubleClick},
+    {"HeldPastTheWindow", {press(10, R), release(900, R)}, kTriggerLongClick},
+    {"LeftPressedWithinTheWindow", {press(10, R), press(200, L), release(250, L), release(300, R)}, kTriggerRightLeft},
+    {"LeftHeldBeforeThePress", {press(5, L), press(10, R), release(60, R), release(100, L)}, kTriggerRightLeft},
+};
+INSTANTIATE_TEST_SUITE_P(History, HooksLatePress, ::testing::ValuesIn(kLateRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HooksInterest, FollowsTheReportedState) {
   platform::sim::Desktop desk;
   ResetLibraryState();
