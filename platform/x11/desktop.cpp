@@ -164,6 +164,10 @@ void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_
 // ---- input --------------------------------------------------------------------
 
 bool X11Desktop::keyDown(int vk) { return input_->keyDown(vk); }
+std::vector<ButtonChange> X11Desktop::buttonChanges() { return input_->buttonChanges(); }
+void X11Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  input_->waitButtonChange(afterSeq, until);
+}
 void X11Desktop::inject(const InjectedInput& input) { input_->inject(input); }
 void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(interest); }
 

@@ -18,7 +18,7 @@ LResult MouseProc(int code, WParam message, LParam lParam) {
   const auto* info = reinterpret_cast<const MouseHookStruct*>(lParam);
   {
     std::lock_guard g(log.lock);
-    log.mouse.push_back({static_cast<unsigned>(message), info->pt});
+    log.mouse.push_back({static_cast<unsigned>(message), info->pt, info->change});
   }
   if (message == WM_RBUTTONDOWN && log.pollRight) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -48,6 +48,7 @@ struct HookLog {
   struct Mouse {
     unsigned message;
     platform::Point pt;
+    std::uint64_t change = 0;  // the event's entry in the kept button changes
   };
   struct Key {
     int vk;
