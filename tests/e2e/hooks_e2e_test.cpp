@@ -146,6 +146,35 @@ TEST_F(HooksOnX, InjectedRightClickForTheApplicationPassesUnclassified) {
   DestroyWindow(injector);
 }
 
+// Right + Left made right-first: the left press during the gesture window
+// makes the trigger, and neither button reaches the application.
+TEST_F(HooksOnX, RightThenLeftIsRightPlusLeft) {
+  s.user->button(3, true);
+  s.user->button(1, true);
+  s.user->button(1, false);
+  s.user->button(3, false);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerRightLeft); }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonPress, 1), 1u) << "only the sentinel's left click reached the application";
+}
+
+// The limit of the desktop: a passive grab of the right button does not
+// activate while another button is down, so a right press made while the
+// left is held is the application's, and Right + Left works right-first only.
+TEST_F(HooksOnX, LeftThenRightGoesToTheApplication) {
+  s.user->button(1, true);
+  s.user->button(3, true);
+  s.user->button(3, false);
+  s.user->button(1, false);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 1) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_TRUE(w.got.empty()) << "the library saw nothing of it";
+}
+
 TEST_F(HooksOnX, ARunningToolTakesKeysMovesAndClicks) {
   state(2);  // the pen runs
   ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));
