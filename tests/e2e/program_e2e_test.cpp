@@ -59,10 +59,10 @@ bool AnswerTheBoxUntilItEnds(xtest_env::User& user, xtest_env::Child& program, c
 
 class Desktop {
  public:
-  explicit Desktop(bool compositor) {
+  explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr) {
     if (!server.ok()) return;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
       if (!comp->ok()) return;
     }
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
@@ -170,12 +170,20 @@ TEST(ProgramOnX, AKilledProgramLeavesNoGrabBehind) {
   EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
 }
 
-class Road : public ::testing::TestWithParam<bool> {};
+// The presentation a road runs in: no compositing manager, or one of them.
+struct Presentation {
+  const char* name;
+  bool compositor;
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
+};
+void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
+
+class Road : public ::testing::TestWithParam<Presentation> {};
 
 // With the default settings: a long right click calls up the toolbar with
 // the pen, its first button, under the pointer.
 TEST_P(Road, OneGestureFromTriggerToStroke) {
-  Desktop d(GetParam());
+  Desktop d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
   xtest_env::Child child;
@@ -230,7 +238,9 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Road,
+                         ::testing::Values(Presentation{"NoCompositor", false}, Presentation{"Compositor", true},
+                                           Presentation{"Picom", true, xtest_env::CompositorKind::Picom}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Presentation {
   const char* name;
   bool compositor;
   bool sharedMemory = true;  // false: the server offers no MIT-SHM
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
 };
 void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
 
@@ -43,8 +44,9 @@ class Screen : public ::testing::TestWithParam<Presentation> {
     ASSERT_TRUE(dc);
     gdi::FillRect(*dc, r, gdi::CreateSolidBrush(Ref(rgb)));
   }
-  Session s{GetParam().compositor, GetParam().sharedMemory ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{"-extension", "MIT-SHM"}};
+  Session s{GetParam().compositor,
+            GetParam().sharedMemory ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"},
+            GetParam().kind};
 };
 
 TEST_P(Screen, RectangleShowsOverTheApplicationAndReadsBack) {
@@ -180,7 +182,8 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
 INSTANTIATE_TEST_SUITE_P(Presentations, Screen,
                          ::testing::Values(Presentation{"RootWindow", false}, Presentation{"Overlay", true},
                                            Presentation{"RootWindowWithoutSharedMemory", false, false},
-                                           Presentation{"OverlayWithoutSharedMemory", true, false}),
+                                           Presentation{"OverlayWithoutSharedMemory", true, false},
+                                           Presentation{"OverlayUnderPicom", true, true, xtest_env::CompositorKind::Picom}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Overlay-only behaviour.
@@ -211,8 +214,10 @@ TEST(ScreenCompositor, OverlayGoesWhenTheCompositorExits) {
 // Another program maps or raises a window after a stroke: the overlay goes
 // back above it and the stroke stays in sight. A window of this process
 // (a dialog or message box of ours, known by its _NET_WM_PID) stays above.
-TEST(ScreenCompositor, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
-  Session s(true);
+class Stacking : public ::testing::TestWithParam<xtest_env::CompositorKind> {};
+
+TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
+  Session s(true, {}, GetParam());
   ASSERT_TRUE(s.ok());
   auto dc = user::GetDC(0);
   gdi::FillRect(*dc, {150, 150, 200, 200}, gdi::CreateSolidBrush(Ref(kRed)));
@@ -242,6 +247,10 @@ TEST(ScreenCompositor, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
   EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kBlue; }, pumpBoth))
       << "our own dialog lies above the ink";
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Stacking,
+                         ::testing::Values(xtest_env::CompositorKind::Xcompmgr, xtest_env::CompositorKind::Picom),
+                         [](const auto& info) { return std::string(xtest_env::NameOf(info.param)); });
 
 }  // namespace
 }  // namespace x11_tests

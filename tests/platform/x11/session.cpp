@@ -77,10 +77,11 @@ std::vector<HookLog::Key> HookLog::keysCopy() {
   return keys;
 }
 
-Session::Session(bool withCompositor, const std::vector<std::string>& serverArgs) : server(serverArgs) {
+Session::Session(bool withCompositor, const std::vector<std::string>& serverArgs, xtest_env::CompositorKind kind)
+    : server(serverArgs) {
   if (!server.ok()) return;
   if (withCompositor) {
-    compositor = std::make_unique<xtest_env::Compositor>(server.name());
+    compositor = std::make_unique<xtest_env::Compositor>(server.name(), kind);
     if (!compositor->ok()) return;
   }
   app = std::make_unique<xtest_env::TestApp>(server.name(), kAppRect.left, kAppRect.top, kAppRect.width(),
