@@ -54,6 +54,40 @@ void PumpUntil(x11_tests::Session& s, Clock::time_point until) {
   }
 }
 
+// A burst of 1,000 right clicks in one second; then how long until the
+// program is idle again: over 100 ms no more CPU than pumping alone takes
+// (with a margin of 2 ms), and nothing newly classified.
+void Burst(x11_tests::Session& s, std::map<unsigned, int>& posted, double idlePer100, int round) {
+  posted.clear();
+  const auto burst = Clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    const auto at = burst + std::chrono::microseconds(1000 * i);
+    while (Clock::now() < at) std::this_thread::sleep_for(100us);
+    s.user->click(3);
+    if (i % 20 == 0) s.pump();
+  }
+  const auto end = Clock::now();
+  double settled = -1;
+  int lastCount = -1;
+  while (Clock::now() - end < 30s) {
+    int count = 0;
+    for (const auto& [code, n] : posted) count += n;
+    const double c = CpuMs();
+    PumpUntil(s, Clock::now() + 100ms);
+    int after = 0;
+    for (const auto& [code, n] : posted) after += n;
+    if (CpuMs() - c < idlePer100 + 2 && after == count && count == lastCount) {
+      settled = std::chrono::duration<double>(Clock::now() - 100ms - end).count();
+      break;
+    }
+    lastCount = after;
+  }
+  std::printf("burst %d of 1000 right clicks in %.2f s: idle again %.2f s after its end (goal within 1 s); classified:",
+              round, std::chrono::duration<double>(end - burst).count(), settled);
+  for (const auto& [code, n] : posted) std::printf(" %u x %d", code, n);
+  std::printf(" (two clicks within a window are a double click, 153)\n");
+}
+
 }  // namespace
 
 int main() {
@@ -102,41 +136,10 @@ int main() {
               "  the application (the whole process, with the user and the application: %.1f ms in all)\n",
               (inputClicks - inputIdle) / kClicks, reached, kClicks, clicks);
 
-  // The burst.
-  posted.clear();
+  // The burst, twice: the memory the first one leaves must not grow with the second.
   const long rss0 = RssKb();
-  const auto burst = Clock::now();
-  for (int i = 0; i < 1000; ++i) {
-    const auto at = burst + std::chrono::microseconds(1000 * i);
-    while (Clock::now() < at) std::this_thread::sleep_for(100us);
-    s.user->click(3);
-    if (i % 20 == 0) s.pump();
-  }
-  const auto end = Clock::now();
-  // Idle again: over 100 ms, no more CPU than pumping alone takes (with a
-  // margin of 2 ms) and nothing newly classified.
-  const double idlePer100 = idle / (kClicks * 7.0);
-  double settled = -1;
-  int lastCount = -1;
-  while (Clock::now() - end < 30s) {
-    int count = 0;
-    for (const auto& [code, n] : posted) count += n;
-    const double c = CpuMs();
-    PumpUntil(s, Clock::now() + 100ms);
-    int after = 0;
-    for (const auto& [code, n] : posted) after += n;
-    if (CpuMs() - c < idlePer100 + 2 && after == count && count == lastCount) {
-      settled = std::chrono::duration<double>(Clock::now() - 100ms - end).count();
-      break;
-    }
-    lastCount = after;
-  }
-  std::printf("burst of 1000 right clicks in %.2f s: idle again %.2f s after its end (goal within 1 s)\n",
-              std::chrono::duration<double>(end - burst).count(), settled);
-  std::printf("  classified:");
-  for (const auto& [code, n] : posted) std::printf(" %u x %d", code, n);
-  std::printf("  (two clicks within a window are a double click, 153)\n");
-  std::printf("  memory: %ld kB before, %ld kB after (goal flat)\n", rss0, RssKb());
+  for (int round = 1; round <= 2; ++round) Burst(s, posted, idle / (kClicks * 7.0), round);
+  std::printf("memory: %ld kB before the bursts, %ld kB after both (goal flat)\n", rss0, RssKb());
   REMOVEHOOKS();
   return 0;
 }

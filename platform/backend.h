@@ -88,8 +88,8 @@ class Backend {
 
   // Input: whether a button or key is down now, injection, and the hook owner's interest.
   virtual bool keyDown(int vk) = 0;
-  // The recent changes of the two buttons, oldest first (the last few
-  // hundred), and a wait until one after `afterSeq` is known or the clock
+  // The recent changes of the two buttons, oldest first (a bounded number:
+  // the last few hundred or thousand), and a wait until one after `afterSeq` is known or the clock
   // reaches `until`. Without a history the wait sleeps to `until`.
   virtual std::vector<ButtonChange> buttonChanges() { return {}; }
   virtual void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);

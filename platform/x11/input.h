@@ -128,12 +128,13 @@ class Input {
 
   // The recent button changes, kept by the state thread with the server's
   // time of each, so that the grab thread can find the change of the event
-  // it offers. Bounded: memory stays flat however much input comes.
+  // it offers, even one it comes to late. Bounded: memory stays flat however
+  // much input comes.
   struct KeptChange {
     ButtonChange change;
     std::uint32_t serverTime;
   };
-  static constexpr std::size_t kKeptChanges = 512;
+  static constexpr std::size_t kKeptChanges = 2048;  // a second of a burst of 1,000 clicks
   mutable std::mutex changesLock_;
   std::condition_variable changed_;
   std::deque<KeptChange> changes_;
