@@ -196,16 +196,21 @@ void Input::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
 
 // The change an event offered to the hooks stands for: the next one of its
 // button and direction at its server time. Events come in order, so the
-// search starts after the change found last.
+// search starts after the change found last. The state thread may not have
+// counted it yet (a press and its release within one millisecond pass the
+// wait for the raw events together): it is waited for a little.
 bool Input::findChange(int vk, bool down, std::uint32_t serverTime, std::uint64_t& seq, std::uint32_t& time) {
-  std::lock_guard g(changesLock_);
-  for (const KeptChange& k : changes_) {
-    if (k.change.seq <= matched_ || k.change.vk != vk || k.change.down != down || k.serverTime != serverTime) continue;
-    matched_ = seq = k.change.seq;
-    time = k.change.time;
-    return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  std::unique_lock g(changesLock_);
+  for (;;) {
+    for (const KeptChange& k : changes_) {
+      if (k.change.seq <= matched_ || k.change.vk != vk || k.change.down != down || k.serverTime != serverTime) continue;
+      matched_ = seq = k.change.seq;
+      time = k.change.time;
+      return true;
+    }
+    if (changed_.wait_until(g, deadline) == std::cv_status::timeout) return false;
   }
-  return false;
 }
 
 // The program stopped handling its messages: give the desktop back.
