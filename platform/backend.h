@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 namespace platform::user {
 struct CursorImage;
+struct FieldDialog;
 }
 
 namespace platform {
@@ -48,6 +50,17 @@ struct ButtonChange {
   bool down = false;
 };
 
+// A time of the local day.
+struct TimeOfDay {
+  int hour = 0;  // 0..23
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+// The local time of day now, from the system's real-time clock.
+TimeOfDay SystemTimeOfDay();
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -62,6 +75,10 @@ class Backend {
   virtual void mmTimersChanged() {}
   // Whether a new multimedia timer may be made (a test may refuse them).
   virtual bool timerEventsAvailable() { return true; }
+  // Whether a new window timer may be made (a test may refuse them).
+  virtual bool windowTimersAvailable() { return true; }
+  // The local time of day.
+  virtual TimeOfDay timeOfDay() { return SystemTimeOfDay(); }
 
   // The screen as one colour surface, and repainting every window on it.
   virtual gdi::Surface* screen() = 0;
@@ -125,6 +142,10 @@ class Backend {
   virtual bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                               std::string& path) = 0;
   virtual void help(const std::string& file, unsigned command) = 0;
+  // The one-field dialog (user::RunFieldDialog), its field known by `field`;
+  // and closing the open one as Esc does.
+  virtual std::optional<std::string> fieldDialog(const user::FieldDialog&, user::Hwnd /*field*/) { return {}; }
+  virtual void endFieldDialog() {}
   virtual void trace(const std::string& line) = 0;
 
   // A name of this desktop that tells it from others of the same user (the X display).

@@ -209,9 +209,12 @@ bool X11Desktop::windowFrame(user::Hwnd hwnd, Rect& frame) {
     if (h == hwnd) w = xw;
   if (w == None) return false;
   // The frame is the window manager's window around the client: the ancestor
-  // that is a child of the root window.
+  // that is a child of the root window. A window that is not on view
+  // (iconic, withdrawn) has no frame to capture.
   const Window root = DefaultRootWindow(dpy_);
   ErrorTrap trap(dpy_);
+  XWindowAttributes client;
+  if (!XGetWindowAttributes(dpy_, w, &client) || client.map_state != IsViewable) return false;
   for (;;) {
     Window r = None, parent = None, *children = nullptr;
     unsigned n = 0;
@@ -221,7 +224,7 @@ bool X11Desktop::windowFrame(user::Hwnd hwnd, Rect& frame) {
     w = parent;
   }
   XWindowAttributes a;
-  if (!XGetWindowAttributes(dpy_, w, &a) || trap.code() != Success) return false;
+  if (!XGetWindowAttributes(dpy_, w, &a) || trap.code() != Success || a.map_state != IsViewable) return false;
   frame = {a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
   return true;
 }
@@ -248,6 +251,12 @@ bool X11Desktop::openFileDialog(user::Hwnd owner, const std::string& title, cons
 }
 
 void X11Desktop::help(const std::string& file, unsigned command) { OpenHelp(file, command); }
+
+std::optional<std::string> X11Desktop::fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) {
+  return ShowFieldDialog(dialog, field);
+}
+
+void X11Desktop::endFieldDialog() { EndFieldDialog(); }
 void X11Desktop::trace(const std::string& line) { TraceToConsole(line); }
 
 std::string X11Desktop::desktopName() {

@@ -82,6 +82,8 @@ class X11Desktop final : public Backend {
   bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                       std::string& path) override;
   void help(const std::string& file, unsigned command) override;
+  std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
+  void endFieldDialog() override;
   void trace(const std::string& line) override;
   std::string platformCheck() override;
   std::string desktopName() override;
