@@ -99,14 +99,6 @@ TEST(ProgramOnX, AKilledProgramLeavesNoGrabBehind) {
   EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
 }
 
-// The presentation a road runs in: no compositing manager, or one of them.
-struct Presentation {
-  const char* name;
-  bool compositor;
-  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
-};
-void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
-
 class Road : public ::testing::TestWithParam<Presentation> {};
 
 // With the default settings: a long right click calls up the toolbar with
@@ -167,9 +159,6 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Road,
-                         ::testing::Values(Presentation{"NoCompositor", false}, Presentation{"Compositor", true},
-                                           Presentation{"Picom", true, xtest_env::CompositorKind::Picom}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "xenv.h"
@@ -100,5 +103,17 @@ class Desktop {
   std::unique_ptr<xtest_env::User> user;
   bool ok = false;
 };
+
+// The presentations the program's scenarios run in: no compositing manager,
+// xcompmgr, and picom.
+struct Presentation {
+  const char* name;
+  bool compositor;
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
+};
+inline void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
+inline const Presentation kPresentations[] = {
+    {"NoCompositor", false}, {"Compositor", true}, {"Picom", true, xtest_env::CompositorKind::Picom}};
+inline std::string PresentationName(const ::testing::TestParamInfo<Presentation>& info) { return info.param.name; }
 
 }  // namespace program_env
