@@ -146,6 +146,24 @@ TEST_F(HooksOnX, InjectedRightClickForTheApplicationPassesUnclassified) {
   DestroyWindow(injector);
 }
 
+// A burst of fast clicks, then a long press: each click is classified as it
+// was made (two within a window are a double click) and the long press is
+// its own, not credited to a click of the burst.
+TEST_F(HooksOnX, ABurstOfClicksThenALongPressAreClassifiedAsMade) {
+  for (int i = 0; i < 20; ++i) s.user->click(3);
+  holdRight(1200);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerLongClick); }));
+  sentinelClick();
+  std::vector<unsigned> triggers;
+  for (const auto& [m, c] : w.got)
+    if (m == ptrhooks::UM_HOOKEVENT) triggers.push_back(c);
+  std::vector<unsigned> want(10, ptrhooks::kTriggerDoubleClick);
+  want.push_back(ptrhooks::kTriggerLongClick);
+  EXPECT_EQ(triggers, want);
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+}
+
 // Right + Left made right-first: the left press during the gesture window
 // makes the trigger, and neither button reaches the application.
 TEST_F(HooksOnX, RightThenLeftIsRightPlusLeft) {
