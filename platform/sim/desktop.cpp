@@ -538,6 +538,7 @@ int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& 
     answer = (style & 0xF) == 0x4 ? 6 : 1;  // Yes for Yes/No boxes, else OK
   }
   boxes_.push_back({owner, text, caption, style, answer});
+  if (whileBoxShown) whileBoxShown(boxes_.back());
   return answer;
 }
 

@@ -109,6 +109,8 @@ class Desktop final : public Backend {
   // ---- services with a face ----
   void answerNextBox(int button);  // queued answers; without one the first button is chosen
   const std::vector<ShownBox>& boxes() const { return boxes_; }
+  // Called while each box is up, as the presenter would act then.
+  std::function<void(const ShownBox&)> whileBoxShown;
   const std::vector<unsigned>& beeps() const { return beeps_; }
   void answerNextFileDialog(const std::string& path);  // empty: cancel
   // What the presenter types into the field dialogs, one entry per OK, in

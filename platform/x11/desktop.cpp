@@ -40,6 +40,7 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
 }
 
 X11Desktop::~X11Desktop() {
+  SetConnectionLostHandler(nullptr, nullptr);
   mmTimers_.reset();
   mainIcon_.reset();
   // The input threads run hooks, which call back into this object: they stop
@@ -60,7 +61,17 @@ X11Desktop::~X11Desktop() {
 
 int X11Desktop::run() {
   loop_->attachToQt();
-  return QCoreApplication::exec();
+  inLoop_ = true;
+  const int code = QCoreApplication::exec();
+  inLoop_ = false;
+  return code;
+}
+
+void X11Desktop::onConnectionLost(std::function<void()> lost) {
+  if (lost)
+    SetConnectionLostHandler(std::move(lost), [this] { return inLoop_.load(); });
+  else
+    SetConnectionLostHandler(nullptr, nullptr);
 }
 
 void X11Desktop::processEvents(int ms) { loop_->waitAndServe(ms); }
@@ -265,7 +276,7 @@ std::string X11Desktop::desktopName() {
 }
 
 void X11Desktop::mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string& caption) {
-  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>();
+  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>(dpy_);
   mainIcon_->set(hwnd, iconic, caption);
 }
 
@@ -276,11 +287,12 @@ std::string X11Desktop::failure() const {
 }
 
 std::string X11Desktop::platformCheck() {
+  if (!ok_) return failure();
   // While our own passive grab is armed, a probe would find it and report it.
   const bool armed = input_ && input_->applied() == HookInterest::RightButton;
   std::string text = CheckPlatform(displayName_, !armed);
-  if (input_ && input_->rightButtonRefused() && text.find("BadAccess") == std::string::npos)
-    text += std::string(text.empty() ? "" : "\n") + "Another program holds the right mouse button (BadAccess on its grab).";
+  if (input_ && input_->rightButtonRefused() && text.find(kRightButtonHeld) == std::string::npos)
+    text += std::string(text.empty() ? "" : "\n") + kRightButtonHeld;
   return text;
 }
 

@@ -63,6 +63,10 @@ int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string&
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // What the box says also goes to standard error, on one line, so that a
+  // program started from a terminal or a session log keeps it.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), Text(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString().c_str());
+  std::fflush(stderr);
   switch (box.exec()) {
     case QMessageBox::Yes: return user::IDYES;
     case QMessageBox::No: return user::IDNO;
