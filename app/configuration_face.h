@@ -92,11 +92,14 @@ class ConfigurationFace {
   virtual void SetEnabled(bool enabled) = 0;                         // the whole window
   virtual void RepaintToolList() = 0;  // a trigger changed: the lines' marks follow
   virtual void ShowAbout() = 0;        // the About dialog, modal over the screen
+  // The slide lists 104 and 108: selects line (-1: none, clearing the
+  // list's selection), and moves the focus to a control.
+  virtual void SelectListLine(int id, int line) = 0;
+  virtual void FocusControl(int id) = 0;
   // The trigger list (111) shows this line; nothing is told of the change.
   virtual void SetTriggerLine(int line) = 0;
   // A slide list (104 or 108): its lines and its one selected line (-1: none).
   virtual void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) = 0;
-  virtual void SelectSlideLine(int id, int line) = 0;  // -1: none selected
   // The tool list's current line (the one last clicked), -1 when none; and
   // turning one line's selection over, nothing told.
   virtual int CurrentToolLine() const = 0;

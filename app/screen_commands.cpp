@@ -21,15 +21,6 @@ namespace files = platform::files;
 
 namespace {
 
-enum : unsigned {
-  kDeleteButton = 102,
-  kDefaultsButton = 103,
-  kCapturedList = 104,
-  kHelpButton = 106,
-  kShowList = 108,
-  kToolList = 109,
-};
-
 // The longest sound path each place keeps when it is read back: a tool's
 // text as the settings file gives it back, and a slide record's field.
 constexpr std::size_t kToolSoundLength = kTextReadCapacity - 1;
@@ -79,14 +70,13 @@ void Frame::BindScreenCommands(user::MessageTable& table) {
     if (Code(w) == LBN_DBLCLK) ToolListDoubleClick();
     return user::LResult{0};
   });
-  table.onCommand(kCapturedList, [this](user::Hwnd, user::WParam w, user::LParam) {
-    if (Code(w) == LBN_DBLCLK) SlideListDoubleClick(true);
-    return user::LResult{0};
-  });
-  table.onCommand(kShowList, [this](user::Hwnd, user::WParam w, user::LParam) {
-    if (Code(w) == LBN_DBLCLK) SlideListDoubleClick(false);
-    return user::LResult{0};
-  });
+  for (const unsigned list : {kCapturedList, kShowList}) {
+    table.onCommand(list, [this, list](user::Hwnd, user::WParam w, user::LParam) {
+      if (Code(w) == LBN_SETFOCUS) SlideListFocused(list);
+      if (Code(w) == LBN_DBLCLK) SlideListDoubleClick(list == kCapturedList);
+      return user::LResult{0};
+    });
+  }
 }
 
 // ---- dialogs and the end of the program ---------------------------------------
@@ -117,18 +107,18 @@ void Frame::Defaults() {
   // The slide arrangement on the screen is not confirmed yet; it is taken
   // over first, or the refill below would bring back the store's old one.
   ReadScreen();
+  // The reset refills the screen (RefreshConfigurationScreen).
   ResetSettings(Config, Tables, {ScreenWidth, ScreenHeight, Monochrome}, tell());
   if (Strip) Strip->Location = Config.Location;
-  FillScreen();
   if (!Screen.CapturedNames.empty()) {
-    Configuration->SelectSlideLine(kCapturedList, 0);
-    Configuration->SelectSlideLine(kShowList, -1);
+    Configuration->SelectListLine(static_cast<int>(kCapturedList), 0);
+    Configuration->SelectListLine(static_cast<int>(kShowList), -1);
   } else if (Screen.ShowNames.empty()) {
-    Configuration->SelectSlideLine(kCapturedList, -1);
-    Configuration->SelectSlideLine(kShowList, -1);
+    Configuration->SelectListLine(static_cast<int>(kCapturedList), -1);
+    Configuration->SelectListLine(static_cast<int>(kShowList), -1);
   } else {
-    Configuration->SelectSlideLine(kShowList, 0);
-    Configuration->SelectSlideLine(kCapturedList, -1);
+    Configuration->SelectListLine(static_cast<int>(kShowList), 0);
+    Configuration->SelectListLine(static_cast<int>(kCapturedList), -1);
   }
   UpdateControlStates();
   ReportState();
@@ -167,7 +157,7 @@ void Frame::DeleteSlide() {
     }
     names.erase(names.begin() + line);
     const int next = line < static_cast<int>(names.size()) ? line : static_cast<int>(names.size()) - 1;
-    if (Configuration) Configuration->SetSlideLines(captured ? kCapturedList : kShowList, names, next);
+    if (Configuration) Configuration->SetSlideLines(static_cast<int>(captured ? kCapturedList : kShowList), names, next);
   });
 }
 

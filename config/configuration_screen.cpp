@@ -427,6 +427,18 @@ void ConfigurationScreen::SetControlText(int id, const std::string& text) {
 
 void ConfigurationScreen::SetEnabled(bool enabled) { impl_->dialog->setEnabled(enabled); }
 
+void ConfigurationScreen::SelectListLine(int id, int line) {
+  Impl& s = *impl_;
+  QListWidget* list = id == kCapturedList ? s.captured : id == kShowList ? s.show : nullptr;
+  if (!list) return;
+  const QSignalBlocker block(list);
+  SelectOnly(*list, line);
+}
+
+void ConfigurationScreen::FocusControl(int id) {
+  if (QWidget* control = Control(id)) control->setFocus(Qt::OtherFocusReason);
+}
+
 QDialog* ConfigurationScreen::Dialog() const { return impl_->dialog.get(); }
 
 QWidget* ConfigurationScreen::Control(int id) const {
@@ -459,14 +471,6 @@ void ConfigurationScreen::SetSlideLines(int id, const std::vector<std::string>& 
   list->clear();
   for (const std::string& name : lines) list->addItem(MakeItem(name));
   SelectOnly(*list, selected);
-}
-
-void ConfigurationScreen::SelectSlideLine(int id, int line) {
-  Impl& s = *impl_;
-  DndListBox* list = id == kCapturedList ? s.captured : id == kShowList ? s.show : nullptr;
-  if (!list) return;
-  const QSignalBlocker blocker(list);
-  SelectOnly(*list, line);
 }
 
 int ConfigurationScreen::CurrentToolLine() const {

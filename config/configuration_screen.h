@@ -70,10 +70,12 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   void RepaintToolList() override;
   // Opens the About dialog, modal over the screen, and returns at once.
   void ShowAbout() override;
+  // Neither tells the main window: the program made the change.
+  void SelectListLine(int id, int line) override;
+  void FocusControl(int id) override;
 
   void SetTriggerLine(int line) override;
   void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) override;
-  void SelectSlideLine(int id, int line) override;
   int CurrentToolLine() const override;
   void InvertToolLine(int line) override;
   bool EditToolDialog(const app::ToolDialogData& data) override;

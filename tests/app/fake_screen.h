@@ -33,9 +33,12 @@ class FakeScreen : public ConfigurationFace {
   }
   void SetSlideLines(int id, const std::vector<std::string>& lines, int selected) override {
     (id == 104 ? record.CapturedNames : record.ShowNames) = lines;
-    SelectSlideLine(id, selected);
+    SelectListLine(id, selected);
   }
-  void SelectSlideLine(int id, int line) override { (id == 104 ? record.CapturedSelection : record.ShowSelection) = line; }
+  void SelectListLine(int id, int line) override {
+    (id == 104 ? record.CapturedSelection : record.ShowSelection) = line;
+  }
+  void FocusControl(int id) override { focus.push_back(id); }
   int CurrentToolLine() const override { return currentToolLine; }
   void InvertToolLine(int line) override {
     if (!record.ToolSelection.erase(line)) record.ToolSelection.insert(line);
@@ -56,6 +59,7 @@ class FakeScreen : public ConfigurationFace {
   int triggerLine = -2, currentToolLine = -1, dialogsEnded = 0;
   bool shown = false, controlsEnabled = false, enabled = true;
   int toolListRepaints = 0, abouts = 0;
+  std::vector<int> focus;  // the controls given the focus, in order
   ScreenRecord record;
   std::map<int, std::string> texts;
 };
