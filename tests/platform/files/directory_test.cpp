@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NameWithoutWildcards", EntryType::File, "A.BMP", {"a.bmp"}},
         ListCase{"NothingMatches", EntryType::File, "*.wav", {}},
         ListCase{"Subdirectories", EntryType::Directory, "*", {"Slides", "linked", "talks", "x.bmp"}},
-        ListCase{"SubdirectoriesMatchingPattern", EntryType::Directory, "*.BMP", {"x.bmp"}}),
+        ListCase{"SubdirectoriesMatchingPattern", EntryType::Directory, "*.BMP", {"x.bmp"}},
+        ListCase{"RealSubdirectoriesLeaveLinksOut", EntryType::RealDirectory, "*", {"Slides", "talks", "x.bmp"}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST(ListDirectory, DirectoryThatCannotBeReadIsEmpty) {

@@ -98,9 +98,25 @@ TEST_F(Screen, MessageBoxesAreAnsweredAsScriptedAndRecorded) {
   desk.answerNextFileDialog("/tmp/a.wav");
   ASSERT_TRUE(GetOpenFileName(0, "Sound", "Wave files|*.wav", path));
   EXPECT_EQ(path, "/tmp/a.wav");
-  WinHelp("/x/Orvantix.html", HELP_INDEX);
+  // A full request is recorded as asked; the answer replaces its path.
+  OpenFileName request{7, "Orvanta", "Wave Files|*.wav", "wav", "/usr/share/sounds", "/x/old.wav", true};
+  desk.answerNextFileDialog("/x/new.wav");
+  ASSERT_TRUE(GetOpenFileName(request));
+  EXPECT_EQ(request.path, "/x/new.wav");
+  ASSERT_EQ(desk.fileDialogs().size(), 3u);
+  EXPECT_EQ(desk.fileDialogs()[2].path, "/x/old.wav");
+  EXPECT_EQ(desk.fileDialogs()[2].initialDir, "/usr/share/sounds");
+  EXPECT_EQ(desk.fileDialogs()[2].defaultExt, "wav");
+  EXPECT_EQ(desk.fileDialogs()[2].owner, 7u);
+  // Retry/Cancel boxes are cancelled unless scripted.
+  EXPECT_EQ(MessageBox(0, "x.bmp could not be deleted.", "Orvanta", MB_RETRYCANCEL), IDCANCEL);
+  EXPECT_TRUE(WinHelp("/x/Orvantix.html", HELP_INDEX));
+  desk.setHelpOpens(false);
+  EXPECT_FALSE(WinHelp("/x/Orvantix.html", HELP_INDEX)) << "scripted: no viewer";
+  EXPECT_TRUE(WinHelp("/x/Orvantix.html", HELP_QUIT));
+  desk.setHelpOpens(true);
   TraceLine("1 2");
-  ASSERT_EQ(desk.helpCalls().size(), 1u);
+  ASSERT_EQ(desk.helpCalls().size(), 3u);
   EXPECT_EQ(desk.traceLines(), (std::vector<std::string>{"1 2"}));
 }
 

@@ -6,15 +6,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QVariant>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "platform/user/dialogs.h"
 #include "platform/x11/faces.h"
+#include "support/temp_dir.h"
 
 namespace x11_tests {
 namespace {
@@ -85,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"YesNoQuestion", MB_YESNO | MB_ICONQUESTION, QMessageBox::Question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No, IDNO},
                       BoxCase{"YesNoAsterisk", MB_YESNO | MB_ICONASTERISK, QMessageBox::Information,
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, IDYES}),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, IDYES},
+                      BoxCase{"RetryCancelRetry", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
+                              QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, IDRETRY},
+                      BoxCase{"RetryCancelCancel", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
+                              QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel, IDCANCEL}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A box opens over the face of the window that owns it while that face is
@@ -112,6 +119,75 @@ TEST(MessageBoxOwner, OpensOverTheShownFaceOfItsOwner) {
     EXPECT_EQ(platform::x11::ShowMessageBox(row.owner, "text", "Orvanta", MB_OK), IDOK);
     EXPECT_EQ(parent, row.over ? &face : nullptr);
   }
+}
+
+// While a modal dialog of ours is up, a box opens over it, whoever owns it:
+// over the face below, it would open behind the dialog.
+TEST(MessageBoxOwner, OpensOverAModalDialogThatIsUp) {
+  OffscreenQt qt;
+  QDialog face;
+  face.setProperty(kFaceProperty, QVariant::fromValue<qulonglong>(5));
+  face.show();
+  QDialog modal(&face);
+  modal.setModal(true);
+  modal.show();
+  for (const Hwnd owner : {Hwnd{0}, Hwnd{5}}) {
+    QWidget* parent = nullptr;
+    WhenTheBoxIsUp([&](QMessageBox& box) {
+      parent = box.parentWidget();
+      box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(platform::x11::ShowMessageBox(owner, "text", "Orvanta", MB_OK), IDOK);
+    EXPECT_EQ(parent, &modal) << owner;
+  }
+}
+
+// The open-file dialog opens where it is asked, with its filter, its
+// default extension and the field's text; the file chosen comes back.
+TEST(OpenFileFace, TakesTheRequestAndGivesBackTheChosenFile) {
+  OffscreenQt qt;
+  orvanta::testing::TempDir dir;
+  std::ofstream(dir.path() + "/bell.wav") << "RIFF";
+  OpenFileName request{0, "Orvanta", "Wave Files|*.wav", "wav", dir.path(), dir.path() + "/bell.wav", true};
+  QString directory, suffix, title;
+  QStringList filters;
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  QStringList selected;
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&, poll] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d) {
+      QTimer::singleShot(10, *poll);
+      return;
+    }
+    directory = d->directory().absolutePath();
+    suffix = d->defaultSuffix();
+    title = d->windowTitle();
+    filters = d->nameFilters();
+    mode = d->fileMode();
+    selected = d->selectedFiles();
+    QMetaObject::invokeMethod(d, "accept");
+    *poll = nullptr;
+  };
+  QTimer::singleShot(0, *poll);
+  ASSERT_TRUE(platform::x11::ShowOpenFileDialog(request));
+  EXPECT_EQ(directory.toStdString(), dir.path());
+  EXPECT_EQ(suffix.toStdString(), "wav");
+  EXPECT_EQ(title.toStdString(), "Orvanta");
+  EXPECT_EQ(filters, QStringList{QStringLiteral("Wave Files (*.wav)")});
+  EXPECT_EQ(mode, QFileDialog::ExistingFile);
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0].toStdString(), dir.path() + "/bell.wav");
+  EXPECT_EQ(request.path, dir.path() + "/bell.wav");
+}
+
+TEST(HelpFace, AMissingPageIsReportedAndQuittingAlwaysSucceeds) {
+  OffscreenQt qt;
+  orvanta::testing::TempDir dir;
+  EXPECT_FALSE(platform::x11::OpenHelp(dir.path() + "/Orvantix.html", HELP_INDEX));
+  EXPECT_FALSE(platform::x11::OpenHelp("", HELP_INDEX));
+  EXPECT_FALSE(platform::x11::OpenHelp(dir.path(), HELP_INDEX)) << "a directory is no page";
+  EXPECT_TRUE(platform::x11::OpenHelp(dir.path() + "/Orvantix.html", HELP_QUIT));
 }
 
 }  // namespace
