@@ -5,6 +5,8 @@
 //   step NAME          a new step; its screenshot is OUT/NAME.png
 //   move X Y | down B | up B | click B | hold B MS | wait MS
 //                      input (B: 1 left, 3 right)
+//   key NAME           a key stroke: a keysym name ("Escape", "c"), with
+//                      "alt+" for Alt held around it
 //   shot               the screenshot of the step, with the pointer drawn in
 //                      from the cursor image the server reports
 //   expect color X Y RRGGBB            the pixel at (X, Y) has that colour
@@ -27,6 +29,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <chrono>
@@ -226,6 +229,16 @@ int main(int argc, char** argv) {
       XFlush(dpy);
       Sleep(b);
       XTestFakeButtonEvent(dpy, static_cast<unsigned>(a), False, CurrentTime);
+    } else if (std::string name; cmd == "key" && in >> name) {
+      const bool alt = name.rfind("alt+", 0) == 0;
+      const KeySym sym = XStringToKeysym(name.substr(alt ? 4 : 0).c_str());
+      const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
+      read = code != 0;
+      const KeyCode altCode = XKeysymToKeycode(dpy, XK_Alt_L);
+      if (read && alt) XTestFakeKeyEvent(dpy, altCode, True, CurrentTime);
+      if (read) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+      if (read) XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+      if (read && alt) XTestFakeKeyEvent(dpy, altCode, False, CurrentTime);
     } else if (cmd == "wait" && in >> a) {
       XFlush(dpy);
       Sleep(a);
