@@ -41,10 +41,10 @@ struct Bmp {
   }
 };
 
-class CaptureOnX : public ::testing::TestWithParam<bool> {
+class CaptureOnX : public ::testing::TestWithParam<Presentation> {
  protected:
   void startWith(int tool) {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name(), Program::Portable);
     program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
@@ -75,7 +75,15 @@ class CaptureOnX : public ::testing::TestWithParam<bool> {
 
 TEST_P(CaptureOnX, CaptureScreenSavesTheScreenUnderTheTypedName) {
   startWith(56);
-  const auto screen = desk->user->pixels(0, 0, 640, 480);
+  // The screen as it is once a compositor has shown every window.
+  ASSERT_TRUE(desk->waitFor([&] { return desk->user->pixel(200, 200) == kGreen; }));
+  std::vector<unsigned long> screen = desk->user->pixels(0, 0, 640, 480);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const auto again = desk->user->pixels(0, 0, 640, 480);
+    if (again == screen) break;
+    screen = again;
+  }
   shortRightClick(300, 200);
   ASSERT_TRUE(desk->waitFor([&] { return dialogShown(); })) << "the name dialog";
   std::this_thread::sleep_for(200ms);
@@ -138,7 +146,6 @@ TEST_P(CaptureOnX, CaptureWindowWithoutAWindowManagerSaysSo) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, CaptureOnX, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, CaptureOnX, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace
