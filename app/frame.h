@@ -170,26 +170,31 @@ class Frame {
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
   std::unique_ptr<tools::Covers> CoverTools;
+  std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
 
  private:
   // Stops start-up when an end was asked for, saving what was read.
   bool EndDuringStart();
+  // Tells the hook library the program is idle, whatever its state: while a
+  // box or dialog of ours is up, its keys and clicks must reach it.
+  void ReportIdle();
   // Saves the settings; a failure is told on LogLine with its reason.
   void SaveSettingsOrTell();
   MessageSink tell() {
     return [this](const std::string& text) { ShowMessage(text); };
   }
-  // Closing or ending asked for while a dialog runs: handled afterwards.
-  bool EndOrDefer(unsigned message);
+  // How deep the configuration screen's dialogs are nested now.
   int modalDepth_ = 0;
-  unsigned deferredEnd_ = 0;
   HookLibrary library_;
   std::unique_ptr<platform::user::InstanceClaim> instance_;
   std::unique_ptr<ConfigurationFace> configuration_;
   bool started_ = false;
   bool ended_ = false;
+  // An end asked for while a tool's dialog or a dialog of the screen was
+  // open: the message to post again once it has returned.
+  unsigned pendingEnd_ = 0;
   std::atomic<bool> endRequested_{false};
   std::atomic<bool> settingsRead_{false};
   std::atomic<platform::user::Hwnd> endWindow_{0};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/frame.h"
 #include "platform/files/directory.h"
@@ -84,20 +85,8 @@ void Frame::BindScreenCommands(user::MessageTable& table) {
 void Frame::RunModal(const std::function<void()>& f) {
   ++modalDepth_;
   f();
-  if (--modalDepth_ == 0 && deferredEnd_ != 0 && MainWindow) {
-    const unsigned message = deferredEnd_;
-    deferredEnd_ = 0;
-    user::PostMessage(MainWindow, message, message == user::WM_ENDSESSION ? 1 : 0, 0);
-  }
-}
-
-bool Frame::EndOrDefer(unsigned message) {
-  if (modalDepth_ == 0) return false;
-  // The dialogs' own loops run below this handler: nothing may be destroyed
-  // now. They end as Esc ends them, and the end comes once they returned.
-  if (deferredEnd_ != user::WM_ENDSESSION) deferredEnd_ = message;
-  if (Configuration) Configuration->EndDialogs();
-  return true;
+  if (--modalDepth_ == 0 && pendingEnd_ != 0 && MainWindow)
+    user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
 }
 
 // ---- buttons ----------------------------------------------------------------
