@@ -101,6 +101,8 @@ bool Frame::Start(const std::string& programDir) {
   services.ShowCount = [this] { return static_cast<int>(Slides.ShowCount); };
   Dispatcher = std::make_unique<toolbar::Dispatcher>(Tables, *Layer, *Strip, *FreehandTools, services);
   Tables.PrepareToolObjects = [this] { Layer->PrepareToolObjects(); };
+  Misc = std::make_unique<tools::MiscTools>(Tables);
+  Misc->Register(Dispatcher->Tools.Start, Dispatcher->Tools.CycleCursor);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
@@ -294,7 +296,8 @@ void Frame::Restore() {
 void Frame::Shutdown() {
   if (ended_) return;
   ended_ = true;
-  if (user::StandardArrowReplaced()) user::RestoreStandardArrow();
+  // The standard arrow is put back only when the custom pointer was used.
+  if (Misc && Misc->CustomCursorId != 0) Misc->CycleCursor(true);
   BackgroundBrush.reset();
   if (Configuration) Configuration->Hide();
   Configuration = nullptr;

@@ -18,6 +18,7 @@
 #include "toolbar/dispatcher.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
+#include "tools/misc.h"
 #include "tools/screen.h"
 
 namespace orvanta::app {
@@ -106,6 +107,7 @@ class Frame {
   std::unique_ptr<toolbar::Toolbar> Strip;
   std::unique_ptr<tools::Freehand> FreehandTools;
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
+  std::unique_ptr<tools::MiscTools> Misc;
 
  private:
   MessageSink tell() {

@@ -11,6 +11,8 @@
 #include "ptrhooks/state.h"
 #include "support/temp_dir.h"
 
+void RegisterProgramResources();
+
 namespace orvanta::app {
 namespace {
 
@@ -184,6 +186,34 @@ TEST_F(FrameTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
   EXPECT_EQ(next.Tables.TriggerTool(151), 43);
   EXPECT_EQ(next.Tables.TriggerTool(152), 0);
 }
+
+// Closing puts the desktop's standard arrow back after any number of uses
+// of Custom Cursor, and leaves the arrow alone when it was never used.
+class ExitAfterCustomCursor : public FrameTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static void SetUpTestSuite() { RegisterProgramResources(); }
+};
+
+TEST_P(ExitAfterCustomCursor, LeavesTheStandardArrow) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  frame.Tables.TriggerTool(ptrhooks::kTriggerShortClick) = kCustomCursorTool;
+  for (int use = 0; use < GetParam(); ++use) {
+    user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick, 0);
+    desk.settle();
+  }
+  EXPECT_EQ(desk.arrowReplacement() != nullptr, GetParam() % 10 != 0) << "the state before closing";
+  desk.chooseClose();
+  desk.settle();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(desk.arrowReplacement(), nullptr);
+  EXPECT_FALSE(user::StandardArrowReplaced());
+  if (GetParam() == 0) {
+    EXPECT_EQ(desk.arrowRequests(), 0) << "the arrow was never touched";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, ExitAfterCustomCursor, ::testing::Values(0, 1, 10, 11),
+                         [](const auto& info) { return std::to_string(info.param) + "Uses"; });
 
 }  // namespace
 }  // namespace orvanta::app

@@ -12,6 +12,7 @@
 #include "platform/user/input.h"
 #include "ptrhooks/messages.h"
 #include "toolbar/dispatcher.h"
+#include "tools/misc.h"
 
 namespace orvanta::testing {
 
@@ -52,6 +53,8 @@ struct Program {
     dispatcher->Bind(table);
     mainWindow = user::CreateWindowObject({}, std::move(table));
     dispatcher->MainWindow = mainWindow;
+    misc = std::make_unique<tools::MiscTools>(tables);
+    misc->Register(dispatcher->Tools.Start, dispatcher->Tools.CycleCursor);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -86,6 +89,7 @@ struct Program {
   std::unique_ptr<toolbar::Toolbar> toolbar;
   std::unique_ptr<tools::Freehand> freehand;
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
+  std::unique_ptr<tools::MiscTools> misc;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
