@@ -2,6 +2,8 @@
 // presenter's hand and eye for the scripted tour. Reads one command a line
 // from standard input:
 //   move X Y | down B | up B | click B | hold B MS | wait MS | shot FILE.png
+//   pointer W H HX HY  (the pointer shown must be W x H with its hot spot at
+//                       (HX, HY); when it is not, the tour fails with status 3)
 // (B: 1 left, 3 right). Unknown commands end it with status 2.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -34,6 +37,24 @@ bool Shot(Display* dpy, const std::string& file) {
   }
   XDestroyImage(img);
   return out.save(QString::fromStdString(file), "PNG");
+}
+
+// Whether the pointer the server shows now has that size and hot spot.
+bool PointerIs(Display* dpy, int w, int h, int hx, int hy) {
+  XFixesCursorImage* image = nullptr;
+  for (int i = 0; i < 20; ++i) {  // the program may still be changing it
+    if (image) XFree(image);
+    image = XFixesGetCursorImage(dpy);
+    if (image && image->width == w && image->height == h && image->xhot == hx && image->yhot == hy) break;
+    Sleep(50);
+  }
+  const bool is = image && image->width == w && image->height == h && image->xhot == hx && image->yhot == hy;
+  if (!is)
+    std::fprintf(stderr, "tour_driver: the pointer is %d x %d at (%d, %d), not %d x %d at (%d, %d)\n",
+                 image ? image->width : 0, image ? image->height : 0, image ? image->xhot : 0, image ? image->yhot : 0,
+                 w, h, hx, hy);
+  if (image) XFree(image);
+  return is;
 }
 
 }  // namespace
@@ -71,6 +92,9 @@ int main() {
     } else if (cmd == "wait" && in >> a) {
       XFlush(dpy);
       Sleep(a);
+    } else if (int w = 0, h = 0; cmd == "pointer" && in >> w >> h >> a >> b) {
+      XSync(dpy, False);
+      if (!PointerIs(dpy, w, h, a, b)) return 3;
     } else if (cmd == "shot") {
       std::string file;
       in >> file;
