@@ -154,6 +154,11 @@ class Desk {
     return true;
   }
   Shown pointer() { return ShownPointer(user->dpy()); }
+  // The pointer over the application: the standard arrow while it is not replaced.
+  Shown overTheApp() {
+    user->moveTo(300, 200);
+    return pointerAfter({});
+  }
   // Whether the toolbar's strip shows on the black root at (px, py), its first button's middle.
   bool stripOnRoot(int px, int py) {
     for (int x = px - 11; x < px + 9 * 24; x += 3)
@@ -267,14 +272,20 @@ INSTANTIATE_TEST_SUITE_P(Files, PlaySoundOnX,
 // Custom Cursor bound to a short right click, the pointer over an
 // application that shows the standard arrow: eleven uses walk the cycle,
 // the tenth brings the desktop's own arrow back, and the end puts it back.
-TEST(CustomCursorOnX, ElevenUsesWalkTheCycleAndTheEndRestoresTheArrow) {
+// The program with Custom Cursor bound to the short right click.
+class CustomCursorTrigger : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(d.ok);
+    ASSERT_TRUE(d.start(program, child));
+  }
   Desk d;
-  ASSERT_TRUE(d.ok);
-  Program program("Trigger [151]=78\n");
+  Program program{"Trigger [151]=78\n"};
   xtest_env::Child child;
-  ASSERT_TRUE(d.start(program, child));
-  d.user->moveTo(300, 200);
-  const Shown arrow = d.pointerAfter({});
+};
+
+TEST_F(CustomCursorTrigger, ElevenUsesWalkTheCycleAndTheEndRestoresTheArrow) {
+  const Shown arrow = d.overTheApp();
   ASSERT_GT(arrow.width, 0);
 
   struct Hot {
@@ -304,18 +315,12 @@ TEST(CustomCursorOnX, ElevenUsesWalkTheCycleAndTheEndRestoresTheArrow) {
 }
 
 enum class End { Close, Kill };
-class CustomCursorEnd : public ::testing::TestWithParam<End> {};
+class CustomCursorEnd : public CustomCursorTrigger, public ::testing::WithParamInterface<End> {};
 
 // Closing the icon's window puts the arrow back; a killed program leaves its
 // picture, which the next start repairs.
 TEST_P(CustomCursorEnd, LeavesTheStandardArrow) {
-  Desk d;
-  ASSERT_TRUE(d.ok);
-  Program program("Trigger [151]=78\n");
-  xtest_env::Child child;
-  ASSERT_TRUE(d.start(program, child));
-  d.user->moveTo(300, 200);
-  const Shown arrow = d.pointerAfter({});
+  const Shown arrow = d.overTheApp();
   d.hold(3, 100);
   const Shown custom = d.pointerAfter(arrow);
   ASSERT_EQ(custom.xhot, 31);
@@ -359,8 +364,7 @@ TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
   Program program("ToolBit [64]=1\n");
   xtest_env::Child child;
   ASSERT_TRUE(d.start(program, child));
-  d.user->moveTo(300, 200);
-  const Shown arrow = d.pointerAfter({});
+  const Shown arrow = d.overTheApp();
   const int px = 150, py = 420;  // below the application: the strip lies on the root window
   d.user->moveTo(px, py);
   const Shown root = d.pointerAfter(arrow);
