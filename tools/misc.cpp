@@ -60,11 +60,4 @@ void MiscTools::CycleCursor(bool restore) {
   CustomCursorId = static_cast<std::int16_t>(n);
 }
 
-void MiscTools::Register(std::array<std::function<void()>, 256>& start, std::function<void(bool)>& cycleCursor) {
-  for (int t = model::kFirstSoundTool; t <= model::kLastSoundTool; ++t)
-    start[static_cast<std::size_t>(t)] = [this] { PlaySoundTool(); };
-  start[model::kCustomCursorTool] = [this] { CycleCursor(false); };
-  cycleCursor = [this](bool restore) { CycleCursor(restore); };
-}
-
 }  // namespace orvanta::tools

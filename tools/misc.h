@@ -2,9 +2,7 @@
 // Screen's repaint.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +40,6 @@ class MiscTools {
   // desktop's standard arrow for every program (restore: the standard arrow
   // comes back). A picture that cannot be loaded changes nothing.
   void CycleCursor(bool restore);
-
-  // Puts these tools' start actions (and the toolbar's Custom Cursor click)
-  // into the dispatcher's operations.
-  void Register(std::array<std::function<void()>, 256>& start, std::function<void(bool)>& cycleCursor);
 
   // The picture now in place of the standard arrow; 0 while it was never changed.
   std::int16_t CustomCursorId = 0;

@@ -5,45 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <algorithm>
-#include <functional>
 #include <iterator>
-#include <thread>
 
-#include "support/temp_dir.h"
-#include "xenv.h"
+#include "program_env.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using xtest_env::WaitFor;
-using xtest_env::WindowsNamed;
+using namespace program_env;
 
-constexpr unsigned long kGreen = 0x00C000;
-constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
 constexpr int kXcLeftPtr = 68;
-
-// The program in a directory of its own, started with the settings given.
-struct Program {
-  explicit Program(const std::string& settings) {
-    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
-    dir.write("Orvantix.ini", "[Orvantix]\n" + settings);
-  }
-  bool start(xtest_env::Child& child, const std::string& display) const {
-    return child.start({dir / "toolbox"}, display);
-  }
-  orvanta::testing::TempDir dir;
-};
 
 // The bells the server rings, as XKB reports them to a listener.
 class Bells {
@@ -148,12 +123,22 @@ class Desk {
   }
   // Starts the program and waits for its icon and its grab.
   bool start(const Program& program, xtest_env::Child& child) {
-    if (!program.start(child, server.name())) return false;
+    if (!program.start(child)) return false;
     if (!waitFor([&] { return !WindowsNamed(user->dpy(), "Orvanta").empty(); })) return false;
     sleep(300ms);
     return true;
   }
   Shown pointer() { return ShownPointer(user->dpy()); }
+  // Whether the program holds the pointer (a tool waits for it): then a
+  // grab of the user's own is refused.
+  bool programHoldsThePointer() {
+    Display* u = user->dpy();
+    const int r = XGrabPointer(u, DefaultRootWindow(u), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                               CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(u, CurrentTime);
+    XSync(u, False);
+    return r == AlreadyGrabbed;
+  }
   // The pointer over the application: the standard arrow while it is not replaced.
   Shown overTheApp() {
     user->moveTo(300, 200);
@@ -238,7 +223,8 @@ TEST_P(PlaySoundOnX, PlaysTheWaveOrRingsTheBellOnce) {
   const std::string output = sounds / "device.raw";
   std::string text = r.text;
   if (text == "@") text = wave;
-  Program program("Trigger [151]=60\nText    [60]=" + text + "\n");
+  Program program(d.server.name());
+  program.writeSettings("Trigger [151]=60\nText    [60]=" + text + "\n");
   // SDL's own variables, as DISPLAY is Xlib's; the program inherits them.
   setenv("SDL_AUDIODRIVER", r.driver, 1);
   setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
@@ -277,10 +263,11 @@ class CustomCursorTrigger : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(d.ok);
+    program.writeSettings("Trigger [151]=78\n");
     ASSERT_TRUE(d.start(program, child));
   }
   Desk d;
-  Program program{"Trigger [151]=78\n"};
+  Program program{d.server.name()};
   xtest_env::Child child;
 };
 
@@ -361,7 +348,8 @@ TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
   Desk d;
   ASSERT_TRUE(d.ok);
   // Custom Cursor joins the default toolbar as its eighth button.
-  Program program("ToolBit [64]=1\n");
+  Program program(d.server.name());
+  program.writeSettings("ToolBit [64]=1\n");
   xtest_env::Child child;
   ASSERT_TRUE(d.start(program, child));
   const Shown arrow = d.overTheApp();
@@ -393,35 +381,47 @@ TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
 
 class ClearScreenOnX : public ::testing::TestWithParam<bool> {};
 
-// A pen stroke over the application, then Clear Screen from the toolbar:
-// the screen holds the application's pixels and nothing else.
+// A pen stroke and a drag box over the application, then Clear Screen from
+// the toolbar: the screen holds the application's pixels and nothing else.
 TEST_P(ClearScreenOnX, LeavesTheApplicationsPixelsOnly) {
   Desk d(GetParam());
   ASSERT_TRUE(d.ok);
-  Program program("");
+  Program program(d.server.name());
+  program.writeSettings("Trigger [151]=6\n");  // a short right click: Box [Drag]
   xtest_env::Child child;
   ASSERT_TRUE(d.start(program, child));
   const std::vector<unsigned long> before = ScreenPixels(d.user->dpy());
+  // The left button held from one point to another in ten moves.
+  auto drag = [&](int x0, int y0, int x1, int y1) {
+    d.user->moveTo(x0, y0);
+    d.user->button(1, true);
+    d.sleep(100ms);
+    for (int k = 1; k <= 10; ++k) {
+      d.user->moveTo(x0 + (x1 - x0) * k / 10, y0 + (y1 - y0) * k / 10);
+      d.sleep(15ms);
+    }
+    d.sleep(100ms);
+    d.user->button(1, false);
+  };
   const int px = 250, py = 200;
   d.user->moveTo(px, py);
   d.hold(3, 1200);
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(px + 30, py) != kGreen; })) << "the toolbar";
   d.hold(1, 100);  // the pen, the first button, lies under the pointer
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(px + 30, py) == kGreen; })) << "the toolbar is gone";
-
-  const int y = 150;
-  d.user->moveTo(150, y);
-  d.user->button(1, true);
-  d.sleep(100ms);
-  for (int x = 160; x <= 350; x += 10) {
-    d.user->moveTo(x, y);
-    d.sleep(15ms);
-  }
-  d.sleep(100ms);
-  d.user->button(1, false);
-  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(250, y) == 0xFF0000; })) << "a red stroke";
+  drag(150, 150, 350, 150);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(250, 150) == 0xFF0000; })) << "a red stroke";
   d.hold(3, 100);  // the pen ends
-  d.sleep(300ms);
+  d.sleep(700ms);  // longer than a double click takes
+
+  d.user->moveTo(300, 260);
+  d.hold(3, 100);  // Box [Drag], once the click is told from a double click
+  ASSERT_TRUE(d.waitFor([&] { return d.programHoldsThePointer(); })) << "Box [Drag] waits for its drag";
+  drag(200, 250, 400, 320);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(300, 250) != kGreen && d.user->pixel(200, 285) != kGreen; }))
+      << "a box";
+  d.hold(3, 100);  // the box tool ends
+  d.sleep(700ms);
 
   // The toolbar again, the pen's button under the pointer; Clear Screen is the eighth.
   d.user->moveTo(px, py);

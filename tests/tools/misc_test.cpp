@@ -217,5 +217,36 @@ TEST_F(Misc, ARelativeSoundNameLiesBesideTheProgram) {
   EXPECT_EQ(SoundFilePath("/abs/olute.wav"), "/abs/olute.wav") << "an absolute path stands as it is";
 }
 
+// ---- Clear Screen ----
+
+// Clear Screen, given by a trigger, after drawings of the pen and the drag
+// shapes over an application: the screen shows the application's own
+// pixels, none of ours, and the dispatch is back in Idle.
+TEST_F(Misc, ClearScreenAfterThePenAndTheDragShapesLeavesOnlyTheApplication) {
+  const auto page = p.picture();
+  struct Drawing {
+    int tool;
+    platform::Point from, to;
+  };
+  for (const Drawing& d : {Drawing{2, {100, 100}, {300, 120}}, Drawing{6, {50, 200}, {250, 300}},
+                           Drawing{5, {320, 60}, {500, 200}}, Drawing{1, {40, 400}, {600, 420}}}) {
+    trigger(d.tool);
+    ASSERT_EQ(p.tables.CurrentTool, d.tool);
+    user::SetCursorPos(d.from.x, d.from.y);
+    p.event(ptrhooks::kLeftPress);
+    p.moveTo((d.from.x + d.to.x) / 2, (d.from.y + d.to.y) / 2);
+    p.moveTo(d.to.x, d.to.y);
+    p.event(ptrhooks::kLeftRelease, 1);
+    p.event(ptrhooks::kRightPress);  // the tool ends
+    ASSERT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  }
+  ASSERT_NE(p.picture(), page) << "the drawings are on the screen";
+  trigger(74);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_EQ(reported, model::kIdleTool);
+  EXPECT_EQ(desk.ownedBox(), platform::Rect{}) << "nothing of ours is left";
+  EXPECT_EQ(p.picture(), page) << "the application's pixels";
+}
+
 }  // namespace
 }  // namespace orvanta::tools
