@@ -1,5 +1,7 @@
 #include "tools/misc.h"
 
+#include <utility>
+
 #include "platform/files/paths.h"
 #include "platform/mm/sound.h"
 #include "platform/user/cursor.h"
