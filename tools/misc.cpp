@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/files/paths.h"
 #include "platform/mm/sound.h"
 #include "platform/user/cursor.h"
 #include "platform/user/dialogs.h"
@@ -27,10 +26,9 @@ constexpr std::pair<int, int> kCursorCycle[] = {
 
 void ClearScreen() { user::InvalidateScreen(); }
 
-std::string SoundFilePath(std::string_view text) {
+std::string SoundFilePath(std::string_view text, const std::string& dataDir) {
   if (text.starts_with('/')) return std::string(text);
-  // A relative name lies in the program's directory.
-  return platform::files::ProgramDir() + std::string(text);
+  return dataDir + std::string(text);
 }
 
 int NextCursorPicture(int id) {
@@ -41,7 +39,7 @@ int NextCursorPicture(int id) {
 
 void MiscTools::PlaySoundTool() {
   const std::string_view text = tables_.Current().Text.view();
-  if (text.empty() || !platform::mm::sndPlaySound(SoundFilePath(text), platform::mm::SND_ASYNC))
+  if (text.empty() || !platform::mm::sndPlaySound(SoundFilePath(text, dataDir_), platform::mm::SND_ASYNC))
     user::MessageBeep(kRefusalBeep);
 }
 

@@ -15,10 +15,11 @@ namespace orvanta::tools {
 void ClearScreen();
 
 // The file a sound tool's Text names: an absolute path as it stands, a
-// relative one taken relative to the program's data directory. The text is
-// the presenter's own choice of any file they may read, not a name joined
-// into one of our directories, so it is not held to a single component.
-std::string SoundFilePath(std::string_view text);
+// relative one taken relative to the data directory (with its trailing '/').
+// The text is the presenter's own choice of any file they may read, not a
+// name joined into one of our directories, so it is not held to a single
+// component.
+std::string SoundFilePath(std::string_view text, const std::string& dataDir);
 
 // The picture of the custom pointer that follows `id` in the cycle: 2015
 // after 0 or any number outside the cycle.
@@ -28,7 +29,8 @@ inline constexpr int kStandardArrowPicture = 2016;
 
 class MiscTools {
  public:
-  explicit MiscTools(model::ToolTables& tables) : tables_(tables) {}
+  // dataDir: the data directory, where a sound chosen by a relative name lies.
+  MiscTools(model::ToolTables& tables, const std::string& dataDir) : tables_(tables), dataDir_(dataDir) {}
 
   // The start action of Play Sound 1..4: plays the current tool's sound file
   // without waiting, ending a sound still playing. An empty Text or a file
@@ -46,6 +48,7 @@ class MiscTools {
 
  private:
   model::ToolTables& tables_;
+  const std::string& dataDir_;
 };
 
 }  // namespace orvanta::tools

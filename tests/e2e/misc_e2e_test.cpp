@@ -204,7 +204,7 @@ bool Holds(const Bytes& output, const Bytes& part) {
 
 struct SoundRow {
   const char* name;
-  const char* text;  // the tool's Text; "@" stands for the wave's path
+  const char* text;  // the tool's Text; "@" stands for the wave's path, "@data" for its name in the data directory
   const char* driver;
   bool plays;
 };
@@ -222,8 +222,13 @@ TEST_P(PlaySoundOnX, PlaysTheWaveOrRingsTheBellOnce) {
   const std::string wave = sounds.write("tone.wav", WaveFile(ToneSamples()));
   const std::string output = sounds / "device.raw";
   std::string text = r.text;
-  if (text == "@") text = wave;
   Program program(d.server.name());
+  if (text == "@") text = wave;
+  if (text == "@data") {
+    fs::create_directories(program.dir / "data/orvanta");
+    fs::copy_file(wave, program.dir / "data/orvanta/tone.wav");
+    text = "tone.wav";
+  }
   program.writeSettings("Trigger [151]=60\nText    [60]=" + text + "\n");
   // SDL's own variables, as DISPLAY is Xlib's; the program inherits them.
   setenv("SDL_AUDIODRIVER", r.driver, 1);
@@ -248,7 +253,9 @@ TEST_P(PlaySoundOnX, PlaysTheWaveOrRingsTheBellOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaySoundOnX,
-                         ::testing::Values(SoundRow{"Wave", "@", "disk", true}, SoundRow{"EmptyText", "", "disk", false},
+                         ::testing::Values(SoundRow{"Wave", "@", "disk", true},
+                                           SoundRow{"RelativeNameInTheDataDirectory", "@data", "disk", true},
+                                           SoundRow{"EmptyText", "", "disk", false},
                                            SoundRow{"Missing", "/nonexistent/tone.wav", "disk", false},
                                            SoundRow{"NoAudioDevice", "@", "no-such-driver", false}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -64,7 +64,7 @@ struct Program {
     clock = std::make_unique<tools::Clock>(tables, *layer);
     clock->MainWindow = mainWindow;
     toolbar::RegisterClock(dispatcher->Tools, *clock);
-    misc = std::make_unique<tools::MiscTools>(tables);
+    misc = std::make_unique<tools::MiscTools>(tables, dataDir);
     toolbar::RegisterMisc(dispatcher->Tools, *misc);
   }
 
@@ -106,6 +106,7 @@ struct Program {
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
   std::unique_ptr<tools::MiscTools> misc;
+  std::string dataDir;  // where a sound chosen by a relative name lies
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;

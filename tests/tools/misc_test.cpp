@@ -2,12 +2,8 @@
 // dispatcher as a trigger or the toolbar starts them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
-#include "platform/files/paths.h"
 #include "platform/user/cursor.h"
 #include "platform/user/input.h"
 #include "platform/user/resources.h"
@@ -176,7 +172,7 @@ TEST_P(PlaySound, PlaysWhatItCanAndBeepsOnceForTheRest) {
   EXPECT_TRUE(desk.boxes().empty()) << "no message";
   if (r.requested) {
     ASSERT_EQ(desk.sounds().size(), 1u);
-    EXPECT_EQ(desk.sounds()[0].first, SoundFilePath(text));
+    EXPECT_EQ(desk.sounds()[0].first, text);
     EXPECT_EQ(desk.sounds()[0].second, r.played);
   } else {
     EXPECT_TRUE(desk.sounds().empty());
@@ -196,25 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
         SoundRow{"WaveOfAnotherTool", 63, [](const auto& d) { return d.write("bell.wav", Wave()); }, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A relative name is the program's own file: it lies in the program's
-// directory, whatever the working directory is.
-TEST_F(Misc, ARelativeSoundNameLiesBesideTheProgram) {
-  const std::string name = "misc-test-" + std::to_string(::getpid()) + ".wav";
-  const std::string beside = platform::files::ProgramDir() + name;
-  ASSERT_FALSE(platform::files::ProgramDir().empty());
-  std::ofstream(beside, std::ios::binary) << Wave();
-  orvanta::testing::TempDir elsewhere;
+// A relative name lies in the data directory, whatever the working
+// directory is; an absolute path stands as it is.
+TEST_F(Misc, ARelativeSoundNameLiesInTheDataDirectory) {
+  orvanta::testing::TempDir data, elsewhere;
+  p.dataDir = data.slashed();
+  const std::string wave = data.write("chime.wav", Wave());
+  elsewhere.write("chime.wav", "not a wave: the working directory's file must not be the one");
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path());
-  p.tables.Record(61).Text = name;
+  p.tables.Record(61).Text = "chime.wav";
   trigger(61);
   std::filesystem::current_path(cwd);
-  std::filesystem::remove(beside);
 
   ASSERT_EQ(desk.sounds().size(), 1u);
-  EXPECT_EQ(desk.sounds()[0], std::make_pair(beside, true));
+  EXPECT_EQ(desk.sounds()[0], std::make_pair(wave, true));
   EXPECT_TRUE(desk.beeps().empty());
-  EXPECT_EQ(SoundFilePath("/abs/olute.wav"), "/abs/olute.wav") << "an absolute path stands as it is";
+  EXPECT_EQ(SoundFilePath("/abs/olute.wav", data.slashed()), "/abs/olute.wav");
 }
 
 // ---- Clear Screen ----
