@@ -86,40 +86,26 @@ const std::vector<std::string> kServerArgs = {"-extension", "SECURITY"};
 // The desk: an X server (with a compositing manager where asked), the test
 // application in green, whose pointer is the standard arrow named as cursor
 // themes name it, the presenter's hand and a bell listener.
-class Desk {
+class Desk : public Desktop {
  public:
-  explicit Desk(bool compositor = false) : server(kServerArgs) {
-    if (!server.ok()) return;
-    if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
-      if (!comp->ok()) return;
-    }
-    app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
-    user = std::make_unique<xtest_env::User>(server.name());
+  explicit Desk(bool compositor = false) : Desktop(compositor, kServerArgs) {
+    if (!ok) return;
+    ok = false;
     bells = std::make_unique<Bells>(server.name());
-    if (!app->ok() || !user->dpy() || !bells->ok()) return;
+    if (!bells->ok()) return;
     Display* d = user->dpy();
     arrow_ = XCreateFontCursor(d, kXcLeftPtr);
     XFixesSetCursorName(d, arrow_, "left_ptr");
     XDefineCursor(d, app->window(), arrow_);
     XSync(d, False);
-    ok = waitFor([&] { return app->exposed(); });
+    ok = true;
   }
   ~Desk() {
     if (arrow_) XFreeCursor(user->dpy(), arrow_);
   }
-  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    return WaitFor(done, [&] { app->pump(); }, timeout);
-  }
   void sleep(std::chrono::milliseconds ms) {
     const auto until = std::chrono::steady_clock::now() + ms;
     waitFor([&] { return std::chrono::steady_clock::now() >= until; });
-  }
-  // Holds a button for `ms` of wall-clock time.
-  void hold(unsigned button, int ms) {
-    user->button(button, true);
-    sleep(std::chrono::milliseconds(ms));
-    user->button(button, false);
   }
   // Starts the program and waits for its icon and its grab.
   bool start(const Program& program, xtest_env::Child& child) {
@@ -128,7 +114,7 @@ class Desk {
     sleep(300ms);
     return true;
   }
-  Shown pointer() { return ShownPointer(user->dpy()); }
+  Shown cursor() { return ShownPointer(user->dpy()); }
   // Whether the program holds the pointer (a tool waits for it): then a
   // grab of the user's own is refused.
   bool programHoldsThePointer() {
@@ -154,18 +140,13 @@ class Desk {
   Shown pointerAfter(const Shown& before) {
     Shown now;
     waitFor([&] {
-      now = pointer();
+      now = cursor();
       return now.width > 0 && !(now == before);
     });
     return now;
   }
 
-  xtest_env::XServer server;
-  std::unique_ptr<xtest_env::Compositor> comp;
-  std::unique_ptr<xtest_env::TestApp> app;
-  std::unique_ptr<xtest_env::User> user;
   std::unique_ptr<Bells> bells;
-  bool ok = false;
 
  private:
   ::Cursor arrow_ = 0;
@@ -305,7 +286,7 @@ TEST_F(CustomCursorTrigger, ElevenUsesWalkTheCycleAndTheEndRestoresTheArrow) {
   }
   EXPECT_EQ(d.app->count(ButtonPress, 3), 0u);
   child.stop();  // SIGTERM
-  EXPECT_TRUE(d.waitFor([&] { return d.pointer() == arrow; })) << "the end puts the standard arrow back";
+  EXPECT_TRUE(d.waitFor([&] { return d.cursor() == arrow; })) << "the end puts the standard arrow back";
 }
 
 enum class End { Close, Kill };
@@ -320,29 +301,20 @@ TEST_P(CustomCursorEnd, LeavesTheStandardArrow) {
   ASSERT_EQ(custom.xhot, 31);
 
   if (GetParam() == End::Close) {
-    const Window icon = WindowsNamed(d.user->dpy(), "Orvanta").front();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = icon;
-    e.xclient.message_type = XInternAtom(d.user->dpy(), "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d.user->dpy(), "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
-    XFlush(d.user->dpy());
+    d.closeTheIcon();
     ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
-    EXPECT_TRUE(d.waitFor([&] { return d.pointer() == arrow; }));
+    EXPECT_TRUE(d.waitFor([&] { return d.cursor() == arrow; }));
     return;
   }
   ::kill(child.pid(), SIGKILL);
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
   d.sleep(300ms);
-  EXPECT_EQ(d.pointer(), custom) << "a killed program's picture stays";
+  EXPECT_EQ(d.cursor(), custom) << "a killed program's picture stays";
   xtest_env::Child next;
   ASSERT_TRUE(d.start(program, next));
-  EXPECT_TRUE(d.waitFor([&] { return d.pointer() == arrow; })) << "the next start repairs it";
+  EXPECT_TRUE(d.waitFor([&] { return d.cursor() == arrow; })) << "the next start repairs it";
   next.stop();
-  EXPECT_EQ(d.pointer(), arrow) << "an end without a use leaves the arrow";
+  EXPECT_EQ(d.cursor(), arrow) << "an end without a use leaves the arrow";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, CustomCursorEnd, ::testing::Values(End::Close, End::Kill),
@@ -365,7 +337,7 @@ TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
   const Shown root = d.pointerAfter(arrow);
   d.hold(3, 1200);
   ASSERT_TRUE(d.waitFor([&] { return d.stripOnRoot(px, py); })) << "the toolbar shows at the pointer";
-  EXPECT_TRUE(d.waitFor([&] { return d.pointer() == arrow; })) << "over the toolbar the desktop's arrow, not the root's";
+  EXPECT_TRUE(d.waitFor([&] { return d.cursor() == arrow; })) << "over the toolbar the desktop's arrow, not the root's";
 
   const int button = 8;
   d.user->moveTo(px - 12 + button * 24 - 12, py);
@@ -380,7 +352,7 @@ TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
   child.stop();
   EXPECT_TRUE(d.waitFor([&] {
     d.user->moveTo(300, 200);
-    return d.pointer() == arrow;
+    return d.cursor() == arrow;
   }));
 }
 

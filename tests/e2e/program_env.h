@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "program_fixture.h"
@@ -34,7 +35,7 @@ using xtest_env::WindowsNamed;
 
 class Desktop {
  public:
-  explicit Desktop(bool compositor) {
+  explicit Desktop(bool compositor, const std::vector<std::string>& serverArgs = {}) : server(serverArgs) {
     if (!server.ok()) return;
     if (compositor) {
       comp = std::make_unique<xtest_env::Compositor>(server.name());
@@ -55,6 +56,20 @@ class Desktop {
     user->button(button, false);
   }
   bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  // Closes the program's icon window as a window manager's close button does.
+  void closeTheIcon() {
+    Display* dpy = user->dpy();
+    const Window icon = WindowsNamed(dpy, "Orvanta").front();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = icon;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, icon, False, NoEventMask, &e);
+    XFlush(dpy);
+  }
   std::pair<int, int> pointer() {
     Window r, c;
     int x, y, wx, wy;
