@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   RegisterProgramResources();
 
   orvanta::app::Frame frame({SETWALKAROUNDWINDOWHANDLE, UPDATESTATUS, INSTALLHOOKS, REMOVEHOOKS});
-  frame.MakeConfiguration = [](platform::user::Hwnd mainWindow) {
-    return std::make_unique<orvanta::config::ConfigurationScreen>(mainWindow);
+  frame.MakeConfiguration = [&frame](platform::user::Hwnd mainWindow) {
+    return std::make_unique<orvanta::config::ConfigurationScreen>(mainWindow, &frame.Tables);
   };
   frame.Ended = [] { platform::x11::Application::Quit(); };
   frame.LogLine = Say;

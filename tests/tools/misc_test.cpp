@@ -11,8 +11,6 @@
 #include "toolbar/program.h"
 #include "tools/misc.h"
 
-void RegisterProgramResources();
-
 namespace orvanta::tools {
 namespace {
 
@@ -33,7 +31,6 @@ std::string Wave() {
 
 class Misc : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterProgramResources(); }
   Misc() {
     desk.addApplication({"Page", {0, 0, 640, 480}, 0xFFFFFF, -1, {"text"}});
     p.reportState = [this] { reported = p.tables.CurrentTool; };

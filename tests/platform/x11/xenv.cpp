@@ -19,7 +19,19 @@ namespace xtest_env {
 
 using namespace std::chrono_literals;
 
+namespace {
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+XErrorTrap::XErrorTrap(Display* dpy) : dpy_(dpy), previous_(XSetErrorHandler(IgnoreError)) {}
+
+XErrorTrap::~XErrorTrap() {
+  XSync(dpy_, False);
+  XSetErrorHandler(previous_);
+}
+
 std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped) {
+  const XErrorTrap trap(dpy);
   std::vector<Window> found;
   Window root, parent, *children = nullptr;
   unsigned n = 0;

@@ -72,7 +72,23 @@ class Compositor {
   bool ok_ = false;
 };
 
+// While it lives, X errors on any connection are counted instead of ending
+// the process: for looking at windows another client may destroy at any
+// moment. The destructor waits for the replies of `dpy` before it lets go.
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* dpy);
+  ~XErrorTrap();
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+ private:
+  Display* dpy_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
+
 // The top-level windows called `name`; with `mapped`, only those on view.
+// A window that goes away while it is looked at is left out.
 std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped = true);
 
 // Waits for `done`, calling `pump` between looks; false after `timeout`.
