@@ -184,6 +184,8 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
   toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
+  Misc = std::make_unique<tools::MiscTools>(Tables, Config.DataDir);
+  toolbar::RegisterMisc(Dispatcher->Tools, *Misc);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
@@ -421,7 +423,8 @@ void Frame::Shutdown() {
   if (ended_) return;
   ended_ = true;
   endWindow_ = 0;
-  if (user::StandardArrowReplaced()) user::RestoreStandardArrow();
+  // The standard arrow is put back only when the custom pointer was used.
+  if (Misc && Misc->CustomCursorId != 0) Misc->CycleCursor(true);
   BackgroundBrush.reset();
   if (Configuration) Configuration->Hide();
   Configuration = nullptr;

@@ -20,6 +20,7 @@
 #include "toolbar/tool_table.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
+#include "tools/misc.h"
 #include "tools/screen.h"
 
 namespace orvanta::app {
@@ -173,6 +174,7 @@ class Frame {
   std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
+  std::unique_ptr<tools::MiscTools> Misc;
 
  private:
   // Stops start-up when an end was asked for, saving what was read.

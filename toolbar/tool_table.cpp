@@ -49,4 +49,11 @@ void RegisterClock(ToolOperations& tools, tools::Clock& clock) {
   tools.CountdownAdjust = [&clock](int seconds) { clock.CountdownAdjust(seconds); };
 }
 
+void RegisterMisc(ToolOperations& tools, tools::MiscTools& misc) {
+  for (std::size_t t = model::kFirstSoundTool; t <= model::kLastSoundTool; ++t)
+    tools.Start[t] = [&misc] { misc.PlaySoundTool(); };
+  tools.Start[model::kCustomCursorTool] = [&misc] { misc.CycleCursor(false); };
+  tools.CycleCursor = [&misc](bool restore) { misc.CycleCursor(restore); };
+}
+
 }  // namespace orvanta::toolbar

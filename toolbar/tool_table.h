@@ -6,6 +6,7 @@
 #include "slides/capture.h"
 #include "tools/clock.h"
 #include "tools/covers.h"
+#include "tools/misc.h"
 #include "tools/shapes.h"
 #include "tools/zoom.h"
 
@@ -21,5 +22,7 @@ void RegisterCapture(ToolOperations& tools, slides::Capture& capture);
 void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom);
 // Time (8) and Countdown (42).
 void RegisterClock(ToolOperations& tools, tools::Clock& clock);
+// Play Sound 1..4 (60..63) and Custom Cursor (78), also clicked on the open toolbar.
+void RegisterMisc(ToolOperations& tools, tools::MiscTools& misc);
 
 }  // namespace orvanta::toolbar

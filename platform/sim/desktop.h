@@ -101,6 +101,8 @@ class Desktop final : public Backend {
   // The shape set last (null: the standard arrow), and the desktop's arrow replacement.
   const user::CursorImage* pointerShape() const { return shape_; }
   const user::CursorImage* arrowReplacement() const { return arrow_; }
+  // How often the desktop's arrow was replaced or restored.
+  int arrowRequests() const { return arrowRequests_; }
   bool pointerShown() const { return cursorShown_; }
 
   // ---- sounds: every request, and whether it could play ----
@@ -174,7 +176,10 @@ class Desktop final : public Backend {
   void setCursorPos(Point p) override;
   void setCursorShape(const user::CursorImage* shape) override { shape_ = shape; }
   void setCursorShown(bool shown) override { cursorShown_ = shown; }
-  void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
+  void replaceStandardArrow(const user::CursorImage* shape) override {
+    arrow_ = shape;
+    ++arrowRequests_;
+  }
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
   std::vector<ButtonChange> buttonChanges() override;
@@ -252,6 +257,7 @@ class Desktop final : public Backend {
   Point pointer_{320, 240};
   const user::CursorImage* shape_ = nullptr;
   const user::CursorImage* arrow_ = nullptr;
+  int arrowRequests_ = 0;
   std::vector<std::pair<std::string, bool>> sounds_;
   bool cursorShown_ = true;
   std::map<int, bool> down_;  // buttons and keys as delivered

@@ -450,16 +450,30 @@ TEST_F(FrameTest, SlidesComeFromTheConfiguredDirectory) {
   EXPECT_EQ(screen->texts[kButtonChangeDirectory], "&Change Directory - talks");
 }
 
-TEST_F(FrameTest, TheCustomArrowIsPutBackAtShutdown) {
+// Closing puts the desktop's standard arrow back after any number of uses
+// of Custom Cursor, and leaves the arrow alone when it was never used.
+class ExitAfterCustomCursor : public FrameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExitAfterCustomCursor, LeavesTheStandardArrow) {
   ASSERT_TRUE(frame.Start(dir.path() + "/"));
-  user::ReplaceStandardArrow(frame.Cursors.at(2000));
-  ASSERT_NE(desk.arrowReplacement(), nullptr);
+  frame.Tables.TriggerTool(ptrhooks::kTriggerShortClick) = kCustomCursorTool;
+  for (int use = 0; use < GetParam(); ++use) {
+    user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick, 0);
+    desk.settle();
+  }
+  EXPECT_EQ(desk.arrowReplacement() != nullptr, GetParam() % 10 != 0) << "the state before closing";
   desk.chooseClose();
   desk.settle();
   ASSERT_TRUE(ended);
   EXPECT_EQ(desk.arrowReplacement(), nullptr);
   EXPECT_FALSE(user::StandardArrowReplaced());
+  if (GetParam() == 0) {
+    EXPECT_EQ(desk.arrowRequests(), 0) << "the arrow was never touched";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Uses, ExitAfterCustomCursor, ::testing::Values(0, 1, 10, 11),
+                         [](const auto& info) { return std::to_string(info.param) + "Uses"; });
 
 TEST_F(FrameTest, ASettingsFileTooLargeIsToldAndNeverWritten) {
   ASSERT_TRUE(std::ofstream(settingsFile()) << "[Orvantix]\nLocation=3\n");

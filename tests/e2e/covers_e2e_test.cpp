@@ -30,6 +30,9 @@ class Covers : public ::testing::TestWithParam<Presentation> {
     std::this_thread::sleep_for(700ms);  // a short click is known once its 500 ms have passed
   }
   unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
+  // The tool puts the pointer at its start corner; a move made before that
+  // would be overtaken by it.
+  bool pointerAt(int x, int y) { return waitFor([&] { return desk->pointer() == std::make_pair(x, y); }); }
   bool waitFor(const std::function<bool()>& done) { return desk->waitFor(done); }
   void moveTo(int x, int y) {
     desk->user->moveTo(x, y);
@@ -49,6 +52,7 @@ class Covers : public ::testing::TestWithParam<Presentation> {
 TEST_P(Covers, BlankLowerRollsUpAndDownAndGivesTheScreenBack) {
   startWith(10);
   ASSERT_TRUE(waitFor([&] { return column(200, 100, 350, kBlack) && at(600, 450) == kBlack; })) << "all covered";
+  ASSERT_TRUE(pointerAt(0, 0));
   moveTo(200, 150);
   ASSERT_TRUE(waitFor([&] { return column(200, 100, 150, kGreen); })) << "rows 100..149 uncovered";
   EXPECT_TRUE(column(200, 150, 350, kBlack)) << "row 150 on stays covered";
@@ -68,6 +72,7 @@ TEST_P(Covers, BlankLowerRollsUpAndDownAndGivesTheScreenBack) {
 TEST_P(Covers, ShadeRaiseShowsTheCheckerboardOverTheApplication) {
   startWith(28);
   ASSERT_TRUE(waitFor([&] { return at(201, 200) == kBlack; }));
+  ASSERT_TRUE(pointerAt(0, 479));
   const auto row = desk->user->pixels(150, 200, 64, 1);
   for (int i = 0; i < 64; ++i)
     EXPECT_EQ(row[static_cast<std::size_t>(i)], (150 + i + 200) % 2 ? kBlack : kGreen) << "x " << 150 + i;
@@ -78,6 +83,7 @@ TEST_P(Covers, ShadeRaiseShowsTheCheckerboardOverTheApplication) {
 
 TEST_P(Covers, BlankCircleAtTheRightEdgeMovesLeftWithThePointer) {
   startWith(69);
+  ASSERT_TRUE(pointerAt(0, 0));
   moveTo(630, 200);
   const int side = (480 - 1) / 4;  // the circle's default size on 640 x 480
   ASSERT_TRUE(waitFor([&] { return desk->pointer().first == 639 - side; })) << "pushed back onto the screen";

@@ -99,17 +99,7 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   xtest_env::Child child;
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
-  const Window icon = WindowsNamed(d.user->dpy(), "Orvanta").front();
-  // What a window manager sends when the window's close button is used.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = icon;
-  e.xclient.message_type = XInternAtom(d.user->dpy(), "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d.user->dpy(), "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
-  XFlush(d.user->dpy());
+  d.closeTheIcon();
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
   EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }

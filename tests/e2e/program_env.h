@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@ using xtest_env::WindowsNamed;
 
 class Desktop {
  public:
-  explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr) {
+  explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr,
+                   const std::vector<std::string>& serverArgs = {})
+      : server(serverArgs) {
     if (!server.ok()) return;
     if (compositor) {
       comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
@@ -58,6 +61,20 @@ class Desktop {
     user->button(button, false);
   }
   bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  // Closes the program's icon window as a window manager's close button does.
+  void closeTheIcon() {
+    Display* dpy = user->dpy();
+    const Window icon = WindowsNamed(dpy, "Orvanta").front();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = icon;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, icon, False, NoEventMask, &e);
+    XFlush(dpy);
+  }
   std::pair<int, int> pointer() {
     Window r, c;
     int x, y, wx, wy;

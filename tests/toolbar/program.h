@@ -79,6 +79,8 @@ struct Program {
     captureServices.SlidesChanged = [this] { ++slidesChanged; };
     capture = std::make_unique<slides::Capture>(slides, *layer, *band, std::move(captureServices));
     toolbar::RegisterCapture(dispatcher->Tools, *capture);
+    misc = std::make_unique<tools::MiscTools>(tables, dataDir);
+    toolbar::RegisterMisc(dispatcher->Tools, *misc);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -131,6 +133,8 @@ struct Program {
   std::unique_ptr<slides::Capture> capture;
   int slidesChanged = 0;
   bool idleWhileDialog = false;
+  std::unique_ptr<tools::MiscTools> misc;
+  std::string dataDir;  // where a sound chosen by a relative name lies
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
