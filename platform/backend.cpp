@@ -3,7 +3,18 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/ports/signal_line.h"
+
 namespace platform {
+
+std::unique_ptr<ports::SignalLine> Backend::openSignalLine(int portCode) {
+  return ports::OpenSignalLine(portCode, ports::DeviceDirectory());
+}
+
+void Backend::emptyLoop(std::uint64_t rounds) {
+  for (std::uint64_t i = 0; i < rounds; ++i)
+    for (int j = 0; j < 10; ++j) asm volatile("" ::: "memory");  // kept: the loop is what is timed
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/surface.h"
@@ -12,6 +13,9 @@
 
 namespace platform::user {
 struct CursorImage;
+}
+namespace platform::ports {
+class SignalLine;
 }
 
 namespace platform {
@@ -70,7 +74,18 @@ class Backend {
   // Input: whether a button or key is down now, injection, and the hook owner's interest.
   virtual bool keyDown(int vk) = 0;
   virtual void inject(const InjectedInput& input) = 0;
+  // Injects at once, from any thread, as the hardware would: the hooks and
+  // the grabs see it as real input, and the pointer has moved when it returns.
+  virtual void injectNow(const InjectedInput& input) { inject(input); }
   virtual void setHookInterest(HookInterest interest) = 0;
+
+  // The receiver line of a port code: the real desktop opens the port's
+  // Linux device (under ports::DeviceDirectory()); the simulated desktop
+  // hands out a line a test attached.
+  virtual std::unique_ptr<ports::SignalLine> openSignalLine(int portCode);
+  // Runs `rounds` rounds of an empty loop of 10 rounds, which the compiler
+  // keeps (the receiver driver's rate measurement).
+  virtual void emptyLoop(std::uint64_t rounds);
 
   // Our windows: made, shown or hidden, destroyed; the surface of a pop-up.
   virtual void windowCreated(user::Hwnd, const user::WindowDesc&) {}

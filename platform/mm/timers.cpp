@@ -17,7 +17,12 @@ struct Event {
   std::uint32_t due;
   TimerCallback callback;
   std::uintptr_t user;
+  bool ownThread;
 };
+
+bool InLane(const Event& e, Lane lane) {
+  return lane == Lane::Any || (lane == Lane::Own) == e.ownThread;
+}
 
 struct State {
   std::mutex lock;  // never held while a callback runs
@@ -46,7 +51,8 @@ unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uin
     std::lock_guard g(s.lock);
     id = s.nextId++;
     if (s.nextId == 0) s.nextId = 1;
-    s.events.push_back({id, (flags & TIME_PERIODIC) ? delay : 0, CurrentBackend().now() + delay, callback, user});
+    s.events.push_back({id, (flags & TIME_PERIODIC) ? delay : 0, CurrentBackend().now() + delay, callback, user,
+                        (flags & TIME_OWNTHREAD) != 0});
   }
   CurrentBackend().mmTimersChanged();
   return id;
@@ -84,18 +90,22 @@ unsigned CurrentTimerPeriod() {
   return s.periods.empty() ? 0 : *std::min_element(s.periods.begin(), s.periods.end());
 }
 
-bool NextEventDue(std::uint32_t& due) {
+bool NextEventDue(std::uint32_t& due, Lane lane) {
   State& s = S();
   std::lock_guard g(s.lock);
-  if (s.events.empty()) return false;
   const std::uint32_t now = CurrentBackend().now();
+  bool any = false;
   std::int32_t best = INT32_MAX;
-  for (const Event& e : s.events) best = std::min(best, static_cast<std::int32_t>(e.due - now));
-  due = now + static_cast<std::uint32_t>(best);
-  return true;
+  for (const Event& e : s.events) {
+    if (!InLane(e, lane)) continue;
+    any = true;
+    best = std::min(best, static_cast<std::int32_t>(e.due - now));
+  }
+  if (any) due = now + static_cast<std::uint32_t>(best);
+  return any;
 }
 
-void RunDueEvents(std::uint32_t now) {
+void RunDueEvents(std::uint32_t now, Lane lane) {
   State& s = S();
   // Take the due timers out under the lock, run them without it: a callback
   // may set or kill timers, its own included.
@@ -103,7 +113,7 @@ void RunDueEvents(std::uint32_t now) {
   {
     std::lock_guard g(s.lock);
     for (auto it = s.events.begin(); it != s.events.end();) {
-      if (!Due(now, it->due)) {
+      if (!InLane(*it, lane) || !Due(now, it->due)) {
         ++it;
         continue;
       }

@@ -1,8 +1,10 @@
 #include "platform/ports/signal_line.h"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
+#include "platform/backend.h"
 #include "platform/ports/device_lines.h"
 
 namespace platform::ports {
@@ -21,6 +23,9 @@ constexpr std::array<PortInfo, kPortCodeCount> kPortTable{{
     {PortKind::Serial, 3, 0x20, 0x00},
     {PortKind::Serial, 4, 0x20, 0x00},
 }};
+
+std::mutex deviceDirLock;
+std::string deviceDir(kDefaultDeviceDir);
 
 bool ValidCode(int portCode) { return portCode >= 0 && portCode < kPortCodeCount; }
 
@@ -93,5 +98,17 @@ std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view device
   }
   return std::make_unique<NoPortLine>(portCode);
 }
+
+void SetDeviceDirectory(std::string dir) {
+  std::lock_guard g(deviceDirLock);
+  deviceDir = dir.empty() ? std::string(kDefaultDeviceDir) : std::move(dir);
+}
+
+std::string DeviceDirectory() {
+  std::lock_guard g(deviceDirLock);
+  return deviceDir;
+}
+
+std::unique_ptr<SignalLine> OpenReceiverLine(int portCode) { return CurrentBackend().openSignalLine(portCode); }
 
 }  // namespace platform::ports

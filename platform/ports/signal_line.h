@@ -124,4 +124,12 @@ class SignalLine {
 // isOpen() false. Destroying the line releases the device.
 std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir = kDefaultDeviceDir);
 
+// The directory in which the real desktop's lines open their devices:
+// kDefaultDeviceDir unless a host set another (a test's FIFO, say).
+void SetDeviceDirectory(std::string dir);
+std::string DeviceDirectory();
+
+// The receiver line of a port code through the installed back-end.
+std::unique_ptr<SignalLine> OpenReceiverLine(int portCode);
+
 }  // namespace platform::ports

@@ -3,11 +3,13 @@
 #include <QImage>
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <fstream>
 #include <string_view>
 
 #include "platform/gdi/dc.h"
 #include "platform/mm/timers.h"
+#include "platform/ports/waveform.h"
 #include "platform/user/input.h"
 
 namespace platform::sim {
@@ -61,8 +63,13 @@ Desktop::~Desktop() {
 // ---- the clock -------------------------------------------------------------
 
 std::uint32_t Desktop::now() {
-  if (hookDepth_ > 0) ++now_;
-  return now_;
+  if (hookDepth_ > 0) nowUs_ += 1000;
+  return nowMs();
+}
+
+void Desktop::jumpToMs(std::uint32_t t) {
+  const std::int32_t ahead = static_cast<std::int32_t>(t - nowMs());
+  if (ahead > 0) nowUs_ = (nowUs_ / 1000 + static_cast<std::uint64_t>(ahead)) * 1000;
 }
 
 void Desktop::settle() {
@@ -75,7 +82,7 @@ void Desktop::settle() {
 }
 
 void Desktop::advance(std::uint32_t ms) {
-  const std::uint32_t target = now_ + ms;
+  const std::uint32_t target = nowMs() + ms;
   settle();
   for (;;) {
     std::uint32_t next = 0, due = 0;
@@ -87,20 +94,21 @@ void Desktop::advance(std::uint32_t ms) {
     if (!script_.empty()) consider(script_.front().time);
     if (user::NextTimerDue(due)) consider(due);
     if (mm::NextEventDue(due)) consider(due);
+    // A callback that polled a line may have moved the clock past the target.
     if (!have || !Reached(target, next)) break;
-    if (!Reached(now_, next)) now_ = next;
-    while (!script_.empty() && Reached(now_, script_.front().time)) {
+    jumpToMs(next);
+    while (!script_.empty() && Reached(nowMs(), script_.front().time)) {
       const Input in = script_.front();
       script_.erase(script_.begin());
       deliver(in);
       settle();
     }
-    user::PostDueTimers(now_);
+    user::PostDueTimers(nowMs());
     settle();
-    mm::RunDueEvents(now_);
+    mm::RunDueEvents(nowMs());
     settle();
   }
-  if (!Reached(now_, target)) now_ = target;
+  jumpToMs(target);
   settle();
 }
 
@@ -116,15 +124,15 @@ void Desktop::schedule(Input in) {
   script_.insert(pos, in);
 }
 
-void Desktop::moveAt(std::uint32_t t, Point p) { schedule({Input::Move, now_ + t, p, 0, false, 0}); }
+void Desktop::moveAt(std::uint32_t t, Point p) { schedule({Input::Move, nowMs() + t, p, 0, false, 0}); }
 void Desktop::pressAt(std::uint32_t t, Button b) {
-  schedule({Input::Down, now_ + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
+  schedule({Input::Down, nowMs() + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
 }
 void Desktop::releaseAt(std::uint32_t t, Button b) {
-  schedule({Input::Up, now_ + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
+  schedule({Input::Up, nowMs() + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
 }
-void Desktop::keyDownAt(std::uint32_t t, int vk) { schedule({Input::KeyDown, now_ + t, {}, vk, false, 0}); }
-void Desktop::keyUpAt(std::uint32_t t, int vk) { schedule({Input::KeyUp, now_ + t, {}, vk, false, 0}); }
+void Desktop::keyDownAt(std::uint32_t t, int vk) { schedule({Input::KeyDown, nowMs() + t, {}, vk, false, 0}); }
+void Desktop::keyUpAt(std::uint32_t t, int vk) { schedule({Input::KeyUp, nowMs() + t, {}, vk, false, 0}); }
 void Desktop::clickAt(std::uint32_t t, Button b, std::uint32_t hold) {
   pressAt(t, b);
   releaseAt(t + hold, b);
@@ -139,7 +147,7 @@ bool Desktop::keyDown(int vk) {
   // Scripted input whose time has come counts at once, even while the event
   // before it is still being handled: a hook polling the buttons sees it.
   for (const Input& in : script_) {
-    if (!Reached(now_, in.time)) break;
+    if (!Reached(nowMs(), in.time)) break;
     if (in.vk != vk) continue;
     if (in.kind == Input::Down || in.kind == Input::KeyDown) state = true;
     if (in.kind == Input::Up || in.kind == Input::KeyUp) state = false;
@@ -159,7 +167,7 @@ void Desktop::inject(const InjectedInput& input) {
       target = {static_cast<int>(static_cast<long long>(input.dx) * framebuffer_->width() / 65536),
                 static_cast<int>(static_cast<long long>(input.dy) * framebuffer_->height() / 65536)};
     else
-      target = {target.x + input.dx, target.y + input.dy};
+      target = {target.x + Scaled(input.dx), target.y + Scaled(input.dy)};
     push(Input::Move, 0, target);
   }
   if (input.flags & user::MOUSEEVENTF_LEFTDOWN) push(Input::Down, user::VK_LBUTTON, {});
@@ -168,12 +176,22 @@ void Desktop::inject(const InjectedInput& input) {
   if (input.flags & user::MOUSEEVENTF_RIGHTUP) push(Input::Up, user::VK_RBUTTON, {});
 }
 
+int Desktop::Scaled(int mickeys) const {
+  return static_cast<int>(std::lround(mickeys * pixelsPerMickey_));
+}
+
+void Desktop::injectNow(const InjectedInput& input) {
+  inject(input);
+  // While a hook runs, the event waits for it, as the hardware's would.
+  if (!delivering_) flushInjected();
+}
+
 void Desktop::flushInjected() {
   if (delivering_) return;
   while (!injected_.empty()) {
     Input in = injected_.front();
     injected_.pop_front();
-    in.time = now_;
+    in.time = nowMs();
     deliver(in);
   }
 }
@@ -202,7 +220,7 @@ void Desktop::deliver(const Input& in) {
     --hookDepth_;
     if (!swallowed) {
       if (App* a = app(info.hwnd)) {
-        r.time = now_;
+        r.time = nowMs();
         a->log.push_back(r);
         if (in.kind == Input::Down) activate(a->hwnd);
       }
@@ -219,7 +237,7 @@ void Desktop::deliver(const Input& in) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;
         r.vk = in.vk;
-        r.time = now_;
+        r.time = nowMs();
         a->log.push_back(r);
       }
     }
@@ -476,6 +494,89 @@ bool Desktop::openFileDialog(Hwnd, const std::string&, const std::string&, std::
   if (answer.empty()) return false;
   path = answer;
   return true;
+}
+
+// ---- receiver lines ---------------------------------------------------------------
+
+// The line the driver opened: every poll reads what is attached to its
+// device now and costs the poll's virtual time.
+class Desktop::SimLine final : public ports::SignalLine {
+ public:
+  SimLine(Desktop* desktop, int portCode, std::string device)
+      : SignalLine(portCode), desktop_(desktop), device_(std::move(device)) {
+    if (desktop_->lines_.count(device_))
+      markOpen();
+    else
+      failOpen("nothing is attached to " + device_);
+  }
+
+ private:
+  std::uint8_t sample(std::uint64_t) override { return desktop_->pollLine(device_, port()); }
+  Desktop* desktop_;
+  std::string device_;
+};
+
+namespace {
+// The device that serves a code: both game codes share one.
+std::string DeviceOf(int portCode) { return ports::DevicePath(portCode, ""); }
+}  // namespace
+
+std::unique_ptr<ports::SignalLine> Desktop::openSignalLine(int portCode) {
+  if (!ports::PortForCode(portCode)) return ports::OpenSignalLine(portCode);
+  return std::make_unique<SimLine>(this, portCode, DeviceOf(portCode));
+}
+
+void Desktop::emptyLoop(std::uint64_t rounds) { nowUs_ += rounds * loopCostUs_; }
+
+void Desktop::attachLine(int portCode, std::unique_ptr<ports::SignalLine> line) {
+  AttachedLine& a = lines_[DeviceOf(portCode)];
+  a.polled = std::move(line);
+  a.timed.clear();
+  a.unplugged = false;
+}
+
+void Desktop::attachTimedLine(int portCode, const std::vector<TimedRun>& runs) {
+  AttachedLine& a = lines_[DeviceOf(portCode)];
+  a.polled.reset();
+  a.timed.clear();
+  a.unplugged = false;
+  std::uint64_t at = nowUs_;
+  for (const TimedRun& r : runs) {
+    if (r.us == 0) continue;
+    a.timed.push_back({r.level, at, at + r.us});
+    at += r.us;
+  }
+  a.next = 0;
+}
+
+void Desktop::unplugLine(int portCode) { lines_[DeviceOf(portCode)].unplugged = true; }
+
+void Desktop::setLineOtherBits(int portCode, std::uint8_t bits) { lines_[DeviceOf(portCode)].otherBits = bits; }
+
+std::uint64_t Desktop::linePolls(int portCode) const {
+  auto it = lines_.find(DeviceOf(portCode));
+  return it == lines_.end() ? 0 : it->second.polls;
+}
+
+std::uint8_t Desktop::pollLine(const std::string& device, const ports::PortInfo& port) {
+  ports::Level level = ports::Level::Idle;
+  std::uint8_t other = 0;
+  auto it = lines_.find(device);
+  if (it != lines_.end()) {
+    AttachedLine& a = it->second;
+    ++a.polls;
+    other = a.otherBits;
+    if (a.unplugged) {
+      level = ports::Level::Idle;
+    } else if (a.polled) {
+      level = a.polled->isIdle(a.polled->poll()) ? ports::Level::Idle : ports::Level::Active;
+    } else {
+      while (a.next < a.timed.size() && a.timed[a.next].end <= nowUs_) ++a.next;
+      if (a.next < a.timed.size() && a.timed[a.next].start <= nowUs_) level = a.timed[a.next].level;
+    }
+  }
+  nowUs_ += pollCostUs_;
+  return ports::ByteForLevel(port, level, other);
 }
 
 }  // namespace platform::sim

@@ -19,6 +19,8 @@
 
 #include "platform/backend.h"
 #include "platform/gdi/surface.h"
+#include "platform/ports/signal_line.h"
+#include "platform/ports/waveform.h"
 #include "platform/user/window.h"
 
 namespace platform::sim {
@@ -40,6 +42,12 @@ struct Received {
   int vk = 0;            // key events
   bool injected = false;
   std::uint32_t time = 0;
+};
+
+// A run of a receiver line timed in microseconds.
+struct TimedRun {
+  ports::Level level = ports::Level::Idle;
+  std::uint64_t us = 0;
 };
 
 struct ShownBox {
@@ -67,6 +75,27 @@ class Desktop final : public Backend {
   void advance(std::uint32_t ms);
   // Hands out the queued messages and pending injected input without moving the clock.
   void settle();
+  // The clock counts microseconds; timeGetTime reads whole milliseconds of it.
+  std::uint64_t nowUs() const { return nowUs_; }
+
+  // ---- receiver lines ----
+  // What the port of a code reads (both game codes share one device); a
+  // port with nothing attached reads idle. A line the driver opened reads
+  // whatever is attached now, also when it was attached later.
+  // A line played poll by poll (a WaveformLine, say): only its levels count.
+  void attachLine(int portCode, std::unique_ptr<ports::SignalLine> line);
+  // Runs timed in microseconds from now, idle after the last.
+  void attachTimedLine(int portCode, const std::vector<TimedRun>& runs);
+  // Unplugged: idle from now on.
+  void unplugLine(int portCode);
+  // Bits outside the signal mask, which a reader must mask away.
+  void setLineOtherBits(int portCode, std::uint8_t bits);
+  std::uint64_t linePolls(int portCode) const;
+  // Virtual time a poll costs, and a round of the empty loop (default 1 us each).
+  void setPollCost(std::uint64_t us) { pollCostUs_ = us; }
+  void setLoopCost(std::uint64_t us) { loopCostUs_ = us; }
+  // Pixels the pointer moves per mickey of injected relative motion (default 1).
+  void setPixelsPerMickey(double scale) { pixelsPerMickey_ = scale; }
 
   // ---- applications ----
   user::Hwnd addApplication(const AppSpec& page);  // on top, active and focused
@@ -140,6 +169,9 @@ class Desktop final : public Backend {
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
   void inject(const InjectedInput& input) override;
+  void injectNow(const InjectedInput& input) override;
+  std::unique_ptr<ports::SignalLine> openSignalLine(int portCode) override;
+  void emptyLoop(std::uint64_t rounds) override;
   void setHookInterest(HookInterest interest) override { interest_ = interest; }
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
   void windowDestroyed(user::Hwnd hwnd) override;
@@ -178,6 +210,25 @@ class Desktop final : public Backend {
     Point caretPos;
   };
   struct Popup;
+  class SimLine;
+  struct TimedSpan {
+    ports::Level level;
+    std::uint64_t start, end;  // microseconds of the clock
+  };
+  struct AttachedLine {
+    std::unique_ptr<ports::SignalLine> polled;
+    std::vector<TimedSpan> timed;
+    std::size_t next = 0;
+    bool unplugged = false;
+    std::uint8_t otherBits = 0;
+    std::uint64_t polls = 0;
+  };
+
+  std::uint32_t nowMs() const { return static_cast<std::uint32_t>(nowUs_ / 1000); }
+  // Moves the clock forward to the start of millisecond t (never back).
+  void jumpToMs(std::uint32_t t);
+  std::uint8_t pollLine(const std::string& device, const ports::PortInfo& port);
+  int Scaled(int mickeys) const;
 
   void schedule(Input in);
   void deliver(const Input& in);
@@ -190,7 +241,7 @@ class Desktop final : public Backend {
 
   std::unique_ptr<gdi::Surface> framebuffer_;
   ColorRef desktopColor_ = 0x808000;
-  std::uint32_t now_ = 1000;
+  std::uint64_t nowUs_ = 1'000'000;
   int hookDepth_ = 0;  // while a hook runs, every clock reading moves the clock by 1 ms
   std::uint64_t order_ = 0;
   std::vector<Input> script_;  // sorted by time, then order
@@ -222,6 +273,9 @@ class Desktop final : public Backend {
   bool failTimers_ = false;
   user::Hwnd mainIcon_ = 0;
   std::string platformCheck_;
+  std::map<std::string, AttachedLine> lines_;
+  std::uint64_t pollCostUs_ = 1, loopCostUs_ = 1;
+  double pixelsPerMickey_ = 1.0;
 };
 
 }  // namespace platform::sim

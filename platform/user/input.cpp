@@ -19,6 +19,8 @@ struct State {
   HookHandle nextHandle = 1;
   HookInterest interest = HookInterest::None;
   int displayCount = 0;
+  int mouse[3] = {6, 10, 1};  // the usual thresholds and speed
+  unsigned doubleClickTime = 500;
 };
 
 State& S() {
@@ -139,6 +141,28 @@ void mouse_event(unsigned flags, int dx, int dy, unsigned, std::uintptr_t) {
   CurrentBackend().inject(in);
 }
 
+void InjectNow(const InjectedInput& input) { CurrentBackend().injectNow(input); }
+
+bool SystemParametersInfo(unsigned action, unsigned, int* values, unsigned) {
+  if (!values || (action != SPI_GETMOUSE && action != SPI_SETMOUSE)) return false;
+  State& s = S();
+  std::lock_guard g(s.lock);
+  for (int i = 0; i < 3; ++i) {
+    if (action == SPI_GETMOUSE)
+      values[i] = s.mouse[i];
+    else
+      s.mouse[i] = values[i];
+  }
+  return true;
+}
+
+bool SetDoubleClickTime(unsigned ms) {
+  State& s = S();
+  std::lock_guard g(s.lock);
+  s.doubleClickTime = ms == 0 ? 500 : ms;
+  return true;
+}
+
 Point GetCursorPos() { return CurrentBackend().cursorPos(); }
 void SetCursorPos(int x, int y) { CurrentBackend().setCursorPos({x, y}); }
 
@@ -182,7 +206,11 @@ int GetDeviceCaps(int index) {
   }
 }
 
-unsigned GetDoubleClickTime() { return 500; }
+unsigned GetDoubleClickTime() {
+  State& s = S();
+  std::lock_guard g(s.lock);
+  return s.doubleClickTime;
+}
 
 void InvalidateScreen() { CurrentBackend().invalidateScreen(); }
 Hwnd GetActiveWindow() { return CurrentBackend().activeWindow(); }
@@ -196,6 +224,9 @@ void ResetInput() {
   s.nextHandle = 1;
   s.interest = HookInterest::None;
   s.displayCount = 0;
+  const int usual[3] = {6, 10, 1};
+  std::copy(usual, usual + 3, s.mouse);
+  s.doubleClickTime = 500;
 }
 
 }  // namespace platform::user

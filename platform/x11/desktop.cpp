@@ -8,6 +8,7 @@
 #include "platform/user/input.h"
 #include "platform/x11/check.h"
 #include "platform/x11/faces.h"
+#include "platform/x11/injector.h"
 #include "platform/x11/main_icon.h"
 #include "platform/x11/input.h"
 #include "platform/x11/loop.h"
@@ -33,14 +34,17 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
   popups_ = std::make_unique<Popups>(dpy_, *screen_);
   pointer_ = std::make_unique<Pointer>(dpy_);
   input_ = std::make_unique<Input>(display);
+  injector_ = std::make_unique<Injector>(display);
   loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); });
-  ok_ = screen_->surface() != nullptr && input_->ok();
+  ok_ = screen_->surface() != nullptr && input_->ok() && injector_->ok();
   SetBackend(this);
-  mmTimers_ = std::make_unique<MmTimerThread>();
+  mmTimers_ = std::make_unique<MmTimerThread>(mm::Lane::Shared);
+  ownMmTimers_ = std::make_unique<MmTimerThread>(mm::Lane::Own);
 }
 
 X11Desktop::~X11Desktop() {
   mmTimers_.reset();
+  ownMmTimers_.reset();
   mainIcon_.reset();
   // The input threads run hooks, which call back into this object: they stop
   // first, while everything they reach is still there.
@@ -51,6 +55,7 @@ X11Desktop::~X11Desktop() {
   user::ResetInput();
   mm::ResetTimers();
   input_.reset();
+  injector_.reset();
   loop_.reset();
   pointer_.reset();
   popups_.reset();
@@ -110,6 +115,7 @@ void X11Desktop::messageHandled() {
 
 void X11Desktop::mmTimersChanged() {
   if (mmTimers_) mmTimers_->changed();
+  if (ownMmTimers_) ownMmTimers_->changed();
 }
 
 // ---- the screen and our windows ---------------------------------------------
@@ -161,6 +167,14 @@ void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_
 
 bool X11Desktop::keyDown(int vk) { return input_->keyDown(vk); }
 void X11Desktop::inject(const InjectedInput& input) { input_->inject(input); }
+
+void X11Desktop::injectNow(const InjectedInput& input) {
+  // A warp asked for on the main connection comes first, then the event on
+  // the injector's; the pointer's position is read afresh afterwards.
+  XSync(dpy_, False);
+  injector_->send(input);
+  if (input_) input_->forgetPointer();
+}
 void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(interest); }
 
 // ---- windows of the desktop -------------------------------------------------------

@@ -24,6 +24,7 @@ class Pointer;
 class Loop;
 class MmTimerThread;
 class MainIcon;
+class Injector;
 
 class X11Desktop final : public Backend {
  public:
@@ -65,6 +66,7 @@ class X11Desktop final : public Backend {
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
   void inject(const InjectedInput& input) override;
+  void injectNow(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override;
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
   void windowDestroyed(user::Hwnd hwnd) override;
@@ -96,7 +98,8 @@ class X11Desktop final : public Backend {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Pointer> pointer_;
   std::unique_ptr<Loop> loop_;
-  std::unique_ptr<MmTimerThread> mmTimers_;
+  std::unique_ptr<MmTimerThread> mmTimers_, ownMmTimers_;
+  std::unique_ptr<Injector> injector_;
   std::unique_ptr<MainIcon> mainIcon_;
   mm::SdlSoundPlayer sound_;
   // Windows of other programs that the platform handed out handles for.

@@ -15,7 +15,7 @@ namespace platform::x11 {
 
 // ---- multimedia timers ------------------------------------------------------
 
-MmTimerThread::MmTimerThread() : thread_([this] { run(); }) {}
+MmTimerThread::MmTimerThread(mm::Lane lane) : lane_(lane), thread_([this] { run(); }) {}
 
 MmTimerThread::~MmTimerThread() {
   {
@@ -40,18 +40,24 @@ void MmTimerThread::run() {
     changed_ = false;
     std::uint32_t due = 0;
     g.unlock();
-    const bool any = mm::NextEventDue(due);
-    const std::int32_t wait = any ? static_cast<std::int32_t>(due - mm::timeGetTime()) : -1;
+    const bool any = mm::NextEventDue(due, lane_);
+    // The deadline is the start of the due millisecond of the steady clock
+    // that timeGetTime counts, not "so many milliseconds from now", which
+    // would add up to a millisecond to every period.
+    const auto steadyNow = std::chrono::steady_clock::now();
+    const std::uint32_t nowMs = mm::timeGetTime();
+    const std::int32_t wait = any ? static_cast<std::int32_t>(due - nowMs) : -1;
     if (any && wait <= 0) {
-      mm::RunDueEvents(mm::timeGetTime());
+      mm::RunDueEvents(mm::timeGetTime(), lane_);
       g.lock();
       continue;
     }
     g.lock();
     if (stop_ || changed_) continue;
-    if (any)
-      cv_.wait_for(g, std::chrono::milliseconds(wait), [&] { return stop_ || changed_; });
-    else
+    if (any) {
+      const auto msStart = std::chrono::floor<std::chrono::milliseconds>(steadyNow);
+      cv_.wait_until(g, msStart + std::chrono::milliseconds(wait), [&] { return stop_ || changed_; });
+    } else
       cv_.wait(g, [&] { return stop_ || changed_; });
   }
 }
