@@ -13,12 +13,11 @@ namespace platform::mm {
 std::uint32_t timeGetTime();
 
 using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
-enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
 // A callback that may run long (a receiver poll loop of up to a frame): on
 // the real desktop it gets a timer thread of its own, so that it never
 // delays the other timers' callbacks. The simulated desktop runs every
 // timer at its virtual time all the same.
-enum : unsigned { TIME_OWNTHREAD = 0x100 };
+enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1, TIME_OWNTHREAD = 0x100 };
 enum : unsigned { TIMERR_NOERROR = 0, TIMERR_NOCANDO = 97, MMSYSERR_INVALPARAM = 11 };
 
 // 0 when the timer cannot be made (no callback, a delay of 0).
