@@ -532,14 +532,14 @@ void Desktop::attachLine(int portCode, std::unique_ptr<ports::SignalLine> line) 
   AttachedLine& a = lines_[DeviceOf(portCode)];
   a.polled = std::move(line);
   a.timed.clear();
-  a.unplugged = false;
+  a.unpluggedAt = UINT64_MAX;
 }
 
 void Desktop::attachTimedLine(int portCode, const std::vector<TimedRun>& runs) {
   AttachedLine& a = lines_[DeviceOf(portCode)];
   a.polled.reset();
   a.timed.clear();
-  a.unplugged = false;
+  a.unpluggedAt = UINT64_MAX;
   std::uint64_t at = nowUs_;
   for (const TimedRun& r : runs) {
     if (r.us == 0) continue;
@@ -549,7 +549,9 @@ void Desktop::attachTimedLine(int portCode, const std::vector<TimedRun>& runs) {
   a.next = 0;
 }
 
-void Desktop::unplugLine(int portCode) { lines_[DeviceOf(portCode)].unplugged = true; }
+void Desktop::unplugLine(int portCode, std::uint64_t afterUs) {
+  lines_[DeviceOf(portCode)].unpluggedAt = nowUs_ + afterUs;
+}
 
 void Desktop::setLineOtherBits(int portCode, std::uint8_t bits) { lines_[DeviceOf(portCode)].otherBits = bits; }
 
@@ -566,7 +568,7 @@ std::uint8_t Desktop::pollLine(const std::string& device, const ports::PortInfo&
     AttachedLine& a = it->second;
     ++a.polls;
     other = a.otherBits;
-    if (a.unplugged) {
+    if (nowUs_ >= a.unpluggedAt) {
       level = ports::Level::Idle;
     } else if (a.polled) {
       level = a.polled->isIdle(a.polled->poll()) ? ports::Level::Idle : ports::Level::Active;

@@ -86,8 +86,8 @@ class Desktop final : public Backend {
   void attachLine(int portCode, std::unique_ptr<ports::SignalLine> line);
   // Runs timed in microseconds from now, idle after the last.
   void attachTimedLine(int portCode, const std::vector<TimedRun>& runs);
-  // Unplugged: idle from now on.
-  void unplugLine(int portCode);
+  // Unplugged: idle from `afterUs` from now on.
+  void unplugLine(int portCode, std::uint64_t afterUs = 0);
   // Bits outside the signal mask, which a reader must mask away.
   void setLineOtherBits(int portCode, std::uint8_t bits);
   std::uint64_t linePolls(int portCode) const;
@@ -219,7 +219,7 @@ class Desktop final : public Backend {
     std::unique_ptr<ports::SignalLine> polled;
     std::vector<TimedSpan> timed;
     std::size_t next = 0;
-    bool unplugged = false;
+    std::uint64_t unpluggedAt = UINT64_MAX;  // clock time from which it reads idle
     std::uint8_t otherBits = 0;
     std::uint64_t polls = 0;
   };
