@@ -11,6 +11,10 @@ std::unique_ptr<ports::SignalLine> Backend::openSignalLine(int portCode) {
   return ports::OpenSignalLine(portCode, ports::DeviceDirectory());
 }
 
+namespace ports {
+std::unique_ptr<SignalLine> OpenReceiverLine(int portCode) { return CurrentBackend().openSignalLine(portCode); }
+}  // namespace ports
+
 void Backend::emptyLoop(std::uint64_t rounds) {
   for (std::uint64_t i = 0; i < rounds; ++i)
     for (int j = 0; j < 10; ++j) asm volatile("" ::: "memory");  // kept: the loop is what is timed

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/backend.h"
 #include "platform/ports/device_lines.h"
 
 namespace platform::ports {
@@ -108,7 +107,5 @@ std::string DeviceDirectory() {
   std::lock_guard g(deviceDirLock);
   return deviceDir;
 }
-
-std::unique_ptr<SignalLine> OpenReceiverLine(int portCode) { return CurrentBackend().openSignalLine(portCode); }
 
 }  // namespace platform::ports

@@ -129,7 +129,8 @@ std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view device
 void SetDeviceDirectory(std::string dir);
 std::string DeviceDirectory();
 
-// The receiver line of a port code through the installed back-end.
+// The receiver line of a port code through the installed back-end (defined
+// beside the back-ends).
 std::unique_ptr<SignalLine> OpenReceiverLine(int portCode);
 
 }  // namespace platform::ports
