@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/joystick_fifo.h"
 #include "support/remote_frames.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
@@ -140,49 +141,6 @@ class Host {
   std::vector<std::string> lines_;
 };
 
-// The game port's device: a FIFO of joystick events, button 1 the line.
-class JoystickFifo {
- public:
-  JoystickFifo() {
-    fs::create_directories(dir / "input");
-    ok_ = mkfifo((dir / "input/js0").c_str(), 0600) == 0;
-  }
-  ~JoystickFifo() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool ok() const { return ok_; }
-  std::string deviceDir() const { return dir.path(); }
-  // Once the reader has it open.
-  bool open() {
-    fd_ = ::open((dir / "input/js0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return fd_ >= 0;
-  }
-  // Writes each level change at its time, waiting for it on the clock
-  // itself: a sleep would overshoot the 560 us runs.
-  void play(const std::vector<remote::Run>& runs) {
-    auto at = Clock::now();
-    for (const remote::Run& r : runs) {
-      while (Clock::now() < at) {
-      }
-      js_event e{};
-      e.time = static_cast<std::uint32_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
-      e.value = r.active ? 1 : 0;
-      e.type = JS_EVENT_BUTTON;
-      e.number = 1;
-      [[maybe_unused]] const auto n = write(fd_, &e, sizeof e);
-      at += std::chrono::microseconds(r.us);
-    }
-    while (Clock::now() < at) {
-    }
-  }
-
- private:
-  orvanta::testing::TempDir dir;
-  bool ok_ = false;
-  int fd_ = -1;
-};
-
 struct PointerState {
   int x, y;
   unsigned mask;
@@ -232,7 +190,7 @@ class Receiver : public ::testing::TestWithParam<bool> {
   std::unique_ptr<xtest_env::Compositor> comp;
   std::unique_ptr<xtest_env::TestApp> app;
   std::unique_ptr<xtest_env::User> user;
-  JoystickFifo fifo;
+  remote::JoystickFifo fifo;
 };
 
 // The remote drives the real pointer, buttons and keys. The server's own
