@@ -1,6 +1,7 @@
 // A stand-in for the application a presenter shows: a document-like page
 // in a window of its own, which logs every click and key it receives to
-// standard output (one line each), so tests can tell what reached it.
+// standard output (one line each), so tests can tell what reached it, and
+// marks where it was last clicked with a small red square.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,8 +38,16 @@ class Page : public QWidget {
     }
     p.fillRect(60, y + 10, 220, 120, QColor(90, 150, 220));
     p.fillRect(300, y + 50, 220, 80, QColor(230, 160, 60));
+    if (clicked_) p.fillRect(mark_.x() - 4, mark_.y() - 4, 9, 9, QColor(200, 0, 0));
   }
-  void mousePressEvent(QMouseEvent* e) override { log("press", e); }
+  void mousePressEvent(QMouseEvent* e) override {
+    log("press", e);
+    if (e->button() == Qt::LeftButton) {
+      clicked_ = true;
+      mark_ = e->position().toPoint();
+      update();
+    }
+  }
   void mouseReleaseEvent(QMouseEvent* e) override { log("release", e); }
   void keyPressEvent(QKeyEvent* e) override {
     std::printf("key %d\n", e->key());
@@ -51,6 +60,8 @@ class Page : public QWidget {
                 static_cast<int>(e->position().y()));
     std::fflush(stdout);
   }
+  bool clicked_ = false;
+  QPoint mark_;
 };
 
 }  // namespace

@@ -2,19 +2,31 @@
 // presenter's hand and eye for the scripted tour. Reads one command a line
 // from standard input:
 //   move X Y | down B | up B | click B | hold B MS | wait MS | shot FILE.png
-// (B: 1 left, 3 right). Unknown commands end it with status 2.
+//   remote FIFO is|not X Y RRGGBB KEY[:REPEATS]...
+// (B: 1 left, 3 right). `remote` plays the remote control's frames of the
+// keys into a joystick FIFO that the receiver driver reads, again and again
+// (a loaded machine can garble a frame played in real time) until the pixel
+// at (X, Y) is (or is not) RRGGBB; after 60 s it ends with status 3.
+// Unknown commands end it with status 2.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/remote_frames.h"
 
 namespace {
 
@@ -34,6 +46,53 @@ bool Shot(Display* dpy, const std::string& file) {
   }
   XDestroyImage(img);
   return out.save(QString::fromStdString(file), "PNG");
+}
+
+unsigned long Pixel(Display* dpy, int x, int y) {
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return ~0ul;
+  const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFFu;
+  XDestroyImage(img);
+  return p;
+}
+
+// Writes the runs into the FIFO, each level change at its time.
+void Play(int fd, const std::vector<remote::Run>& runs) {
+  auto at = std::chrono::steady_clock::now();
+  for (const remote::Run& r : runs) {
+    while (std::chrono::steady_clock::now() < at) {
+    }
+    js_event e{};
+    e.value = r.active ? 1 : 0;
+    e.type = JS_EVENT_BUTTON;
+    e.number = 1;
+    [[maybe_unused]] const auto n = write(fd, &e, sizeof e);
+    at += std::chrono::microseconds(r.us);
+  }
+  while (std::chrono::steady_clock::now() < at) {
+  }
+}
+
+bool Remote(Display* dpy, std::istringstream& in) {
+  std::string fifo, mode, colour;
+  int x = 0, y = 0;
+  if (!(in >> fifo >> mode >> x >> y >> colour)) return false;
+  const unsigned long want = std::stoul(colour, nullptr, 16);
+  std::vector<std::pair<int, int>> keys;
+  for (std::string k; in >> k;) {
+    const auto colon = k.find(':');
+    keys.emplace_back(std::stoi(k), colon == std::string::npos ? 0 : std::stoi(k.substr(colon + 1)));
+  }
+  const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < until) {
+    for (const auto& [key, repeats] : keys) Play(fd, remote::Press(static_cast<std::uint8_t>(key), repeats, 250'000));
+    for (int i = 0; i < 15 && !done; ++i, Sleep(100)) done = (Pixel(dpy, x, y) == want) == (mode == "is");
+  }
+  close(fd);
+  return done;
 }
 
 }  // namespace
@@ -76,6 +135,11 @@ int main() {
       in >> file;
       XSync(dpy, False);
       if (!Shot(dpy, file)) std::fprintf(stderr, "tour_driver: no screenshot %s\n", file.c_str());
+    } else if (cmd == "remote") {
+      if (!Remote(dpy, in)) {
+        std::fprintf(stderr, "tour_driver: '%s' never showed\n", line.c_str());
+        return 3;
+      }
     } else {
       std::fprintf(stderr, "tour_driver: cannot read '%s'\n", line.c_str());
       return 2;
