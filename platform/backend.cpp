@@ -7,6 +7,11 @@
 
 namespace platform {
 
+std::uint64_t Backend::nowUs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 std::unique_ptr<ports::SignalLine> Backend::openSignalLine(int portCode) {
   return ports::OpenSignalLine(portCode, ports::DeviceDirectory());
 }

@@ -46,6 +46,9 @@ class Backend {
 
   // The millisecond clock of timeGetTime and of message times.
   virtual std::uint32_t now() = 0;
+  // The same clock in microseconds, for the multimedia timers' deadlines
+  // (by default the steady clock, which the real desktop's now() counts).
+  virtual std::uint64_t nowUs();
   // A message was posted or a timer changed, possibly from another thread.
   virtual void wake() = 0;
   // The program handled one message from the queue.

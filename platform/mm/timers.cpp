@@ -11,10 +11,13 @@ namespace platform::mm {
 
 namespace {
 
+// Deadlines are kept in microseconds of the back-end's clock, so that a
+// periodic timer keeps its period exactly and a timer set in the middle of
+// a millisecond (after a poll loop on the simulated clock) runs its delay.
 struct Event {
   unsigned id;
-  unsigned period;  // 0 for a one-shot timer
-  std::uint32_t due;
+  std::uint64_t periodUs;  // 0 for a one-shot timer
+  std::uint64_t due;
   TimerCallback callback;
   std::uintptr_t user;
   bool ownThread;
@@ -37,7 +40,7 @@ State& S() {
   return s;
 }
 
-bool Due(std::uint32_t now, std::uint32_t due) { return static_cast<std::int32_t>(now - due) >= 0; }
+bool Due(std::uint64_t now, std::uint64_t due) { return now >= due; }
 
 }  // namespace
 
@@ -51,7 +54,8 @@ unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uin
     std::lock_guard g(s.lock);
     id = s.nextId++;
     if (s.nextId == 0) s.nextId = 1;
-    s.events.push_back({id, (flags & TIME_PERIODIC) ? delay : 0, CurrentBackend().now() + delay, callback, user,
+    const std::uint64_t us = std::uint64_t{delay} * 1000;
+    s.events.push_back({id, (flags & TIME_PERIODIC) ? us : 0, CurrentBackend().nowUs() + us, callback, user,
                         (flags & TIME_OWNTHREAD) != 0});
   }
   CurrentBackend().mmTimersChanged();
@@ -90,22 +94,19 @@ unsigned CurrentTimerPeriod() {
   return s.periods.empty() ? 0 : *std::min_element(s.periods.begin(), s.periods.end());
 }
 
-bool NextEventDue(std::uint32_t& due, Lane lane) {
+bool NextEventDue(std::uint64_t& dueUs, Lane lane) {
   State& s = S();
   std::lock_guard g(s.lock);
-  const std::uint32_t now = CurrentBackend().now();
   bool any = false;
-  std::int32_t best = INT32_MAX;
   for (const Event& e : s.events) {
     if (!InLane(e, lane)) continue;
+    dueUs = any ? std::min(dueUs, e.due) : e.due;
     any = true;
-    best = std::min(best, static_cast<std::int32_t>(e.due - now));
   }
-  if (any) due = now + static_cast<std::uint32_t>(best);
   return any;
 }
 
-void RunDueEvents(std::uint32_t now, Lane lane) {
+void RunDueEvents(std::uint64_t now, Lane lane) {
   State& s = S();
   // Take the due timers out under the lock, run them without it: a callback
   // may set or kill timers, its own included.
@@ -119,18 +120,16 @@ void RunDueEvents(std::uint32_t now, Lane lane) {
       }
       due.push_back(*it);
       s.taken.push_back(it->id);
-      if (it->period) {
-        it->due += it->period;
-        if (Due(now, it->due)) it->due = now + it->period;  // never a burst after a stall
+      if (it->periodUs) {
+        it->due += it->periodUs;
+        if (Due(now, it->due)) it->due = now + it->periodUs;  // never a burst after a stall
         ++it;
       } else {
         it = s.events.erase(it);
       }
     }
   }
-  std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) {
-    return static_cast<std::int32_t>(a.due - b.due) < 0;
-  });
+  std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) { return a.due < b.due; });
   for (const Event& e : due) {
     // A timer killed by an earlier callback of this round does not run.
     {

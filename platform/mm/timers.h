@@ -30,12 +30,13 @@ unsigned timeEndPeriod(unsigned period);
 unsigned CurrentTimerPeriod();
 
 // For the back-ends: the time of the next due timer, and running every
-// callback due at `now` (each periodic timer once, then re-armed). A lane
+// callback due at `nowUs` (each periodic timer once, then re-armed), in
+// microseconds of Backend::nowUs. A lane
 // picks the timers made with TIME_OWNTHREAD (Lane::Own) or the others
 // (Lane::Shared); Lane::Any takes both.
 enum class Lane { Any, Shared, Own };
-bool NextEventDue(std::uint32_t& due, Lane lane = Lane::Any);
-void RunDueEvents(std::uint32_t now, Lane lane = Lane::Any);
+bool NextEventDue(std::uint64_t& dueUs, Lane lane = Lane::Any);
+void RunDueEvents(std::uint64_t nowUs, Lane lane = Lane::Any);
 // Forgets every timer and period (between tests).
 void ResetTimers();
 

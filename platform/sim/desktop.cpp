@@ -67,10 +67,6 @@ std::uint32_t Desktop::now() {
   return nowMs();
 }
 
-void Desktop::jumpToMs(std::uint32_t t) {
-  const std::int32_t ahead = static_cast<std::int32_t>(t - nowMs());
-  if (ahead > 0) nowUs_ = (nowUs_ / 1000 + static_cast<std::uint64_t>(ahead)) * 1000;
-}
 
 void Desktop::settle() {
   for (;;) {
@@ -81,22 +77,28 @@ void Desktop::settle() {
   }
 }
 
+std::uint64_t Desktop::usOfMs(std::uint32_t t) const {
+  return (nowUs_ / 1000 + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(t - nowMs())))) *
+         1000;
+}
+
 void Desktop::advance(std::uint32_t ms) {
-  const std::uint32_t target = nowMs() + ms;
+  const std::uint64_t target = nowUs_ + std::uint64_t{ms} * 1000;
   settle();
   for (;;) {
-    std::uint32_t next = 0, due = 0;
+    std::uint64_t next = 0, dueUs = 0;
+    std::uint32_t due = 0;
     bool have = false;
-    auto consider = [&](std::uint32_t t) {
-      if (!have || static_cast<std::int32_t>(t - next) < 0) next = t;
+    auto consider = [&](std::uint64_t t) {
+      if (!have || t < next) next = t;
       have = true;
     };
-    if (!script_.empty()) consider(script_.front().time);
-    if (user::NextTimerDue(due)) consider(due);
-    if (mm::NextEventDue(due)) consider(due);
+    if (!script_.empty()) consider(usOfMs(script_.front().time));
+    if (user::NextTimerDue(due)) consider(usOfMs(due));
+    if (mm::NextEventDue(dueUs)) consider(dueUs);
     // A callback that polled a line may have moved the clock past the target.
-    if (!have || !Reached(target, next)) break;
-    jumpToMs(next);
+    if (!have || next > target) break;
+    nowUs_ = std::max(nowUs_, next);
     while (!script_.empty() && Reached(nowMs(), script_.front().time)) {
       const Input in = script_.front();
       script_.erase(script_.begin());
@@ -105,10 +107,10 @@ void Desktop::advance(std::uint32_t ms) {
     }
     user::PostDueTimers(nowMs());
     settle();
-    mm::RunDueEvents(nowMs());
+    mm::RunDueEvents(nowUs_);
     settle();
   }
-  jumpToMs(target);
+  nowUs_ = std::max(nowUs_, target);
   settle();
 }
 
@@ -553,7 +555,11 @@ void Desktop::unplugLine(int portCode, std::uint64_t afterUs) {
   lines_[DeviceOf(portCode)].unpluggedAt = nowUs_ + afterUs;
 }
 
-void Desktop::setLineOtherBits(int portCode, std::uint8_t bits) { lines_[DeviceOf(portCode)].otherBits = bits; }
+void Desktop::setLineOtherBits(int portCode, std::uint8_t bits, std::optional<std::uint8_t> everyOther) {
+  AttachedLine& a = lines_[DeviceOf(portCode)];
+  a.otherBits = bits;
+  a.otherBitsOdd = everyOther.value_or(bits);
+}
 
 std::uint64_t Desktop::linePolls(int portCode) const {
   auto it = lines_.find(DeviceOf(portCode));
@@ -566,8 +572,8 @@ std::uint8_t Desktop::pollLine(const std::string& device, const ports::PortInfo&
   auto it = lines_.find(device);
   if (it != lines_.end()) {
     AttachedLine& a = it->second;
+    other = a.polls % 2 ? a.otherBitsOdd : a.otherBits;
     ++a.polls;
-    other = a.otherBits;
     if (nowUs_ >= a.unpluggedAt) {
       level = ports::Level::Idle;
     } else if (a.polled) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,8 @@ class Desktop final : public Backend {
   void advance(std::uint32_t ms);
   // Hands out the queued messages and pending injected input without moving the clock.
   void settle();
-  // The clock counts microseconds; timeGetTime reads whole milliseconds of it.
-  std::uint64_t nowUs() const { return nowUs_; }
+  // The clock counts microseconds (nowUs()); timeGetTime reads whole
+  // milliseconds of it.
 
   // ---- receiver lines ----
   // What the port of a code reads (both game codes share one device); a
@@ -88,8 +89,9 @@ class Desktop final : public Backend {
   void attachTimedLine(int portCode, const std::vector<TimedRun>& runs);
   // Unplugged: idle from `afterUs` from now on.
   void unplugLine(int portCode, std::uint64_t afterUs = 0);
-  // Bits outside the signal mask, which a reader must mask away.
-  void setLineOtherBits(int portCode, std::uint8_t bits);
+  // Bits outside the signal mask, which a reader must mask away; with
+  // `everyOther`, polls alternate between the two (other lines toggling).
+  void setLineOtherBits(int portCode, std::uint8_t bits, std::optional<std::uint8_t> everyOther = std::nullopt);
   std::uint64_t linePolls(int portCode) const;
   // Virtual time a poll costs, and a round of the empty loop (default 1 us each).
   void setPollCost(std::uint64_t us) { pollCostUs_ = us; }
@@ -157,6 +159,7 @@ class Desktop final : public Backend {
 
   // ---- Backend ----
   std::uint32_t now() override;
+  std::uint64_t nowUs() override { return nowUs_; }
   void wake() override {}
   void messageHandled() override;
   gdi::Surface* screen() override { return framebuffer_.get(); }
@@ -220,13 +223,13 @@ class Desktop final : public Backend {
     std::vector<TimedSpan> timed;
     std::size_t next = 0;
     std::uint64_t unpluggedAt = UINT64_MAX;  // clock time from which it reads idle
-    std::uint8_t otherBits = 0;
+    std::uint8_t otherBits = 0, otherBitsOdd = 0;
     std::uint64_t polls = 0;
   };
 
   std::uint32_t nowMs() const { return static_cast<std::uint32_t>(nowUs_ / 1000); }
-  // Moves the clock forward to the start of millisecond t (never back).
-  void jumpToMs(std::uint32_t t);
+  // The clock's microsecond at which millisecond t (near now) begins.
+  std::uint64_t usOfMs(std::uint32_t t) const;
   std::uint8_t pollLine(const std::string& device, const ports::PortInfo& port);
   int Scaled(int mickeys) const;
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/backend.h"
 #include "platform/mm/timers.h"
 
 namespace platform::x11 {
@@ -38,25 +39,21 @@ void MmTimerThread::run() {
   std::unique_lock g(lock_);
   while (!stop_) {
     changed_ = false;
-    std::uint32_t due = 0;
+    std::uint64_t due = 0;
     g.unlock();
     const bool any = mm::NextEventDue(due, lane_);
-    // The deadline is the start of the due millisecond of the steady clock
-    // that timeGetTime counts, not "so many milliseconds from now", which
-    // would add up to a millisecond to every period.
-    const auto steadyNow = std::chrono::steady_clock::now();
-    const std::uint32_t nowMs = mm::timeGetTime();
-    const std::int32_t wait = any ? static_cast<std::int32_t>(due - nowMs) : -1;
-    if (any && wait <= 0) {
-      mm::RunDueEvents(mm::timeGetTime(), lane_);
+    const std::uint64_t now = CurrentBackend().nowUs();
+    if (any && due <= now) {
+      mm::RunDueEvents(now, lane_);
       g.lock();
       continue;
     }
     g.lock();
     if (stop_ || changed_) continue;
     if (any) {
-      const auto msStart = std::chrono::floor<std::chrono::milliseconds>(steadyNow);
-      cv_.wait_until(g, msStart + std::chrono::milliseconds(wait), [&] { return stop_ || changed_; });
+      // The deadline on the steady clock that nowUs counts, to the microsecond.
+      const std::chrono::steady_clock::time_point deadline{std::chrono::microseconds(due)};
+      cv_.wait_until(g, deadline, [&] { return stop_ || changed_; });
     } else
       cv_.wait(g, [&] { return stop_ || changed_; });
   }

@@ -297,11 +297,29 @@ TEST_F(DriverTest, GlitchesPressNothing) {
   EXPECT_EQ(Driver().DecoderState, kListen);
 }
 
+// The port's other lines set, and toggling at every poll.
 TEST_F(DriverTest, BitsOutsideTheMaskAreIgnored) {
   Install();
   desk.setLineOtherBits(kSerial1, 0xDF);
   Press(57);
-  EXPECT_EQ(posts, (std::vector<Post>{{UM_RECEIVERCODE, 1, 1}}));
+  desk.setLineOtherBits(kSerial1, 0xDF, 0x00);
+  Press(58);
+  EXPECT_EQ(posts, (std::vector<Post>{{UM_RECEIVERCODE, 1, 1}, {UM_RECEIVERCODE, 1, 2}}));
+}
+
+// A frame whose leader is gone by the time the listening tick looks (cut
+// short here, at every phase of the tick) is caught in its data: refused.
+TEST_F(DriverTest, AFrameCaughtLateIsRefused) {
+  Install();
+  std::vector<remote::Run> late = remote::Frame(57);
+  late[0].us = 1;
+  late[1].us = 200;
+  for (std::uint32_t offset = 0; offset < 4000; offset += 500) {
+    SCOPED_TRACE(offset);
+    Play(remote::After(offset, remote::Join(late, {{false, 300'000}})));
+  }
+  EXPECT_TRUE(posts.empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(DriverTest, AnotherRemoteAndBrokenFramesPressNothing) {

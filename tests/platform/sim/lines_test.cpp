@@ -84,6 +84,34 @@ TEST(SimLines, BitsOutsideTheMaskAreThere) {
   EXPECT_TRUE(line->isIdle(b));
 }
 
+TEST(SimLines, OtherBitsToggle) {
+  Desktop desk;
+  desk.attachTimedLine(kSerial1, {});
+  desk.setLineOtherBits(kSerial1, 0xC0, 0x10);
+  auto line = desk.openSignalLine(kSerial1);
+  EXPECT_EQ(line->poll(), 0xC0);
+  EXPECT_EQ(line->poll(), 0x10);
+  EXPECT_EQ(line->poll(), 0xC0);
+}
+
+// A timer set in the middle of a millisecond (after polls) runs its whole
+// delay: deadlines are kept in microseconds.
+TEST(SimLines, TimersKeepMicrosecondDeadlines) {
+  Desktop desk;
+  desk.attachTimedLine(kSerial1, {});
+  auto line = desk.openSignalLine(kSerial1);
+  for (int i = 0; i < 600; ++i) line->poll();
+  static std::uint64_t firedAt = 0;
+  static Desktop* d = nullptr;
+  d = &desk;
+  const std::uint64_t setAt = desk.nowUs();
+  mm::timeSetEvent(
+      2, 1, [](unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) { firedAt = d->nowUs(); }, 0,
+      mm::TIME_ONESHOT);
+  desk.advance(5);
+  EXPECT_EQ(firedAt - setAt, 2000u);
+}
+
 TEST(SimLines, TheEmptyLoopCostsVirtualTime) {
   Desktop desk;
   const std::uint64_t t0 = desk.nowUs();
