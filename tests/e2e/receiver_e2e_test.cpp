@@ -286,9 +286,6 @@ TEST(ReceiverPorts, TheConsoleUartIsAStuckLine) {
   const bool dsr = fd >= 0 && ioctl(fd, TIOCMGET, &bits) == 0 && (bits & TIOCM_DSR);
   if (fd >= 0) close(fd);
   if (!dsr) GTEST_SKIP() << "/dev/ttyS0 cannot be read or its DSR is clear";
-  if (std::getenv("ORVANTA_TEST_SERIAL_LOOPBACK")) {
-    GTEST_SKIP() << "the loopback mode of the console's UART is not tried: it is the console";
-  }
   xtest_env::XServer server;
   ASSERT_TRUE(server.ok());
   xtest_env::User user(server.name());
@@ -316,6 +313,43 @@ TEST(ReceiverPorts, TheConsoleUartIsAStuckLine) {
   XQueryPointer(user.dpy(), DefaultRootWindow(user.dpy()), &r, &c, &x, &y, &wx, &wy, &m);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(m & (Button1Mask | Button3Mask), 0u);
+}
+
+// In its loopback mode a UART's DTR drives its DSR: the test plays the
+// remote's frames on DTR and the driver on serial 1 decodes them. Opt-in
+// (ORVANTA_TEST_SERIAL_LOOPBACK=1): on this machine ttyS0 is the console,
+// which the loopback cuts off while the test runs.
+TEST(ReceiverPorts, SerialLoopbackDecodesFrames) {
+  if (!std::getenv("ORVANTA_TEST_SERIAL_LOOPBACK")) GTEST_SKIP() << "opt-in: ORVANTA_TEST_SERIAL_LOOPBACK=1";
+  const int fd = open("/dev/ttyS0", O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << "/dev/ttyS0";
+  int saved = 0;
+  ASSERT_EQ(ioctl(fd, TIOCMGET, &saved), 0);
+  // TIOCM_LOOP of <asm-generic/termios.h>, whose other names clash with glibc's.
+  const int loop = 0x8000, dtr = TIOCM_DTR;
+  ASSERT_EQ(ioctl(fd, TIOCMBIS, &loop), 0);
+  ioctl(fd, TIOCMBIC, &dtr);
+  {
+    xtest_env::XServer server;
+    ASSERT_TRUE(server.ok());
+    Host host(server.name(), kSerial1, "/dev");
+    ASSERT_TRUE(host.waitFor("ready"));
+    const auto until = Clock::now() + 60s;
+    while (!host.saw("UM_RECEIVERCODE 1 1") && Clock::now() < until) {
+      auto at = Clock::now();
+      for (const remote::Run& r : remote::Press(57, 0, 250'000)) {
+        while (Clock::now() < at) {
+        }
+        ioctl(fd, r.active ? TIOCMBIS : TIOCMBIC, &dtr);
+        at += std::chrono::microseconds(r.us);
+      }
+      host.read(300);
+    }
+    EXPECT_TRUE(host.saw("UM_RECEIVERCODE 1 1"));
+  }
+  ioctl(fd, TIOCMBIC, &loop);
+  ioctl(fd, TIOCMSET, &saved);
+  close(fd);
 }
 
 }  // namespace
