@@ -37,11 +37,12 @@ using RunWidthArray = std::array<std::int32_t, 41>;  // element 0: the threshold
 
 enum class FrameResult { Accepted, Rejected, Stuck };
 
-// Decode steps 2 to 9 on a line that was just seen active: the first active
-// run, the leader, the run loop and the decoding of the widths.
+// Measures and decodes a frame on a line that was just seen active: the
+// first active run, the idle leader, the run loop and the decoding of the
+// widths, which it leaves in `widths` (element 0: the threshold).
 FrameResult MeasureFrame(platform::ports::SignalLine& line, const ReceiverProfile& profile, RunWidthArray& widths,
                          std::int32_t& frameValue);
-// Steps 6 to 9 alone: the widths of a run loop that ended with `index`.
+// The decoding alone: the widths of a run loop that ended with `index`.
 FrameResult DecodeWidths(RunWidthArray& widths, int index, const ReceiverProfile& profile, std::int32_t& frameValue);
 
 // ---- the receiver model ---------------------------------------------------------

@@ -1,11 +1,11 @@
-// The receiver driver's exports, timer callback, decoder and action step.
+// The receiver driver's exports, timer callback and action step.
 //
 // The driver reads the line through the platform's port services. What the
 // original hardware needed around the polling has no Linux counterpart and
 // is left out: the parallel ports' base addresses in the BIOS data area (the
 // port code names the device: parportN-1, ttySN-1, input/js0), the port's
 // interrupt-enable bit, the interrupt controllers' masks, the wait for the
-// diskette motors and the question which Windows mode runs. The polls run
+// diskette motors and the check of the system's operating mode. The polls run
 // without the interrupt lock: on Linux holding it adds nothing to the timing
 // and would stall the hooks and the program's reports for a whole frame.
 // Restarts of the timer, state changes and the actions take it, and the
@@ -13,8 +13,9 @@
 #include "ptrhooks/driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
-#include <cmath>
+#include <thread>
 
 #include "platform/mm/timers.h"
 #include "platform/user/input.h"
@@ -236,14 +237,16 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
     run = driver.Run;
   }
   // Every section after a poll loop first checks that the driver it polled
-  // for still runs.
+  // for still runs. The section that changes the state after the polls goes
+  // on, under the same lock, into the action and the end of the tick.
   auto current = [&] { return driver.Running && driver.Run == run; };
+  std::unique_lock<std::recursive_mutex> after(user::InterruptLock(), std::defer_lock);
   Effects now;
   bool act = false;
 
   if (state == kBackOff) {
     const bool idle = Idle(*line);
-    user::InterruptGuard lock(user::InterruptLock());
+    after.lock();
     if (current() && idle) {
       RestartTimer(periods.ListenPeriod);
       driver.DecoderState = kListen;
@@ -260,7 +263,7 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
       RunWidthArray widths{};
       std::int32_t value = 0;
       const FrameResult result = MeasureFrame(*line, profile, widths, value);
-      user::InterruptGuard lock(user::InterruptLock());
+      after.lock();
       if (!current()) return;
       driver.RunWidths = widths;
       if (result == FrameResult::Stuck) {
@@ -295,7 +298,7 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
     Watch watch = Watch::Release;
     if (count < window)
       watch = WaitOutFrame(*line, profile) ? Watch::Frame : Watch::Stuck;
-    user::InterruptGuard lock(user::InterruptLock());
+    after.lock();
     if (!current()) return;
     if (watch == Watch::Release && driver.MissCount < profile.MaxMisses) watch = Watch::Miss;
     const bool restart = periods.RepeatPeriod != 0 && driver.DriverTimer == 0;
@@ -323,13 +326,12 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
     act = true;
   }
 
-  {
-    user::InterruptGuard lock(user::InterruptLock());
-    if (!current()) return;
-    if (act) Act(now);
-    // Every tick ends with the timer running.
-    if (driver.DriverTimer == 0) RestartTimer(periods.ListenPeriod);
-  }
+  if (!after.owns_lock()) after.lock();
+  if (!current()) return;
+  if (act) Act(now);
+  // Every tick ends with the timer running.
+  if (driver.DriverTimer == 0) RestartTimer(periods.ListenPeriod);
+  after.unlock();
   now.send();
 }
 
@@ -400,8 +402,10 @@ void REMOVEDRIVER() {
   user::SystemParametersInfo(user::SPI_SETMOUSE, 0, saved, 0);
   user::SetDoubleClickTime(savedDoubleClick);
   release.send();
-  // The device closes (and a parallel port's claim is released) once a tick
-  // still polling it lets go.
+  // A tick still polling holds the line for up to a window; the device
+  // closes (and a parallel port's exclusive claim is released) once it lets
+  // go, so that the port is free again when REMOVEDRIVER returns.
+  for (int i = 0; i < 200 && line.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   line.reset();
 }
 
