@@ -46,6 +46,11 @@ bool Due(std::uint64_t now, std::uint64_t due) { return now >= due; }
 
 std::uint32_t timeGetTime() { return CurrentBackend().now(); }
 
+LocalTime GetLocalTime() {
+  const TimeOfDay t = CurrentBackend().timeOfDay();
+  return {t.hour, t.minute, t.second};
+}
+
 unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uintptr_t user, unsigned flags) {
   if (!callback || delay == 0 || !CurrentBackend().timerEventsAvailable()) return 0;
   State& s = S();

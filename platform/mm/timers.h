@@ -12,6 +12,12 @@ namespace platform::mm {
 
 std::uint32_t timeGetTime();
 
+// The local time of day: hour 0..23, minute, second.
+struct LocalTime {
+  int hour = 0, minute = 0, second = 0;
+};
+LocalTime GetLocalTime();
+
 using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
 // A callback that may run long (a receiver poll loop of up to a frame): on
 // the real desktop it gets a timer thread of its own, so that it never

@@ -67,6 +67,14 @@ std::uint32_t Desktop::now() {
   return nowMs();
 }
 
+void Desktop::setTimeOfDay(int hour, int minute, int second) {
+  dayStartMs_ = nowMs() - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
+}
+
+TimeOfDay Desktop::timeOfDay() {
+  const std::uint32_t seconds = (nowMs() - dayStartMs_) / 1000 % 86400;
+  return {static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+}
 
 void Desktop::settle() {
   for (;;) {
