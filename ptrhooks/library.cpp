@@ -1,7 +1,6 @@
 // The library's exports other than the hook procedures.
-#include <cstring>
-
 #include <algorithm>
+#include <cstring>
 
 #include "platform/mm/timers.h"
 #include "ptrhooks/driver.h"

@@ -13,14 +13,18 @@ struct Hook {
   HookProc proc;
 };
 
+// The usual mouse thresholds and speed, and double-click time.
+constexpr int kUsualMouse[3] = {6, 10, 1};
+constexpr unsigned kUsualDoubleClickTime = 500;
+
 struct State {
   std::mutex lock;  // guards the hook chain; never held while a hook runs
   std::vector<Hook> hooks;  // newest first
   HookHandle nextHandle = 1;
   HookInterest interest = HookInterest::None;
   int displayCount = 0;
-  int mouse[3] = {6, 10, 1};  // the usual thresholds and speed
-  unsigned doubleClickTime = 500;
+  int mouse[3] = {kUsualMouse[0], kUsualMouse[1], kUsualMouse[2]};
+  unsigned doubleClickTime = kUsualDoubleClickTime;
 };
 
 State& S() {
@@ -159,7 +163,7 @@ bool SystemParametersInfo(unsigned action, unsigned, int* values, unsigned) {
 bool SetDoubleClickTime(unsigned ms) {
   State& s = S();
   std::lock_guard g(s.lock);
-  s.doubleClickTime = ms == 0 ? 500 : ms;
+  s.doubleClickTime = ms == 0 ? kUsualDoubleClickTime : ms;
   return true;
 }
 
@@ -224,9 +228,8 @@ void ResetInput() {
   s.nextHandle = 1;
   s.interest = HookInterest::None;
   s.displayCount = 0;
-  const int usual[3] = {6, 10, 1};
-  std::copy(usual, usual + 3, s.mouse);
-  s.doubleClickTime = 500;
+  std::copy(kUsualMouse, kUsualMouse + 3, s.mouse);
+  s.doubleClickTime = kUsualDoubleClickTime;
 }
 
 }  // namespace platform::user
