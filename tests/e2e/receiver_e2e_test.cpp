@@ -338,8 +338,7 @@ TEST(ReceiverPorts, SerialLoopbackDecodesFrames) {
     while (!host.saw("UM_RECEIVERCODE 1 1") && Clock::now() < until) {
       auto at = Clock::now();
       for (const remote::Run& r : remote::Press(57, 0, 250'000)) {
-        while (Clock::now() < at) {
-        }
+        remote::WaitUntil(at);
         ioctl(fd, r.active ? TIOCMBIS : TIOCMBIC, &dtr);
         at += std::chrono::microseconds(r.us);
       }

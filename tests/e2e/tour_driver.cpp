@@ -15,7 +15,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <linux/joystick.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/remote_frames.h"
+#include "support/joystick_fifo.h"
 
 namespace {
 
@@ -56,23 +55,6 @@ unsigned long Pixel(Display* dpy, int x, int y) {
   return p;
 }
 
-// Writes the runs into the FIFO, each level change at its time.
-void Play(int fd, const std::vector<remote::Run>& runs) {
-  auto at = std::chrono::steady_clock::now();
-  for (const remote::Run& r : runs) {
-    while (std::chrono::steady_clock::now() < at) {
-    }
-    js_event e{};
-    e.value = r.active ? 1 : 0;
-    e.type = JS_EVENT_BUTTON;
-    e.number = 1;
-    [[maybe_unused]] const auto n = write(fd, &e, sizeof e);
-    at += std::chrono::microseconds(r.us);
-  }
-  while (std::chrono::steady_clock::now() < at) {
-  }
-}
-
 bool Remote(Display* dpy, std::istringstream& in) {
   std::string fifo, mode, colour;
   int x = 0, y = 0;
@@ -88,7 +70,7 @@ bool Remote(Display* dpy, std::istringstream& in) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool done = false;
   while (!done && std::chrono::steady_clock::now() < until) {
-    for (const auto& [key, repeats] : keys) Play(fd, remote::Press(static_cast<std::uint8_t>(key), repeats, 250'000));
+    for (const auto& [key, repeats] : keys) remote::PlayInto(fd, remote::Press(static_cast<std::uint8_t>(key), repeats, 250'000));
     for (int i = 0; i < 15 && !done; ++i, Sleep(100)) done = (Pixel(dpy, x, y) == want) == (mode == "is");
   }
   close(fd);

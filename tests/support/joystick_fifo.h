@@ -18,6 +18,35 @@
 
 namespace remote {
 
+// Waits for a time of the steady clock on the clock itself. A sleep would
+// overshoot the 560 us runs: on a loaded machine a sleeping writer wakes
+// hundreds of microseconds late and then writes the changes it owes in a
+// burst, which splits the widths.
+inline void WaitUntil(std::chrono::steady_clock::time_point at) {
+  while (std::chrono::steady_clock::now() < at) {
+  }
+}
+
+// Writes the runs as joystick events of button 1 into `fd`, each level
+// change at its time; returns when the last run has passed, with the time
+// of the last change in `lastChange`.
+inline void PlayInto(int fd, const std::vector<Run>& runs, std::chrono::steady_clock::time_point* lastChange = nullptr) {
+  auto at = std::chrono::steady_clock::now();
+  for (const Run& r : runs) {
+    WaitUntil(at);
+    js_event e{};
+    e.time = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+    e.value = r.active ? 1 : 0;
+    e.type = JS_EVENT_BUTTON;
+    e.number = 1;
+    [[maybe_unused]] const auto n = write(fd, &e, sizeof e);
+    if (lastChange) *lastChange = std::chrono::steady_clock::now();
+    at += std::chrono::microseconds(r.us);
+  }
+  WaitUntil(at);
+}
+
 // The game port's device: a FIFO of joystick events, button 1 the line.
 class JoystickFifo {
  public:
@@ -37,26 +66,7 @@ class JoystickFifo {
     fd_ = ::open((dir / "input/js0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     return fd_ >= 0;
   }
-  // Writes each level change at its time, waiting for it on the clock
-  // itself: a sleep would overshoot the 560 us runs.
-  void play(const std::vector<remote::Run>& runs) {
-    auto at = std::chrono::steady_clock::now();
-    for (const remote::Run& r : runs) {
-      while (std::chrono::steady_clock::now() < at) {
-      }
-      js_event e{};
-      e.time = static_cast<std::uint32_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
-      e.value = r.active ? 1 : 0;
-      e.type = JS_EVENT_BUTTON;
-      e.number = 1;
-      [[maybe_unused]] const auto n = write(fd_, &e, sizeof e);
-      lastChange = std::chrono::steady_clock::now();
-      at += std::chrono::microseconds(r.us);
-    }
-    while (std::chrono::steady_clock::now() < at) {
-    }
-  }
+  void play(const std::vector<remote::Run>& runs) { PlayInto(fd_, runs, &lastChange); }
 
  private:
   orvanta::testing::TempDir dir;
