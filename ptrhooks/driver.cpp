@@ -51,11 +51,17 @@ void RestartTimer(unsigned period) {
 // ---- the rate measurement ----
 
 // The runs stop at this many rounds even if the clock has not moved a second,
-// so that a clock that stands still cannot hang INSTALLDRIVER.
-constexpr std::uint64_t kMaxRounds = 100'000'000;
+// so that a clock that stands still cannot hang INSTALLDRIVER. A port's read
+// costs a tenth of a microsecond or more, so a real line's run reaches a
+// second first; only a line that reads nothing (no port) stops here.
+constexpr std::uint64_t kMaxRounds = 10'000'000;
 
+// Rounds a millisecond: n grows tenfold until one run of n rounds lasts a
+// second or more; the rate is that run's. With `again`, that many runs of a
+// tenth of the size (a tenth of a second or more each) follow, and the
+// fastest of all counts.
 template <class Run>
-double MeasureRate(Run run) {
+double MeasureRate(Run run, int again = 0) {
   std::uint64_t n = 100;
   std::uint32_t elapsed = 1;
   while (elapsed < 1000 && n < kMaxRounds) {
@@ -64,16 +70,28 @@ double MeasureRate(Run run) {
     run(n);
     elapsed = mm::timeGetTime() - t0;
   }
-  return static_cast<double>(n) / std::max<std::uint32_t>(elapsed, 1);
+  double rate = static_cast<double>(n) / std::max<std::uint32_t>(elapsed, 1);
+  const std::uint64_t shorter = n / 10;
+  for (int i = 0; i < again; ++i) {
+    const std::uint32_t t0 = mm::timeGetTime();
+    run(shorter);
+    rate = std::max(rate, static_cast<double>(shorter) / std::max<std::uint32_t>(mm::timeGetTime() - t0, 1));
+  }
+  return rate;
 }
 
 void MeasureRates(SignalLine& line) {
   const double loops = MeasureRate([](std::uint64_t n) { platform::CurrentBackend().emptyLoop(n); });
-  // The same shape as the decoder's loops, with a condition that always holds.
-  const double polls = MeasureRate([&line](std::uint64_t n) {
-    std::uint64_t count = 0;
-    while (count < n - 1 && (Idle(line) || true)) ++count;
-  });
+  // The same shape as the decoder's loops, with a condition that always
+  // holds. A busy moment of the machine during the one run would set a slow
+  // rate for the whole session, and every long width read later would then
+  // lie above its bound: two shorter runs follow and the fastest counts.
+  const double polls = MeasureRate(
+      [&line](std::uint64_t n) {
+        std::uint64_t count = 0;
+        while (count < n - 1 && (Idle(line) || true)) ++count;
+      },
+      2);
   user::InterruptGuard lock(user::InterruptLock());
   driver.LoopsPerMs = loops;
   driver.PollsPerMs = polls;

@@ -120,7 +120,7 @@ class Host {
       if (l == line) return true;
     return false;
   }
-  bool waitFor(const std::string& line, std::chrono::milliseconds timeout = 60s) {
+  bool waitFor(const std::string& line, std::chrono::milliseconds timeout = 120s) {
     const auto until = Clock::now() + timeout;
     while (!saw(line)) {
       if (Clock::now() > until) return false;

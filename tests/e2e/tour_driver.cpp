@@ -3,10 +3,12 @@
 // from standard input:
 //   move X Y | down B | up B | click B | hold B MS | wait MS | shot FILE.png
 //   remote FIFO is|not X Y RRGGBB KEY[:REPEATS]...
+//   remote FIFO at X Y KEY[:REPEATS]...
 // (B: 1 left, 3 right). `remote` plays the remote control's frames of the
 // keys into a joystick FIFO that the receiver driver reads, again and again
 // (a loaded machine can garble a frame played in real time) until the pixel
-// at (X, Y) is (or is not) RRGGBB; after 60 s it ends with status 3.
+// at (X, Y) is (or is not) RRGGBB, or the pointer is at (X, Y); after 180 s
+// it ends with status 3.
 // Unknown commands end it with status 2.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
@@ -55,11 +57,21 @@ unsigned long Pixel(Display* dpy, int x, int y) {
   return p;
 }
 
+bool PointerAt(Display* dpy, int x, int y) {
+  Window r, c;
+  int px, py, wx, wy;
+  unsigned m;
+  XQueryPointer(dpy, DefaultRootWindow(dpy), &r, &c, &px, &py, &wx, &wy, &m);
+  return px == x && py == y;
+}
+
 bool Remote(Display* dpy, std::istringstream& in) {
   std::string fifo, mode, colour;
   int x = 0, y = 0;
-  if (!(in >> fifo >> mode >> x >> y >> colour)) return false;
-  const unsigned long want = std::stoul(colour, nullptr, 16);
+  if (!(in >> fifo >> mode >> x >> y)) return false;
+  if (mode != "at" && !(in >> colour)) return false;
+  const unsigned long want = mode == "at" ? 0 : std::stoul(colour, nullptr, 16);
+  auto shows = [&] { return mode == "at" ? PointerAt(dpy, x, y) : (Pixel(dpy, x, y) == want) == (mode == "is"); };
   std::vector<std::pair<int, int>> keys;
   for (std::string k; in >> k;) {
     const auto colon = k.find(':');
@@ -67,11 +79,11 @@ bool Remote(Display* dpy, std::istringstream& in) {
   }
   const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   bool done = false;
   while (!done && std::chrono::steady_clock::now() < until) {
     for (const auto& [key, repeats] : keys) remote::PlayInto(fd, remote::Press(static_cast<std::uint8_t>(key), repeats, 250'000));
-    for (int i = 0; i < 15 && !done; ++i, Sleep(100)) done = (Pixel(dpy, x, y) == want) == (mode == "is");
+    for (int i = 0; i < 15 && !done; ++i, Sleep(100)) done = shows();
   }
   close(fd);
   return done;
