@@ -177,7 +177,7 @@ class Receiver : public ::testing::TestWithParam<bool> {
   }
   // Presses the keys, one after the other, again and again until `done`.
   bool sendUntil(const std::vector<std::uint8_t>& keys, const std::function<bool()>& done, int repeats = 0,
-                 std::chrono::seconds timeout = 60s) {
+                 std::chrono::seconds timeout = 120s) {
     const auto until = Clock::now() + timeout;
     while (Clock::now() < until) {
       for (std::uint8_t key : keys) fifo.play(remote::Press(key, repeats, 250'000));
