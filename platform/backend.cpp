@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/ports/signal_line.h"
+#include "platform/ports/device_lines.h"
 
 namespace platform {
 

@@ -9,8 +9,11 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -18,11 +21,11 @@
 
 namespace {
 
-using namespace program_env;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using xtest_env::WaitFor;
-using xtest_env::WindowsNamed;
+
+using namespace program_env;
 
 TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   Desktop d(false);
@@ -32,18 +35,47 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(first));
   ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
 
-  // A second start shows its message and ends; the first runs on.
+  // A second start shows its message and ends; the first runs on. The box's
+  // text is read from the copy of it on standard error.
   xtest_env::Child second;
-  ASSERT_TRUE(program.start(second));
+  ASSERT_TRUE(program.start(second, program.dir / "second.err"));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
+  EXPECT_TRUE(d.waitFor([&] { return e2e::ReadFile(program.dir / "second.err") == "Orvanta: The program is already active.\n"; }))
+      << e2e::ReadFile(program.dir / "second.err");
   ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
       << "the second start ends after its message";
   EXPECT_TRUE(first.running());
 
-  // The end of the session: the settings are written beside the program.
+  // The end of the session: the settings are written, every key.
   first.stop();  // SIGTERM
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
+  EXPECT_EQ(keys.at("Trigger [152]"), "43");
+  EXPECT_EQ(keys.at("ToolsOK "), "1");
+  EXPECT_EQ(keys.at("Dir     "), "SLIDES") << "the name the settings give when the file has none";
+}
+
+// A FIFO named like a slide, listed in the slide list, is no slide: the
+// program starts as it always does instead of waiting for a writer.
+TEST(ProgramOnX, AFifoNamedLikeASlideDoesNotHoldUpTheStart) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name(), Program::Portable);  // the slides lie beside the program
+  fs::create_directory(program.dir / "Slides");
+  ASSERT_EQ(::mkfifo((program.dir / "Slides/a.bmp").c_str(), 0600), 0);
+  {
+    std::string list(2 * 95, '\0');
+    list.replace(0, 8, "NumSlids");
+    list[9] = 1;      // one slide in the show
+    list[95] = 'a';   // its name
+    std::ofstream(program.dir / "Slides/Slideshw.ini", std::ios::binary) << list;
+  }
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  EXPECT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
+  child.stop();
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys) << "and ends as it should";
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -57,7 +89,7 @@ TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
   EXPECT_TRUE(AnswerTheBoxUntilItEnds(user, child, [] {})) << "the program ends once its box is answered";
-  EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
+  EXPECT_FALSE(fs::exists(program.settingsFile())) << "it never started, so it saves nothing";
 }
 
 TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
@@ -79,7 +111,7 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
   XFlush(d.user->dpy());
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // The X server lifts every grab of a client that dies: a killed program
@@ -143,6 +175,11 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   for (int dy = -8; dy <= 8; ++dy) rows += d.user->pixel(250, y + dy) == 0xFF0000;
   EXPECT_EQ(rows, 6) << "six pixels wide";
 
+  // The arrow up key widens the pen by one pixel; the file keeps it.
+  d.user->key(XK_Up, true);
+  d.user->key(XK_Up, false);
+  std::this_thread::sleep_for(300ms);
+
   d.hold(3, 100);  // back to Idle
   std::this_thread::sleep_for(300ms);
   d.user->moveTo(320, 280);
@@ -157,6 +194,9 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   d.hold(3, 1200);  // classified again: the toolbar comes back
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
   child.stop();
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
+  EXPECT_EQ(keys.at("PenWidth[2]"), "7") << "the pen, made wider, is saved so";
+  EXPECT_EQ(keys.at("PenWidth[4]"), "12") << "the highlighter is not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),
