@@ -64,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ptrhooks::RunWidthArray widths{};
   std::int32_t value = 0;
   const ptrhooks::FrameResult r = ptrhooks::MeasureFrame(line, p, widths, value);
-  // The first run, the leader, then at most 40 runs, each ending at its limit.
+  // The first run, the leader, then at most 81 runs (40 widths and the runs
+  // of the other kind between them), each ending at its limit.
   const std::uint64_t most = static_cast<std::uint64_t>(p.StartMax) + 2 + static_cast<std::uint64_t>(p.LeaderMax) + 1 +
-                             40ull * (static_cast<std::uint64_t>(std::max(p.GapMax, p.PulseMax)) + 2);
+                             81ull * (static_cast<std::uint64_t>(std::max(p.GapMax, p.PulseMax)) + 2);
   Check(line.pollCount() <= most);
   if (r == ptrhooks::FrameResult::Accepted && p.BitCount < 32)
     Check((static_cast<std::uint32_t>(value) >> p.BitCount) == 0);

@@ -82,11 +82,16 @@ FrameResult MeasureFrame(SignalLine& line, const ReceiverProfile& p, RunWidthArr
     while (b < p.LeaderMax && Idle(line)) ++b;
   }
   // 4., 5. The run loop: a gap of GapMax idle polls or a pulse of PulseMax
-  // active polls ends the frame, as does the 40th width.
+  // active polls ends the frame, as does the 40th width. Runs of the kind
+  // that is not recorded add no width: a line that changes at every poll
+  // (noise) would keep the loop going for as long as it lasts, so the loop
+  // also ends after kMaxRuns runs, as many as 40 widths take between runs of
+  // the other kind.
+  constexpr int kMaxRuns = 2 * 40 + 1;
   std::fill(widths.begin() + 1, widths.end(), 0);
   std::int32_t idle = 0, active = 0;
   int index = 1;
-  while (idle < p.GapMax && active < p.PulseMax && index <= 40) {
+  for (int runs = 0; idle < p.GapMax && active < p.PulseMax && index <= 40 && runs < kMaxRuns; ++runs) {
     idle = 0;
     active = 0;
     if (!Idle(line)) {

@@ -161,6 +161,24 @@ TEST_P(Decoder, Frame) {
 INSTANTIATE_TEST_SUITE_P(Tables, Decoder, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Regression: a line that changes at every poll (noise) made only runs of
+// the kind that is not recorded, and the run loop never ended while the
+// noise lasted. It ends after 81 runs, as many as 40 widths take.
+TEST(DecoderNoise, ALineTogglingAtEveryPollEndsTheFrame) {
+  std::vector<LevelRun> noise;
+  for (int i = 0; i < 100000; ++i) noise.push_back(i % 2 ? IdleRun(1) : ActiveRun(1));
+  for (bool recordActive : {false, true}) {
+    SCOPED_TRACE(recordActive);
+    ReceiverProfile p = Table();
+    p.RecordActive = recordActive;
+    WaveformLine line(kSerial, noise);
+    RunWidthArray widths{};
+    std::int32_t value = 0;
+    MeasureFrame(line, p, widths, value);
+    EXPECT_LT(line.pollCount(), 200u);
+  }
+}
+
 // Mode 3 refuses extremes of 2^30 or more, whose sum would overflow; modes
 // 1 and 2 divide in unsigned arithmetic and cope with the largest widths.
 TEST(DecoderWidths, OverflowGuards) {
