@@ -57,11 +57,9 @@ void RestartTimer(unsigned period) {
 constexpr std::uint64_t kMaxRounds = 10'000'000;
 
 // Rounds a millisecond: n grows tenfold until one run of n rounds lasts a
-// second or more; the rate is that run's. With `again`, that many runs of a
-// tenth of the size (a tenth of a second or more each) follow, and the
-// fastest of all counts.
+// second or more; the rate is that run's.
 template <class Run>
-double MeasureRate(Run run, int again = 0) {
+double MeasureRate(Run run) {
   std::uint64_t n = 100;
   std::uint32_t elapsed = 1;
   while (elapsed < 1000 && n < kMaxRounds) {
@@ -70,28 +68,16 @@ double MeasureRate(Run run, int again = 0) {
     run(n);
     elapsed = mm::timeGetTime() - t0;
   }
-  double rate = static_cast<double>(n) / std::max<std::uint32_t>(elapsed, 1);
-  const std::uint64_t shorter = n / 10;
-  for (int i = 0; i < again; ++i) {
-    const std::uint32_t t0 = mm::timeGetTime();
-    run(shorter);
-    rate = std::max(rate, static_cast<double>(shorter) / std::max<std::uint32_t>(mm::timeGetTime() - t0, 1));
-  }
-  return rate;
+  return static_cast<double>(n) / std::max<std::uint32_t>(elapsed, 1);
 }
 
 void MeasureRates(SignalLine& line) {
   const double loops = MeasureRate([](std::uint64_t n) { platform::CurrentBackend().emptyLoop(n); });
-  // The same shape as the decoder's loops, with a condition that always
-  // holds. A busy moment of the machine during the one run would set a slow
-  // rate for the whole session, and every long width read later would then
-  // lie above its bound: two shorter runs follow and the fastest counts.
-  const double polls = MeasureRate(
-      [&line](std::uint64_t n) {
-        std::uint64_t count = 0;
-        while (count < n - 1 && (Idle(line) || true)) ++count;
-      },
-      2);
+  // The same shape as the decoder's loops, with a condition that always holds.
+  const double polls = MeasureRate([&line](std::uint64_t n) {
+    std::uint64_t count = 0;
+    while (count < n - 1 && (Idle(line) || true)) ++count;
+  });
   user::InterruptGuard lock(user::InterruptLock());
   driver.LoopsPerMs = loops;
   driver.PollsPerMs = polls;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/mm/timers.h"
-#include "platform/ports/waveform.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
 #include "ptrhooks/driver.h"
@@ -133,20 +132,6 @@ TEST_F(DriverTest, RatesAreMeasuredOnTheVirtualClock) {
   Install();
   EXPECT_DOUBLE_EQ(Driver().PollsPerMs, 500.0);
   EXPECT_EQ(Driver().Profile.GapMax, 1500) << "the model follows the measured rate";
-}
-
-// A busy moment during the measuring run (its polls take twice as long)
-// does not set the rate: shorter runs follow and the fastest counts.
-TEST_F(DriverTest, ABusyMomentDoesNotSetThePollRate) {
-  desk.setPollCost(2);
-  constexpr std::uint64_t kGrowingRuns = 999 + 9'999 + 99'999 + 999'999;  // the last lasts 2 s
-  desk.attachLine(kSerial1, std::make_unique<platform::ports::FunctionLine>(kSerial1, [this](std::uint64_t i) {
-                    if (i + 1 == kGrowingRuns) desk.setPollCost(1);
-                    return Level::Idle;
-                  }));
-  Install();
-  EXPECT_DOUBLE_EQ(Driver().PollsPerMs, 1000.0);
-  EXPECT_EQ(Driver().Profile.GapMax, 3000);
 }
 
 // A clock that stands still (polls and loops that cost nothing) ends the
