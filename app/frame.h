@@ -109,6 +109,7 @@ class Frame {
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
+  std::unique_ptr<tools::StampEngine> Stamps;
 
  private:
   MessageSink tell() {

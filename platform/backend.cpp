@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace platform {
 
@@ -40,6 +41,8 @@ QuietBackend quiet;
 std::atomic<Backend*> current{&quiet};
 
 }  // namespace
+
+void Backend::pause(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void SetBackend(Backend* backend) { current.store(backend ? backend : &quiet); }
 Backend& CurrentBackend() { return *current.load(); }

@@ -50,6 +50,10 @@ class Backend {
   virtual void mmTimersChanged() {}
   // Whether a new multimedia timer may be made (a test may refuse them).
   virtual bool timerEventsAvailable() { return true; }
+  // Waits ms milliseconds on the clock of now() without handling messages,
+  // after everything drawn so far is on its way to the screen. The default
+  // sleeps on the monotonic clock.
+  virtual void pause(std::uint32_t ms);
 
   // The screen as one colour surface, and repainting every window on it.
   virtual gdi::Surface* screen() = 0;

@@ -78,10 +78,16 @@ Dc::Dc(Surface& surface) : fixed_(&surface) {
 }
 
 Dc::Dc() : bitmap_(DefaultBitmap()) {
-  bitmap_->selectedInto = this;
+  if (bitmap_) bitmap_->selectedInto = this;
   pen_ = GetStockPen(BLACK_PEN);
   brush_ = GetStockBrush(WHITE_BRUSH);
   font_ = GetStockFont(SYSTEM_FONT);
+}
+
+DcHandle CreateCompatibleDC() {
+  auto dc = std::make_unique<Dc>();
+  if (!dc->bitmap()) return nullptr;
+  return dc;
 }
 
 Dc::~Dc() {

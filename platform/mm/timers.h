@@ -12,6 +12,11 @@ namespace platform::mm {
 
 std::uint32_t timeGetTime();
 
+// Waits `ms` milliseconds, measured on that clock, without handling any
+// message: the program's thread does nothing else meanwhile, while
+// everything drawn so far shows and the multimedia timers keep running.
+void WaitWithoutMessages(std::uint32_t ms);
+
 using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
 enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
 enum : unsigned { TIMERR_NOERROR = 0, TIMERR_NOCANDO = 97, MMSYSERR_INVALPARAM = 11 };

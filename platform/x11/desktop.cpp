@@ -1,7 +1,9 @@
 #include "platform/x11/desktop.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 
 
 #include "platform/mm/timers.h"
@@ -106,6 +108,22 @@ void X11Desktop::wake() { loop_->wake(); }
 void X11Desktop::messageHandled() {
   // Injected input goes out once the message that asked for it has been handled.
   input_->flush();
+}
+
+void X11Desktop::pause(std::uint32_t ms) {
+  // Every screen write made so far reaches the server first (either
+  // presentation), so that what was drawn shows during the wait.
+  if (dpy_) XSync(dpy_, False);
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += static_cast<time_t>(ms / 1000);
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    ++until.tv_sec;
+    until.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 void X11Desktop::mmTimersChanged() {

@@ -55,6 +55,7 @@ class X11Desktop final : public Backend {
   void wake() override;
   void messageHandled() override;
   void mmTimersChanged() override;
+  void pause(std::uint32_t ms) override;
   gdi::Surface* screen() override;
   void invalidateScreen() override;
   Point cursorPos() override;

@@ -57,6 +57,8 @@ struct Program {
     band = std::make_unique<tools::RubberBand>(*layer);
     dragShapes = std::make_unique<tools::DragShapes>(tables, *layer, *band);
     toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
+    stamps = std::make_unique<tools::StampEngine>(tables, *layer);
+    toolbar::RegisterStamps(dispatcher->Tools, *stamps);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -93,6 +95,7 @@ struct Program {
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
   std::unique_ptr<tools::RubberBand> band;
   std::unique_ptr<tools::DragShapes> dragShapes;
+  std::unique_ptr<tools::StampEngine> stamps;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
