@@ -154,11 +154,17 @@ void Screen::setComposited(bool on) {
     dropOwned();
     composited_ = false;
     std::vector<Pixel>().swap(covered_);  // kept only with a compositor
+    std::vector<std::uint64_t>().swap(fresh_);
+    std::vector<Pixel>().swap(shown_);
+    anyFresh_ = false;
     return;
   }
   // What was drawn on the root window is dropped with the old presentation.
   if (!composited_) invalidate();
   covered_.resize(static_cast<std::size_t>(width_) * height_);
+  fresh_.assign(owned_.size(), 0);
+  shown_.resize(covered_.size());
+  anyFresh_ = false;
   composited_ = true;
   if (!argbVisual_ || !overlayImage_ || !overlayImage_->ok()) return;
   XSetWindowAttributes a{};
@@ -185,9 +191,9 @@ void Screen::windowMapped() {
   }
 }
 
-bool Screen::anyOwned(int y, int l, int r) const {
+bool Screen::AnyBit(const std::vector<std::uint64_t>& bits, int y, int l, int r) const {
   if (l >= r) return false;
-  const std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  const std::uint64_t* row = bits.data() + static_cast<std::size_t>(y) * words_;
   const int first = l >> 6, last = (r - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
   if (first == last) return (row[first] & head & tail) != 0;
@@ -197,18 +203,39 @@ bool Screen::anyOwned(int y, int l, int r) const {
   return (row[last] & tail) != 0;
 }
 
+// How long a given-back pixel's value is taken from memory: the compositor
+// has shown the transparent overlay there long before, even on a busy machine.
+constexpr auto kFreshFor = std::chrono::milliseconds(500);
+
+void Screen::ageFresh() {
+  if (anyFresh_ && std::chrono::steady_clock::now() - freshAt_ > kFreshFor) {
+    std::fill(fresh_.begin(), fresh_.end(), 0);
+    anyFresh_ = false;
+  }
+}
+
 void Screen::clearOwned(int y, int l, int r) {
   if (l >= r) return;
-  std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  const std::size_t at = static_cast<std::size_t>(y) * words_;
+  std::uint64_t* row = owned_.data() + at;
+  const bool fresh = !fresh_.empty();
   const int first = l >> 6, last = (r - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
+  auto clear = [&](int i, std::uint64_t mask) {
+    std::uint64_t given = fresh && haveBefore_ ? row[i] & mask : 0;
+    for (; given; given &= given - 1) {
+      const int x = i * 64 + __builtin_ctzll(given);
+      giveBack(x, y, before(x, y));
+    }
+    row[i] &= ~mask;
+  };
   if (first == last) {
-    row[first] &= ~(head & tail);
+    clear(first, head & tail);
     return;
   }
-  row[first] &= ~head;
-  for (int i = first + 1; i < last; ++i) row[i] = 0;
-  row[last] &= ~tail;
+  clear(first, head);
+  for (int i = first + 1; i < last; ++i) clear(i, ~std::uint64_t{0});
+  clear(last, tail);
 }
 
 void Screen::dropOwned() {
@@ -217,6 +244,8 @@ void Screen::dropOwned() {
   // afresh from the desktop; without one the windows are repainting what
   // was drawn over them.
   std::fill(owned_.begin(), owned_.end(), 0);
+  std::fill(fresh_.begin(), fresh_.end(), 0);
+  anyFresh_ = false;
   if (composited_) {
     fetch(mirror_->bounds());
   } else {
@@ -253,8 +282,10 @@ void Screen::fetch(const Rect& a) {
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
   bool keep = false;
-  if (composited_)
-    for (int y = a.top; y < a.bottom && !keep; ++y) keep = anyOwned(y, a.left, a.right);
+  if (composited_) {
+    ageFresh();
+    for (int y = a.top; y < a.bottom && !keep; ++y) keep = anyKept(y, a.left, a.right);
+  }
   if (!keep && w == width_) {
     // Whole rows come straight into the surface.
     if (!mirrorImage_->getRows(root_, a.top, h)) return;
@@ -265,12 +296,12 @@ void Screen::fetch(const Rect& a) {
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* in = rootImage_->row(y, w);
     Pixel* row = mirror_->row(a.top + y) + a.left;
-    if (!keep || !anyOwned(a.top + y, a.left, a.right)) {
+    if (!keep || !anyKept(a.top + y, a.left, a.right)) {
       TakeColour(row, in, w);
       continue;
     }
     for (int x = 0; x < w; ++x)
-      if (!ownedBit(a.left + x, a.top + y)) row[x] = in[x] & gdi::kColorBits;
+      if (!ownedBit(a.left + x, a.top + y) && !stillShown(a.left + x, a.top + y, in[x])) row[x] = in[x] & gdi::kColorBits;
   }
 }
 
@@ -282,7 +313,17 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
 void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
   pending_ = area.intersected(mirror_->bounds());
   pendingEvery_ = everyPixel;
-  if (everyPixel || pending_.empty()) return;
+  haveBefore_ = false;
+  if (pending_.empty()) return;
+  if (everyPixel) {
+    // With a compositor, what the overlay showed at pixels of ours that the
+    // write gives back is kept too (see giveBack).
+    bool ours = false;
+    for (int y = pending_.top; y < pending_.bottom && composited_ && !ours; ++y)
+      ours = anyOwned(y, pending_.left, pending_.right);
+    if (!ours) return;
+  }
+  haveBefore_ = true;
   const std::size_t w = static_cast<std::size_t>(pending_.width());
   before_.resize(w * static_cast<std::size_t>(pending_.height()));
   for (int y = pending_.top; y < pending_.bottom; ++y)
@@ -295,6 +336,7 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   // A write that was not announced with this area has no old pixels to
   // compare with: it is sent whole.
   const bool every = pendingEvery_ || pending_ != a;
+  if (pending_ != a) haveBefore_ = false;
   if (!a.empty()) {
     if (composited_)
       writeOverlay(a, every);
@@ -302,6 +344,7 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
       writeRoot(a, every);
   }
   pending_ = {};
+  haveBefore_ = false;
 }
 
 void Screen::writeRoot(const Rect& a, bool every) {
@@ -389,14 +432,17 @@ void Screen::writeOverlay(const Rect& a, bool every) {
       const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
         if (!was) {
-          covered[x] = live ? live[x] & gdi::kColorBits : (every ? row[x] : before(x, y)) & gdi::kColorBits;
+          // A pixel given back a moment ago still covers the value kept for
+          // it; the root window may not show that value yet.
+          if (!(live && stillShown(x, y, live[x])))
+            covered[x] = live ? live[x] & gdi::kColorBits : (every ? row[x] : before(x, y)) & gdi::kColorBits;
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
+          giveBack(x, y, haveBefore_ ? before(x, y) : row[x]);
           row[x] = covered[x];  // given back what it covered: no longer ours
-          setOwnedBit(x, y, false);
         }
       } else if (was) {
-        setOwnedBit(x, y, false);
+        giveBack(x, y, haveBefore_ ? before(x, y) : covered[x]);
       }
       if (few) few = runs.add(OverlayValue(row[x]), x, y);
     }
