@@ -1,5 +1,7 @@
 #include "platform/gdi/dc.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +262,85 @@ std::uint8_t* ScratchMask(int n) {
   return mask.data();
 }
 
+namespace {
+
+// A part of a sparse shape (an outline): a box and the spans of the shape's
+// cells that it holds. Every covered cell is in exactly one piece.
+struct Piece {
+  Rect box;
+  long long cells = 0;
+  std::vector<std::array<int, 3>> spans;  // y, x0, x1
+};
+
+// Up to this gap, cells of a row count as one span.
+constexpr int kSpanGap = 8;
+
+// Splits the coverage into pieces whose boxes hold little besides the shape,
+// or returns none when the shape fills its box well enough to go as one.
+std::vector<Piece> SparsePieces(const Coverage& c) {
+  const Rect& a = c.area();
+  const long long area = static_cast<long long>(a.width()) * a.height();
+  if (area <= 64 * 64) return {};
+  std::vector<Piece> pieces;
+  std::vector<std::size_t> open, next;  // pieces that reached the previous row, and this one
+  long long covered = 0;
+  for (int y = a.top; y < a.bottom; ++y) {
+    const std::uint8_t* cells = c.row(y) - a.left;
+    next.clear();
+    for (int x = a.left; x < a.right;) {
+      if (!cells[x]) {
+        ++x;
+        continue;
+      }
+      int x1 = x + 1, n = 1;
+      for (int gap = 0; x1 < a.right && gap <= kSpanGap; ++x1) {
+        if (cells[x1]) {
+          gap = 0;
+          ++n;
+        } else {
+          ++gap;
+        }
+      }
+      while (!cells[x1 - 1]) --x1;
+      covered += n;
+      // Joins a piece of the row above or of this row that it touches, as
+      // long as that piece's box stays mostly shape.
+      Piece* join = nullptr;
+      for (std::size_t k : next) {
+        Piece& p = pieces[k];
+        if (x < p.box.right + kSpanGap && x1 + kSpanGap > p.box.left) join = &p;
+      }
+      if (!join)
+        for (std::size_t k : open) {
+          Piece& p = pieces[k];
+          if (x >= p.box.right + kSpanGap || x1 + kSpanGap <= p.box.left) continue;
+          const Rect grown = p.box.united({x, y, x1, y + 1});
+          if (static_cast<long long>(grown.width()) * grown.height() > 4 * (p.cells + n) + 256) continue;
+          join = &p;
+          next.push_back(k);
+          std::erase(open, k);
+          break;
+        }
+      if (!join) {
+        pieces.push_back({});
+        join = &pieces.back();
+        join->box = {x, y, x1, y + 1};
+        next.push_back(pieces.size() - 1);
+      }
+      join->box = join->box.united({x, y, x1, y + 1});
+      join->cells += n;
+      join->spans.push_back({y, x, x1});
+      x = x1;
+    }
+    std::swap(open, next);
+  }
+  // A shape that fills its box goes as one.
+  if (covered * 4 > area) return {};
+  return pieces;
+}
+
+}  // namespace
+
 void PaintCoverage(Dc& dc, const Coverage& coverage) {
   const Rect& a = coverage.area();
   if (a.empty()) return;
@@ -269,15 +350,14 @@ void PaintCoverage(Dc& dc, const Coverage& coverage) {
   if (code == R2_NOP) return;
   const Pixel pen = HasPen(dc) ? ColorFor(s, dc.pen()->color) : 0;
   const PatternSource brush(dc, HasBrush(dc) ? dc.brush().get() : nullptr);
-  if (Rop2UsesDest(code)) s.noteRead(a);
-  s.noteWriting(a, false);
   Pixel* pat = ScratchRow(0, a.width());
   std::uint8_t* opaque = ScratchMask(a.width());
-  for (int y = a.top; y < a.bottom; ++y) {
+  // Paints the cells of row y in [x0, x1).
+  auto paintRow = [&](int y, int x0, int x1) {
     auto [c0, c1] = dc.clipRow(y);
-    c0 = std::max(c0, a.left);
-    c1 = std::min(c1, a.right);
-    if (c0 >= c1) continue;
+    c0 = std::max(c0, x0);
+    c1 = std::min(c1, x1);
+    if (c0 >= c1) return;
     const std::uint8_t* cells = coverage.row(y) - a.left;
     Pixel* out = s.row(y);
     int x = c0;
@@ -310,7 +390,25 @@ void PaintCoverage(Dc& dc, const Coverage& coverage) {
       }
       x = e;
     }
+  };
+  // On a surface whose pixels also live elsewhere (the screen), an outline
+  // is read and written piece by piece, so that the rest of its box is
+  // neither fetched, kept nor compared.
+  if (s.observer()) {
+    const std::vector<Piece> pieces = SparsePieces(coverage);
+    if (!pieces.empty()) {
+      for (const Piece& p : pieces) {
+        if (Rop2UsesDest(code)) s.noteRead(p.box);
+        s.noteWriting(p.box, false);
+        for (const auto& [y, x0, x1] : p.spans) paintRow(y, x0, x1);
+        s.noteWrite(p.box);
+      }
+      return;
+    }
   }
+  if (Rop2UsesDest(code)) s.noteRead(a);
+  s.noteWriting(a, false);
+  for (int y = a.top; y < a.bottom; ++y) paintRow(y, a.left, a.right);
   s.noteWrite(a);
 }
 
