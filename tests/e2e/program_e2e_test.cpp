@@ -270,28 +270,23 @@ class Shapes : public ::testing::TestWithParam<bool> {
   // From Idle: a long right click at (x, y), and a left click on the k-th
   // button (from 1). The strip comes with the button used last under the
   // pointer, and the pointer on that button's middle. The choice is made at
-  // the release, when the strip goes.
+  // the release, and the strip goes.
   void choose(Desktop& d, int k, int x = 250, int y = 200) {
     std::this_thread::sleep_for(300ms);  // the grab is armed again after the last tool
     d.user->moveTo(x, y);
     d.hold(3, 1200);
     ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(x + 2, y - 12) != d.user->pixel(x + 2, y - 14); }))
         << "the toolbar shows at the pointer";
-    std::this_thread::sleep_for(200ms);  // the release of the long click is handled
     const auto [bx, by] = d.pointer();
     const int tx = bx + (k - last_) * 24;
     const unsigned long face = d.user->pixel(tx, by - 10), pressed = face ^ 0xFFFFFF;
     d.user->moveTo(tx, by);
-    // Now and then the release of a toolbar click is taken as made outside
-    // the strip (the button comes back up and the strip stays; see the
-    // closing note of the shapes issue): the click is made once more then.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      std::this_thread::sleep_for(100ms);
-      d.hold(1, 100);
-      if (d.waitFor([&] { const unsigned long v = d.user->pixel(tx, by - 10); return v != face && v != pressed; }, 3s))
-        break;
-      std::printf("toolbar click on button %d not taken; clicking again\n", k);
-    }
+    std::this_thread::sleep_for(100ms);
+    d.hold(1, 100);
+    ASSERT_TRUE(d.waitFor([&] {
+      const unsigned long v = d.user->pixel(tx, by - 10);
+      return v != face && v != pressed;
+    })) << "the strip goes when button " << k << " is chosen";
     last_ = k;
   }
   int last_ = 1;

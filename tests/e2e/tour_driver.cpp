@@ -2,6 +2,8 @@
 // presenter's hand and eye for the scripted tour. Reads one command a line
 // from standard input:
 //   move X Y | down B | up B | click B | hold B MS | wait MS | shot FILE.png
+//   expect X Y RRGGBB STEP (the screen shows that colour at (X, Y), else the
+//   tour fails naming the step, status 3)
 // (B: 1 left, 3 right). Unknown commands end it with status 2.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
@@ -71,6 +73,18 @@ int main() {
     } else if (cmd == "wait" && in >> a) {
       XFlush(dpy);
       Sleep(a);
+    } else if (cmd == "expect" && in >> a >> b) {
+      std::string colour, step;
+      in >> colour;
+      std::getline(in, step);
+      XSync(dpy, False);
+      XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), a, b, 1, 1, AllPlanes, ZPixmap);
+      const unsigned long got = img ? XGetPixel(img, 0, 0) & 0xFFFFFFu : 0;
+      if (img) XDestroyImage(img);
+      if (!img || got != std::stoul(colour, nullptr, 16)) {
+        std::fprintf(stderr, "tour: step%s: (%d, %d) shows %06lx, not %s\n", step.c_str(), a, b, got, colour.c_str());
+        return 3;
+      }
     } else if (cmd == "shot") {
       std::string file;
       in >> file;
