@@ -2,8 +2,13 @@
 
 #include <memory>
 
+#include "model/catalogue.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
+#include "platform/sim/desktop.h"
+#include "platform/user/input.h"
+#include "tools/screen.h"
+#include "tools/shapes.h"
 
 namespace orvanta_bench {
 
@@ -32,6 +37,41 @@ std::function<void()> Segment(int rop2) {
     const int x = 100 + (i++ % 1000);
     MoveTo(dst->dc, x, 500);
     LineTo(dst->dc, x + 16, 512);
+  };
+}
+
+// The stamp engine and the rubber band themselves, on a simulated screen
+// of the full size: the steps the tools take on a pointer move.
+struct ToolScreen {
+  explicit ToolScreen(int tool) : layer(Tables(tables, tool), orvanta::tools::ScreenServices{}), stamps(tables, layer),
+                                  band(layer) {
+    layer.CreatePlaceholder();
+    layer.CreateScreenCopies();
+    layer.PrepareToolObjects();
+  }
+  static orvanta::model::ToolTables& Tables(orvanta::model::ToolTables& t, int tool) {
+    t.InitCatalogue();
+    t.ResetToolRecords(kW, kH, false);
+    t.CurrentTool = static_cast<std::uint8_t>(tool);
+    t.ToolRunning = true;
+    return t;
+  }
+  platform::sim::Desktop desk{kW, kH};
+  orvanta::model::ToolTables tables;
+  orvanta::tools::DrawingLayer layer;
+  orvanta::tools::StampEngine stamps;
+  orvanta::tools::RubberBand band;
+};
+
+// The floating stamp of a tool moving on by (dx, dy) a call, round a loop.
+std::function<void()> StampMoving(int tool, int dx, int dy) {
+  auto t = std::make_shared<ToolScreen>(tool);
+  user::SetCursorPos(100, 100);
+  t->stamps.StampStart();
+  return [t, dx, dy, i = 0]() mutable {
+    ++i;
+    t->layer.PointerPos = {100 + (i * dx) % 1600, 100 + (i * dy) % 800};
+    t->stamps.StampMove(false);
   };
 }
 
@@ -81,6 +121,21 @@ const std::vector<DrawingStep>& DrawingSteps() {
          SelectObject(dst->dc, GetStockBrush(NULL_BRUSH));
          SetROP2(dst->dc, R2_NOT);
          return std::function<void()>([dst] { Ellipse(dst->dc, 500, 300, 900, 600); });
+       }},
+      // A move of the floating Box [Solid] (40 x 20) and of the full-width Bar [Hor].
+      {"StampMoveBox", [] { return StampMoving(50, 7, 3); }},
+      {"StampMoveBarHor", [] { return StampMoving(38, 5, 4); }},
+      // A rubber-band step of Box [Drag]: the last outline of about 800 x 600 erased, the next drawn.
+      {"RubberBandStep",
+       [] {
+         auto t = std::make_shared<ToolScreen>(6);
+         user::SetCursorPos(300, 200);
+         t->band.RubberStart();
+         return std::function<void()>([t, i = 0]() mutable {
+           ++i;
+           user::SetCursorPos(1100 + i % 40, 800 + i % 30);
+           t->band.RubberStep(false, false);
+         });
        }},
       // The clock's digits.
       {"ClockText",
