@@ -49,6 +49,12 @@ class ConfigurationFace {
   virtual void UpdateControlStates(bool hooksInstalled) = 0;  // enables or disables 104, 108, 119, 102, 111, 110, 109
   virtual void SetControlText(int id, const std::string& text) = 0;  // e.g. button 120's caption
   virtual void SetEnabled(bool enabled) = 0;                         // the whole window
+  virtual void RepaintToolList() = 0;  // a trigger changed: the lines' marks follow
+  virtual void ShowAbout() = 0;        // the About dialog, modal over the screen
+  // The slide lists 104 and 108: selects line (-1: none, clearing the
+  // list's selection), and moves the focus to a control.
+  virtual void SelectListLine(int id, int line) = 0;
+  virtual void FocusControl(int id) = 0;
 };
 
 }  // namespace orvanta::app

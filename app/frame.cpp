@@ -1,7 +1,12 @@
 #include "app/frame.h"
 
-#include <cctype>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/paths.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/input.h"
 #include "platform/user/resources.h"
@@ -18,7 +23,10 @@ constexpr int kMaxToolbarTools = 25;
 constexpr int kCursorIds[] = {2008, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007, 2009, 2010};
 }  // namespace
 
-Frame::Frame(HookLibrary library) : library_(library) {}
+Frame::Frame(HookLibrary library) : library_(library) {
+  // A reset of the settings (start-up, Defaults) shows in the screen.
+  Config.RefreshConfigurationScreen = [this] { FillScreen(); };
+}
 
 Frame::~Frame() {
   if (started_ && !ended_) Shutdown();
@@ -30,12 +38,15 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
   // While a box is up the presenter must be able to use it: the library is
   // told the program is idle, and the real state again afterwards.
   const std::uint8_t tool = Tables.CurrentTool;
-  if (tool != kIdleTool && library_.UpdateStatus) {
-    user::InterruptGuard lock(user::InterruptLock());
-    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
-  }
+  if (tool != kIdleTool) ReportIdle();
   user::MessageBox(owner, text, ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);
   if (tool != kIdleTool) ReportState();
+}
+
+void Frame::ReportIdle() {
+  if (!library_.UpdateStatus) return;
+  user::InterruptGuard lock(user::InterruptLock());
+  library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
 }
 
 void Frame::ReportState() {
@@ -44,42 +55,93 @@ void Frame::ReportState() {
   library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Tables.Tracking);
 }
 
+bool Frame::RequestEnd() {
+  endRequested_ = true;
+  if (const user::Hwnd window = endWindow_.load()) {
+    user::PostMessage(window, user::WM_ENDSESSION, 1, 0);
+    return true;
+  }
+  return settingsRead_.load();
+}
+
+void Frame::ReleaseClaim() {
+  if (claimed_.exchange(false) && !claimPath_.empty()) ::unlink(claimPath_.c_str());
+}
+
+bool Frame::EndDuringStart() {
+  if (!endRequested_.load()) return false;
+  if (settingsRead_.load()) SaveSettingsOrTell();
+  Interrupted = true;
+  return true;
+}
+
+void Frame::DisplayLost() {
+  if (settingsRead_.load() && !ended_) SaveSettingsOrTell();
+}
+
+void Frame::SaveSettingsOrTell() {
+  errno = 0;
+  if (SaveSettings(Config, Tables, Slides) || !LogLine) return;
+  const std::string why = errno ? std::strerror(errno) : "the file could not be read at start-up";
+  LogLine("cannot save the settings to " + (Config.SettingsFile.empty() ? std::string("(no path)") : Config.SettingsFile) +
+          ": " + why + "; the file on disk is left as it was");
+}
+
 bool Frame::Start(const std::string& programDir) {
   started_ = true;
-  // The platform must offer what the tools need, and one program runs per desktop.
-  const std::string missing = platform::CurrentBackend().platformCheck();
-  if (!missing.empty()) {
-    ShowMessage(missing);
-    return false;
-  }
+  // One program runs per desktop: a second start is told so before anything
+  // else, as the first copy's grab would otherwise be what the check finds.
   instance_ = user::ClaimSingleInstance("orvanta");
   if (!instance_) {
     ShowMessage("The program is already active.");
     return false;
   }
+  claimPath_ = instance_->path();
+  claimed_ = true;
+  // The platform must offer what the tools need.
+  const std::string missing = platform::CurrentBackend().platformCheck();
+  if (!missing.empty()) {
+    ShowMessage(missing);
+    return false;
+  }
+  if (EndDuringStart()) return false;
   Monochrome = user::GetDeviceCaps(user::NUMCOLORS) >= 0 && user::GetDeviceCaps(user::NUMCOLORS) <= 2 &&
                user::GetDeviceCaps(user::PLANES) * user::GetDeviceCaps(user::BITSPIXEL) <= 1;
   ScreenWidth = user::GetSystemMetrics(user::SM_CXSCREEN);
   ScreenHeight = user::GetSystemMetrics(user::SM_CYSCREEN);
-  if (programDir.empty())
-    BuildPaths(Config, Slides, tell());
-  else
-    BuildPaths(Config, Slides, tell(), programDir);
+  const auto buildPaths = [&] {
+    if (programDir.empty())
+      BuildPaths(Config, Slides, tell());
+    else
+      BuildPaths(Config, Slides, tell(), programDir);
+  };
+  buildPaths();
   Tables.InitTriggerTable(tell());
   Tables.InitCatalogue();
   Tables.ResetToolRecords(ScreenWidth, ScreenHeight, Monochrome);
   BuildScreenLists();
   BuildToolSelection();
+  Slides.Tell = tell();
+  // The data directory and the settings file's directory are made on the
+  // first start.
+  if (!Config.DataDir.empty()) platform::files::CreateDirectories(Config.DataDir);
   Slides.CreateSlideDirectory();
   Slides.ReloadSlides();
+  if (EndDuringStart()) return false;
   const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};
   if (!ResetSettings(Config, Tables, screen, tell())) return false;
-  LoadSettings(Config, Tables, Slides);
-  if (programDir.empty())
-    BuildPaths(Config, Slides, tell());
-  else
-    BuildPaths(Config, Slides, tell(), programDir);
+  LoadSettings(Config, Tables, Slides, tell());
+  settingsRead_ = true;
+  buildPaths();
+  if (!Config.SettingsFile.empty()) {
+    const std::string settingsDir = Config.SettingsFile.substr(0, Config.SettingsFile.rfind('/') + 1);
+    if (!platform::files::CreateDirectories(settingsDir) || !platform::files::DirectoryWritable(settingsDir))
+      ShowMessage("The settings cannot be saved: the folder of " + Config.SettingsFile +
+                  " cannot be written to.\r\rChanges made while the program runs will be lost when it ends.");
+  }
+  if (EndDuringStart()) return false;
   Slides.ReloadSlides();
+  if (EndDuringStart()) return false;
   LoadResources();
 
   // The running parts, bound to the main window.
@@ -106,17 +168,42 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
   Stamps = std::make_unique<tools::StampEngine>(Tables, *Layer);
   toolbar::RegisterStamps(Dispatcher->Tools, *Stamps);
+  CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
+  toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
+  slides::CaptureServices capture;
+  capture.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
+  capture.DialogOpen = [this](bool open) {
+    // While the dialog is up its keys and clicks are its own: the library is
+    // told the program is idle, and its reports are dropped.
+    Dispatcher->DialogBusy = open;
+    open ? ReportIdle() : ReportState();
+    if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
+  };
+  capture.SlidesChanged = [this] { user::PostMessage(MainWindow, UM_SLIDESRELOAD, 0, 0); };
+  CaptureTools = std::make_unique<slides::Capture>(Slides, *Layer, *Band, std::move(capture));
+  toolbar::RegisterCapture(Dispatcher->Tools, *CaptureTools);
+  ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
+  toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
+  ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
+  toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
-  table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
-  table.on(user::WM_ENDSESSION, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
+  // Closing while a tool's dialog is open ends the dialog as Esc does; the
+  // program ends once the tool has returned, never under the dialog.
+  auto closing = [this](unsigned message) {
+    return [this, message](user::Hwnd, user::WParam, user::LParam) {
+      if (Dispatcher->DialogBusy) {
+        pendingEnd_ = message;
+        user::EndFieldDialog();
+      } else if (CanClose()) {
+        Shutdown();
+      }
+      return user::LResult{0};
+    };
+  };
+  table.on(user::WM_CLOSE, closing(user::WM_CLOSE));
+  table.on(user::WM_ENDSESSION, closing(user::WM_ENDSESSION));
   table.on(user::WM_SYSCOMMAND, [this](user::Hwnd, user::WParam w, user::LParam) {
     if (w == user::SC_RESTORE) Restore();
     if (w == user::SC_CLOSE) user::PostMessage(MainWindow, user::WM_CLOSE, 0, 0);
@@ -132,7 +219,12 @@ bool Frame::Start(const std::string& programDir) {
         Tables.ClearTriggersFor(kToolbarTool);
         Tables.TriggerTool(kFirstTrigger + k) = kToolbarTool;
         ReportState();
+        Configuration->RepaintToolList();
       }
+    return user::LResult{0};
+  });
+  table.onCommand(kCommandAbout, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (Configuration) Configuration->ShowAbout();
     return user::LResult{0};
   });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
@@ -143,8 +235,17 @@ bool Frame::Start(const std::string& programDir) {
     SetDirectoryCaption();
     Slides.ReloadSlides();
     FillScreen();
+    // While the screen is an icon there is no focus to move; showing it
+    // picks the start lines.
+    if (!Minimised()) SlideListFocused(kCapturedList);
     return user::LResult{0};
   });
+  for (const unsigned list : {kCapturedList, kShowList}) {
+    table.onCommand(list, [this, list](user::Hwnd, user::WParam w, user::LParam) {
+      if (((w >> 16) & 0xFFFF) == LBN_SETFOCUS) SlideListFocused(list);
+      return user::LResult{0};
+    });
+  }
   table.on(UM_SLIDESSAVE, [this](user::Hwnd, user::WParam, user::LParam) {
     ReadScreen();
     ApplyToolSelection();
@@ -161,12 +262,17 @@ bool Frame::Start(const std::string& programDir) {
   });
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
+  ClockTools->MainWindow = MainWindow;
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);
     Configuration = configuration_.get();
   }
   user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
   SetupWindow();
+  // From now on an end asked for from outside closes the main window; one
+  // asked for in the meantime does so at once.
+  endWindow_ = MainWindow;
+  if (endRequested_.load()) user::PostMessage(MainWindow, user::WM_ENDSESSION, 1, 0);
   return true;
 }
 
@@ -184,6 +290,22 @@ void Frame::SetDirectoryCaption() {
   std::string dir = Slides.SlideDirName;
   for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+}
+
+void Frame::SlideListFocused(unsigned list) {
+  if (!Configuration) return;
+  const ScreenRecord now = Configuration->ReadRecord();
+  const bool captured = list == kCapturedList;
+  const bool empty = (captured ? now.CapturedNames : now.ShowNames).empty();
+  const unsigned other = captured ? kShowList : kCapturedList;
+  if (!empty) {
+    Configuration->SelectListLine(static_cast<int>(other), -1);
+    return;
+  }
+  Configuration->SelectListLine(static_cast<int>(list), -1);
+  // Only to a list with lines: with both empty, each would pass the focus
+  // back to the other without end.
+  if (!(captured ? now.ShowNames : now.CapturedNames).empty()) Configuration->FocusControl(static_cast<int>(other));
 }
 
 void Frame::ApplyToolSelection() {
@@ -255,7 +377,7 @@ bool Frame::CanClose() {
     ReadScreen();
     Configuration->SetEnabled(false);
   }
-  SaveSettings(Config, Tables, Slides);
+  SaveSettingsOrTell();
   DeactivateTools();
   user::WinHelp(Config.HelpFile, user::HELP_QUIT);
   return true;
@@ -299,6 +421,7 @@ void Frame::Restore() {
 void Frame::Shutdown() {
   if (ended_) return;
   ended_ = true;
+  endWindow_ = 0;
   if (user::StandardArrowReplaced()) user::RestoreStandardArrow();
   BackgroundBrush.reset();
   if (Configuration) Configuration->Hide();
@@ -308,6 +431,7 @@ void Frame::Shutdown() {
   MainWindow = 0;
   user::SetCursor(nullptr);
   FreeResources();
+  claimed_ = false;
   instance_.reset();
   if (Ended) Ended();
 }

@@ -3,6 +3,7 @@
 // and shutdown.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,7 +17,7 @@
 #include "platform/user/instance.h"
 #include "slides/store.h"
 #include "toolbar/dispatcher.h"
-#include "toolbar/shape_table.h"
+#include "toolbar/tool_table.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
 #include "tools/screen.h"
@@ -37,7 +38,14 @@ struct HookLibrary {
 };
 
 // Configuration screen commands and messages the frame handles.
-enum : unsigned { kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
+enum : unsigned {
+  kCommandAbout = 100,
+  kCapturedList = 104,
+  kCommandOk = 107,
+  kShowList = 108,
+  kTriggerList = 111,
+  kButtonChangeDirectory = 120,
+};
 enum : unsigned {
   UM_SLIDESRELOAD = platform::user::WM_USER + 200,
   UM_SLIDESSAVE = platform::user::WM_USER + 201,
@@ -53,10 +61,29 @@ class Frame {
   Frame& operator=(const Frame&) = delete;
 
   // The start-up sequence up to a running main window shown as an icon.
-  // False when the program must end at once (its message was shown).
-  // programDir: where the settings and slides live; empty for the
-  // program's own directory.
+  // False when the program must end at once: its message was shown, or an
+  // end was asked for during start-up (Interrupted). programDir: a portable
+  // copy there, with every file in it; empty for the places the rule of
+  // files::PlacesFor gives.
   bool Start(const std::string& programDir = {});
+  // An end of the program asked for from outside the message loop (an end
+  // signal), from any thread at any moment. Once the main window exists it
+  // is closed as at the end of the session; during start-up, start-up stops
+  // at its next step, saving the settings if they were read. False when
+  // there is nothing to save or close yet: the caller may end the process
+  // at once, after ReleaseClaim.
+  bool RequestEnd();
+  // Any thread, when the process ends at once: the single-instance claim's
+  // file is removed, as a clean end removes it.
+  void ReleaseClaim();
+  // The desktop went away under the program (the X server ended): the
+  // settings are saved, if they were read, and nothing else is touched.
+  void DisplayLost();
+  // Start-up stopped because an end was asked for.
+  bool Interrupted = false;
+  // Where the program's failures that no box shows go (a failed save at the
+  // end), one line each; unset: nowhere.
+  std::function<void(const std::string&)> LogLine;
   // Makes the configuration screen for the main window; unset on a desktop
   // without one.
   std::function<std::unique_ptr<ConfigurationFace>(platform::user::Hwnd mainWindow)> MakeConfiguration;
@@ -90,6 +117,10 @@ class Frame {
   void ApplyToolSelection();
   // Button 120 names the slide directory.
   void SetDirectoryCaption();
+  // A slide list (kCapturedList or kShowList) has gained the focus: an
+  // empty one loses its selection and passes the focus to the other list
+  // when that has lines; one with lines takes the selection from the other.
+  void SlideListFocused(unsigned list);
 
   // ---- state ----
   platform::user::Hwnd MainWindow = 0;
@@ -110,8 +141,19 @@ class Frame {
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
   std::unique_ptr<tools::StampEngine> Stamps;
+  std::unique_ptr<tools::Covers> CoverTools;
+  std::unique_ptr<slides::Capture> CaptureTools;
+  std::unique_ptr<tools::Zoom> ZoomTools;
+  std::unique_ptr<tools::Clock> ClockTools;
 
  private:
+  // Stops start-up when an end was asked for, saving what was read.
+  bool EndDuringStart();
+  // Tells the hook library the program is idle, whatever its state: while a
+  // box or dialog of ours is up, its keys and clicks must reach it.
+  void ReportIdle();
+  // Saves the settings; a failure is told on LogLine with its reason.
+  void SaveSettingsOrTell();
   MessageSink tell() {
     return [this](const std::string& text) { ShowMessage(text); };
   }
@@ -120,6 +162,14 @@ class Frame {
   std::unique_ptr<ConfigurationFace> configuration_;
   bool started_ = false;
   bool ended_ = false;
+  // An end asked for while a tool's dialog was open: the message to post
+  // again once the tool has returned.
+  unsigned pendingEnd_ = 0;
+  std::atomic<bool> endRequested_{false};
+  std::atomic<bool> settingsRead_{false};
+  std::atomic<platform::user::Hwnd> endWindow_{0};
+  std::string claimPath_;            // set before claimed_
+  std::atomic<bool> claimed_{false};
 };
 
 }  // namespace orvanta::app

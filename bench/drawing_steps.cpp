@@ -6,9 +6,11 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/sim/desktop.h"
-#include "platform/user/input.h"
+#include "tools/clock.h"
+#include "tools/covers.h"
 #include "tools/screen.h"
 #include "tools/shapes.h"
+#include "tools/zoom.h"
 
 namespace orvanta_bench {
 
@@ -40,39 +42,74 @@ std::function<void()> Segment(int rop2) {
   };
 }
 
-// The stamp engine and the rubber band themselves, on a simulated screen
-// of the full size: the steps the tools take on a pointer move.
-struct ToolScreen {
-  explicit ToolScreen(int tool) : layer(Tables(tables, tool), orvanta::tools::ScreenServices{}), stamps(tables, layer),
-                                  band(layer) {
-    layer.CreatePlaceholder();
-    layer.CreateScreenCopies();
-    layer.PrepareToolObjects();
+// The tools themselves on a simulated desktop of the screen's size, with the
+// drawing layer's screen copies made and the screen saved, as when a tool runs.
+struct ToolBench {
+  explicit ToolBench(int tool) : desk(kW, kH) {
+    tables.InitCatalogue();
+    tables.ResetToolRecords(kW, kH, false);
+    tables.CurrentTool = static_cast<std::uint8_t>(tool);
+    layer = std::make_unique<orvanta::tools::DrawingLayer>(tables, orvanta::tools::ScreenServices{});
+    layer->CreatePlaceholder();
+    layer->CreateScreenCopies();
+    bool countdownOk = false, timeOk = false;
+    layer->CreateFonts(countdownOk, timeOk);
+    layer->ShadePattern = Checkerboard();
+    layer->PrepareToolObjects();
+    layer->SaveScreen(orvanta::tools::DrawingLayer::Copy::A);
+    band = std::make_unique<orvanta::tools::RubberBand>(*layer);
+    zoom = std::make_unique<orvanta::tools::Zoom>(tables, *layer, *band);
+    clock = std::make_unique<orvanta::tools::Clock>(tables, *layer);
+    covers = std::make_unique<orvanta::tools::Covers>(tables, *layer);
+    stamps = std::make_unique<orvanta::tools::StampEngine>(tables, *layer);
   }
-  static orvanta::model::ToolTables& Tables(orvanta::model::ToolTables& t, int tool) {
-    t.InitCatalogue();
-    t.ResetToolRecords(kW, kH, false);
-    t.CurrentTool = static_cast<std::uint8_t>(tool);
-    t.ToolRunning = true;
-    return t;
-  }
-  platform::sim::Desktop desk{kW, kH};
+  sim::Desktop desk;
   orvanta::model::ToolTables tables;
-  orvanta::tools::DrawingLayer layer;
-  orvanta::tools::StampEngine stamps;
-  orvanta::tools::RubberBand band;
+  std::unique_ptr<orvanta::tools::DrawingLayer> layer;
+  std::unique_ptr<orvanta::tools::RubberBand> band;
+  std::unique_ptr<orvanta::tools::Zoom> zoom;
+  std::unique_ptr<orvanta::tools::Clock> clock;
+  std::unique_ptr<orvanta::tools::Covers> covers;
+  std::unique_ptr<orvanta::tools::StampEngine> stamps;
 };
 
 // The floating stamp of a tool moving on by (dx, dy) a call, round a loop.
-std::function<void()> StampMoving(int tool, int dx, int dy) {
-  auto t = std::make_shared<ToolScreen>(tool);
-  user::SetCursorPos(100, 100);
-  t->stamps.StampStart();
-  return [t, dx, dy, i = 0]() mutable {
+std::function<void()> StampStep(int tool, int dx, int dy) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->desk.setCursorPos({100, 100});
+  b->stamps->StampStart();
+  return [b, dx, dy, i = 0]() mutable {
     ++i;
-    t->layer.PointerPos = {100 + (i * dx) % 1600, 100 + (i * dy) % 800};
-    t->stamps.StampMove(false);
+    b->layer->PointerPos = {100 + (i * dx) % 1600, 100 + (i * dy) % 800};
+    b->stamps->StampMove(false);
   };
+}
+
+// A blind's edge moving 10 rows up and down: each step uncovers or covers one strip.
+std::function<void()> BlindStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->covers->CoverStart();
+  return [b, i = 0]() mutable {
+    b->desk.setCursorPos({0, 500 + ((i++ & 1) ? 10 : 0)});
+    b->covers->BlindUpdate(orvanta::tools::Covers::BlindMode::Move);
+  };
+}
+
+// A window moving 8 pixels down and back.
+std::function<void()> HoleStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->covers->CoverStart();
+  return [b, i = 0]() mutable {
+    b->desk.setCursorPos({400, 300 + ((i++ & 1) ? 8 : 0)});
+    b->covers->HoleUpdate(false, false);
+  };
+}
+
+std::function<void()> ZoomAtStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  sim::Desktop& desk = b->desk;
+  desk.setCursorPos({kW / 2, kH / 2});
+  return [b] { b->zoom->ZoomAt(); };
 }
 
 }  // namespace
@@ -122,21 +159,6 @@ const std::vector<DrawingStep>& DrawingSteps() {
          SetROP2(dst->dc, R2_NOT);
          return std::function<void()>([dst] { Ellipse(dst->dc, 500, 300, 900, 600); });
        }},
-      // A move of the floating Box [Solid] (40 x 20) and of the full-width Bar [Hor].
-      {"StampMoveBox", [] { return StampMoving(50, 7, 3); }},
-      {"StampMoveBarHor", [] { return StampMoving(38, 5, 4); }},
-      // A rubber-band step of Box [Drag]: the last outline of about 800 x 600 erased, the next drawn.
-      {"RubberBandStep",
-       [] {
-         auto t = std::make_shared<ToolScreen>(6);
-         user::SetCursorPos(300, 200);
-         t->band.RubberStart();
-         return std::function<void()>([t, i = 0]() mutable {
-           ++i;
-           user::SetCursorPos(1100 + i % 40, 800 + i % 30);
-           t->band.RubberStep(false, false);
-         });
-       }},
       // The clock's digits.
       {"ClockText",
        [] {
@@ -147,6 +169,45 @@ const std::vector<DrawingStep>& DrawingSteps() {
            Rect r{0, 0, kW, kH};
            DrawText(dst->dc, "12:34", r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
          });
+       }},
+      // Zoom [2x], [3x], [4x] at the centre: ScreenCopyA stretched over the screen.
+      {"ZoomAt2x", [] { return ZoomAtStep(46); }},
+      {"ZoomAt3x", [] { return ZoomAtStep(47); }},
+      {"ZoomAt4x", [] { return ZoomAtStep(48); }},
+      // Zoom [Bound]'s stretch of a 601 x 338 rectangle over the screen.
+      {"BoundStretch601x338",
+       [] {
+         auto src = std::make_shared<Target>(kW, kH), dst = std::make_shared<Target>(kW, kH);
+         return std::function<void()>(
+             [src, dst] { StretchBlt(dst->dc, 0, 0, kW, kH, &src->dc, 300, 200, 601, 338, SRCCOPY); });
+       }},
+      // A Zoom [Bound] drag step: the outline of about 1200 x 675 moves by a pixel.
+      {"RubberStep1200x675",
+       [] {
+         auto b = std::make_shared<ToolBench>(7);
+         b->desk.setCursorPos({100, 100});
+         b->band->RubberStart();
+         return std::function<void()>([b, i = 0]() mutable {
+           b->desk.setCursorPos({1300 + (i & 1), 775 + (i & 1)});
+           ++i;
+           b->band->RubberStep(true, false);
+         });
+       }},
+      // A move of the floating Box [Solid] (40 x 20) and of the full-width Bar [Hor].
+      {"StampMoveBox", [] { return StampStep(50, 7, 3); }},
+      {"StampMoveBarHor", [] { return StampStep(38, 5, 4); }},
+      // Blinds and windows moving.
+      {"BlindMove10Blank", [] { return BlindStep(10); }},
+      {"BlindMove10Shade", [] { return BlindStep(29); }},
+      {"HoleMove8Square", [] { return HoleStep(34); }},
+      {"HoleMove8Hor", [] { return HoleStep(32); }},
+      {"HoleMove8Circle", [] { return HoleStep(69); }},
+      // One frame of the Countdown: composed on ScreenCopyA, then one copy to the screen.
+      {"DrawClockCountdown",
+       [] {
+         auto b = std::make_shared<ToolBench>(42);
+         b->clock->CountdownSeconds = 305;
+         return std::function<void()>([b] { b->clock->DrawClock(); });
        }},
   };
   return steps;

@@ -1,10 +1,17 @@
 #include "platform/backend.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace platform {
+
+void Backend::waitButtonChange(std::uint64_t, std::uint32_t until) {
+  const auto left = static_cast<std::int32_t>(until - now());
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
 
 namespace {
 
@@ -43,6 +50,13 @@ std::atomic<Backend*> current{&quiet};
 }  // namespace
 
 void Backend::pause(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+TimeOfDay SystemTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  if (!localtime_r(&now.tv_sec, &local)) return {};
+  return {local.tm_hour, local.tm_min, local.tm_sec};
+}
 
 void SetBackend(Backend* backend) { current.store(backend ? backend : &quiet); }
 Backend& CurrentBackend() { return *current.load(); }

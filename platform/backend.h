@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
@@ -12,6 +14,7 @@
 
 namespace platform::user {
 struct CursorImage;
+struct FieldDialog;
 }
 
 namespace platform {
@@ -34,7 +37,29 @@ struct InjectedInput {
   // Mouse: MOUSEEVENTF_* flags and relative motion.
   unsigned flags = 0;
   int dx = 0, dy = 0;
+  // The program's own input for the application (user::kInputForApplication):
+  // delivered past the hooks and their grabs, never offered to them.
+  bool forApplication = false;
 };
+
+// One change of the left or the right button, as the back-end saw it.
+struct ButtonChange {
+  std::uint64_t seq = 0;   // 1, 2, 3 ... in the order the changes happened
+  std::uint32_t time = 0;  // the millisecond clock (timeGetTime)
+  int vk = 0;              // VK_LBUTTON or VK_RBUTTON
+  bool down = false;
+};
+
+// A time of the local day.
+struct TimeOfDay {
+  int hour = 0;  // 0..23
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+// The local time of day now, from the system's real-time clock.
+TimeOfDay SystemTimeOfDay();
 
 class Backend {
  public:
@@ -54,6 +79,10 @@ class Backend {
   // after everything drawn so far is on its way to the screen. The default
   // sleeps on the monotonic clock.
   virtual void pause(std::uint32_t ms);
+  // Whether a new window timer may be made (a test may refuse them).
+  virtual bool windowTimersAvailable() { return true; }
+  // The local time of day.
+  virtual TimeOfDay timeOfDay() { return SystemTimeOfDay(); }
 
   // The screen as one colour surface, and repainting every window on it.
   virtual gdi::Surface* screen() = 0;
@@ -61,6 +90,13 @@ class Backend {
 
   // The pointer.
   virtual Point cursorPos() = 0;
+  // Where the pointer was at the last input event the back-end saw, for the
+  // messages posted now (any thread, possibly under the interrupt lock: it
+  // never waits for the desktop); false when the back-end does not know.
+  virtual bool inputPosition(Point& p) {
+    p = cursorPos();
+    return true;
+  }
   virtual void setCursorPos(Point p) = 0;
   // The pointer's shape; null is the standard arrow.
   virtual void setCursorShape(const user::CursorImage* shape) = 0;
@@ -73,6 +109,11 @@ class Backend {
 
   // Input: whether a button or key is down now, injection, and the hook owner's interest.
   virtual bool keyDown(int vk) = 0;
+  // The recent changes of the two buttons, oldest first (a bounded number:
+  // the last few hundred or thousand), and a wait until one after `afterSeq` is known or the clock
+  // reaches `until`. Without a history the wait sleeps to `until`.
+  virtual std::vector<ButtonChange> buttonChanges() { return {}; }
+  virtual void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);
   virtual void inject(const InjectedInput& input) = 0;
   virtual void setHookInterest(HookInterest interest) = 0;
 
@@ -105,6 +146,10 @@ class Backend {
   virtual bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                               std::string& path) = 0;
   virtual void help(const std::string& file, unsigned command) = 0;
+  // The one-field dialog (user::RunFieldDialog), its field known by `field`;
+  // and closing the open one as Esc does.
+  virtual std::optional<std::string> fieldDialog(const user::FieldDialog&, user::Hwnd /*field*/) { return {}; }
+  virtual void endFieldDialog() {}
   virtual void trace(const std::string& line) = 0;
 
   // A name of this desktop that tells it from others of the same user (the X display).

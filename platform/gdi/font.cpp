@@ -122,6 +122,9 @@ int PitchAndFamilyOf(FT_Face face) {
       family = FF_DECORATIVE;
     }
   }
+  // Faces whose tables leave the class open (PANOSE "any") are classed as
+  // fontconfig's configuration lists their family.
+  if (family == FF_DONTCARE && face->family_name) family = FamilyClassOf(face->family_name);
   if (fixed) family = FF_MODERN;
   return family | (fixed ? FIXED_PITCH : VARIABLE_PITCH);
 }

@@ -16,6 +16,11 @@ std::uint32_t timeGetTime();
 // message: the program's thread does nothing else meanwhile, while
 // everything drawn so far shows and the multimedia timers keep running.
 void WaitWithoutMessages(std::uint32_t ms);
+// The local time of day: hour 0..23, minute, second.
+struct LocalTime {
+  int hour = 0, minute = 0, second = 0;
+};
+LocalTime GetLocalTime();
 
 using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
 enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };

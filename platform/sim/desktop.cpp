@@ -65,7 +65,26 @@ std::uint32_t Desktop::now() {
   return now_;
 }
 
+bool Desktop::stalled() const {
+  return static_cast<std::int32_t>(now_ - stallFrom_) >= 0 && static_cast<std::int32_t>(now_ - stallUntil_) < 0;
+}
+
+void Desktop::stallAt(std::uint32_t t, std::uint32_t ms) {
+  stallFrom_ = now_ + t;
+  stallUntil_ = stallFrom_ + ms;
+}
+
+void Desktop::setTimeOfDay(int hour, int minute, int second) {
+  dayStartMs_ = now_ - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
+}
+
+TimeOfDay Desktop::timeOfDay() {
+  const std::uint32_t seconds = (now_ - dayStartMs_) / 1000 % 86400;
+  return {static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+}
+
 void Desktop::settle() {
+  if (stalled()) return;
   for (;;) {
     const int handled = user::DispatchPending();
     const bool hadInput = !injected_.empty();
@@ -85,6 +104,7 @@ void Desktop::advance(std::uint32_t ms) {
       have = true;
     };
     if (!script_.empty()) consider(script_.front().time);
+    if (stalled()) consider(stallUntil_);
     if (user::NextTimerDue(due)) consider(due);
     if (mm::NextEventDue(due)) consider(due);
     if (!have || !Reached(target, next)) break;
@@ -159,8 +179,44 @@ bool Desktop::keyDown(int vk) {
   return state;
 }
 
+// The delivered changes, then those of the scripted input whose time has
+// come (a hook watching the buttons sees them at once, as keyDown does),
+// numbered as they will be when they are delivered.
+std::vector<ButtonChange> Desktop::buttonChanges() {
+  std::vector<ButtonChange> all(changes_.begin(), changes_.end());
+  std::map<int, bool> state{{user::VK_LBUTTON, down_[user::VK_LBUTTON]}, {user::VK_RBUTTON, down_[user::VK_RBUTTON]}};
+  std::uint64_t seq = nextChange_;
+  for (const Input& in : script_) {
+    if (!Reached(now_, in.time)) break;
+    if ((in.kind != Input::Down && in.kind != Input::Up) || !state.count(in.vk)) continue;
+    const bool down = in.kind == Input::Down;
+    if (state[in.vk] == down) continue;
+    state[in.vk] = down;
+    all.push_back({seq++, in.time, in.vk, down});
+  }
+  return all;
+}
+
+// Moves the virtual clock to the next scripted button input or to `until`.
+void Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  const std::vector<ButtonChange> known = buttonChanges();
+  if (!known.empty() && known.back().seq > afterSeq) return;
+  std::uint32_t t = until;
+  for (const Input& in : script_) {
+    if (Reached(now_, in.time)) continue;
+    if ((in.kind == Input::Down || in.kind == Input::Up) &&
+        (in.vk == user::VK_LBUTTON || in.vk == user::VK_RBUTTON)) {
+      if (static_cast<std::int32_t>(in.time - t) < 0) t = in.time;
+      break;
+    }
+  }
+  if (!Reached(now_, t)) now_ = t;
+}
+
 void Desktop::inject(const InjectedInput& input) {
-  auto push = [&](Input::Kind kind, int vk, Point pt) { injected_.push_back({kind, 0, pt, vk, true, 0}); };
+  auto push = [&](Input::Kind kind, int vk, Point pt) {
+    injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
+  };
   if (input.kind == InjectedInput::Key) {
     push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
     return;
@@ -204,14 +260,25 @@ void Desktop::deliver(const Input& in) {
       case Input::Down: r.message = left ? user::WM_LBUTTONDOWN : user::WM_RBUTTONDOWN; break;
       default: r.message = left ? user::WM_LBUTTONUP : user::WM_RBUTTONUP; break;
     }
-    if (in.kind != Input::Move) down_[in.vk] = in.kind == Input::Down;
-    r.pt = pointer_;
     user::MouseHookStruct info;
+    info.time = now_;
+    if (in.kind != Input::Move) {
+      const bool down = in.kind == Input::Down;
+      if (down_[in.vk] != down) {
+        info.change = nextChange_++;
+        changes_.push_back({info.change, now_, in.vk, down});
+        if (changes_.size() > 512) changes_.pop_front();
+      }
+      down_[in.vk] = down;
+    }
+    r.pt = pointer_;
     info.pt = pointer_;
     info.hwnd = applicationAt(pointer_);
-    ++hookDepth_;
-    swallowed = user::OfferMouseEvent(r.message, info);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferMouseEvent(r.message, info);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(info.hwnd)) {
         r.time = now_;
@@ -224,9 +291,11 @@ void Desktop::deliver(const Input& in) {
     const bool previous = down_.count(in.vk) && down_.at(in.vk);
     down_[in.vk] = !up;
     const std::uint32_t flags = 1u | (previous ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u);
-    ++hookDepth_;
-    swallowed = user::OfferKeyEvent(in.vk, flags);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferKeyEvent(in.vk, flags);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;
@@ -301,8 +370,13 @@ Hwnd Desktop::applicationAt(Point p) const {
   return 0;
 }
 
+void Desktop::setIconic(Hwnd hwnd, bool iconic) {
+  if (App* a = app(hwnd)) a->iconic = iconic;
+}
+
 bool Desktop::windowFrame(Hwnd hwnd, Rect& frame) {
   if (const App* a = app(hwnd)) {
+    if (a->iconic) return false;
     frame = a->page.frame;
     return true;
   }
@@ -476,6 +550,7 @@ int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& 
     answer = (style & 0xF) == 0x4 ? 6 : 1;  // Yes for Yes/No boxes, else OK
   }
   boxes_.push_back({owner, text, caption, style, answer});
+  if (whileBoxShown) whileBoxShown(boxes_.back());
   return answer;
 }
 
@@ -488,6 +563,40 @@ bool Desktop::openFileDialog(Hwnd, const std::string&, const std::string&, std::
   if (answer.empty()) return false;
   path = answer;
   return true;
+}
+
+std::optional<std::string> Desktop::fieldDialog(const user::FieldDialog& d, Hwnd field) {
+  // The simulated dialog font: 8 x 16 pixels; the client area lies below a caption.
+  const user::DialogBase base{8, 16};
+  const Rect ok = user::UnitsToPixels(d.okAt, base);
+  const Point okCentre{d.at.x + (ok.left + ok.right) / 2, d.at.y + kCaptionHeight + (ok.top + ok.bottom) / 2};
+  dialogs_.push_back({d.caption, d.fieldId, d.limit, d.text, field, okCentre, {}});
+  const std::size_t shown = dialogs_.size() - 1;
+  dialogOpen_ = true;
+  endDialog_ = false;
+  if (d.shown) d.shown(okCentre);
+  if (duringDialog_) std::exchange(duringDialog_, {})();
+  std::optional<std::string> result;
+  while (!endDialog_ && !dialogTexts_.empty()) {
+    std::optional<std::string> typed = std::move(dialogTexts_.front());
+    dialogTexts_.pop_front();
+    if (!typed) break;  // Esc
+    // The field takes `limit` characters; the rest of what was typed is lost.
+    std::string text;
+    int characters = 0;
+    for (std::size_t i = 0; i < typed->size(); ++i) {
+      const bool starts = (static_cast<unsigned char>((*typed)[i]) & 0xC0) != 0x80;
+      if (starts && ++characters > d.limit) break;
+      text += (*typed)[i];
+    }
+    dialogs_[shown].okTexts.push_back(text);
+    if (!d.onOk || d.onOk({text, field, okCentre})) {
+      result = text;
+      break;
+    }
+  }
+  dialogOpen_ = false;
+  return result;
 }
 
 }  // namespace platform::sim

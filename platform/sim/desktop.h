@@ -14,12 +14,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/gdi/surface.h"
+#include "platform/user/dialogs.h"
 #include "platform/user/window.h"
 
 namespace platform::sim {
@@ -83,6 +85,8 @@ class Desktop final : public Backend {
   void activate(user::Hwnd app);                    // raise, activate, focus
   void setCaret(user::Hwnd app, Point clientPos);   // relative to the page below the caption
   void hideCaret(user::Hwnd app);
+  // An iconic application stays active but has no frame on the screen.
+  void setIconic(user::Hwnd app, bool iconic);
   const std::vector<Received>& received(user::Hwnd app) const;
   user::Hwnd focus() const { return focus_; }
   user::Hwnd applicationAt(Point p) const;
@@ -97,6 +101,9 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // The program is busy from t for ms: it handles no message meanwhile,
+  // while input still reaches the hooks and their messages queue up.
+  void stallAt(std::uint32_t t, std::uint32_t ms);
 
   // ---- the pointer ----
   Point pointer() const { return pointer_; }
@@ -111,8 +118,26 @@ class Desktop final : public Backend {
   // ---- services with a face ----
   void answerNextBox(int button);  // queued answers; without one the first button is chosen
   const std::vector<ShownBox>& boxes() const { return boxes_; }
+  // Called while each box is up, as the presenter would act then.
+  std::function<void(const ShownBox&)> whileBoxShown;
   const std::vector<unsigned>& beeps() const { return beeps_; }
   void answerNextFileDialog(const std::string& path);  // empty: cancel
+  // What the presenter types into the field dialogs, one entry per OK, in
+  // order (the text replaces the field's); nothing is Esc, and so is an
+  // empty queue. `duringNextDialog` runs once while the next dialog is open.
+  void typeIntoDialog(std::optional<std::string> text) { dialogTexts_.push_back(std::move(text)); }
+  void duringNextDialog(std::function<void()> f) { duringDialog_ = std::move(f); }
+  struct ShownDialog {
+    std::string caption;
+    unsigned fieldId = 0;
+    int limit = 0;
+    std::string text;  // the field's first text
+    user::Hwnd field = 0;
+    Point okCentre;
+    std::vector<std::string> okTexts;  // the texts OK was pressed with
+  };
+  const std::vector<ShownDialog>& fieldDialogs() const { return dialogs_; }
+  bool fieldDialogOpen() const { return dialogOpen_; }
   const std::vector<std::pair<std::string, unsigned>>& helpCalls() const { return help_; }
   const std::vector<std::string>& traceLines() const { return trace_; }
   HookInterest interest() const { return interest_; }
@@ -135,6 +160,12 @@ class Desktop final : public Backend {
   // Makes every new multimedia timer fail (timeSetEvent returns 0).
   void failTimerEvents(bool fail) { failTimers_ = fail; }
   bool timerEventsAvailable() override { return !failTimers_; }
+  // Makes every new window timer fail (SetTimer returns 0).
+  void failWindowTimers(bool fail) { failWindowTimers_ = fail; }
+  bool windowTimersAvailable() override { return !failWindowTimers_; }
+  // The wall clock: set to h:m:s now, it moves on with the virtual clock.
+  void setTimeOfDay(int hour, int minute, int second);
+  TimeOfDay timeOfDay() override;
 
   // ---- Backend ----
   std::uint32_t now() override;
@@ -152,6 +183,8 @@ class Desktop final : public Backend {
   void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override { interest_ = interest; }
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
@@ -168,6 +201,8 @@ class Desktop final : public Backend {
   bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                       std::string& path) override;
   void help(const std::string& file, unsigned command) override { help_.emplace_back(file, command); }
+  std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
+  void endFieldDialog() override { endDialog_ = true; }
   void trace(const std::string& line) override { trace_.push_back(line); }
   // What the platform check reports; empty: nothing is missing.
   void setPlatformCheck(const std::string& text) { platformCheck_ = text; }
@@ -182,6 +217,7 @@ class Desktop final : public Backend {
     int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
     bool injected;
     std::uint64_t order;
+    bool unhooked = false;  // the program's own input for the application: not offered to the hooks
   };
   struct App {
     user::Hwnd hwnd;
@@ -189,6 +225,7 @@ class Desktop final : public Backend {
     std::vector<Received> log;
     bool caret = false;
     Point caretPos;
+    bool iconic = false;
   };
   struct Popup;
 
@@ -210,6 +247,8 @@ class Desktop final : public Backend {
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
   bool delivering_ = false;
+  std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
+  bool stalled() const;
 
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;
@@ -221,11 +260,17 @@ class Desktop final : public Backend {
   std::vector<std::pair<std::string, bool>> sounds_;
   bool cursorShown_ = true;
   std::map<int, bool> down_;  // buttons and keys as delivered
+  std::deque<ButtonChange> changes_;  // the delivered button changes, the latest few hundred
+  std::uint64_t nextChange_ = 1;
 
   std::deque<int> boxAnswers_;
   std::vector<ShownBox> boxes_;
   std::vector<unsigned> beeps_;
   std::deque<std::string> fileAnswers_;
+  std::deque<std::optional<std::string>> dialogTexts_;
+  std::function<void()> duringDialog_;
+  std::vector<ShownDialog> dialogs_;
+  bool dialogOpen_ = false, endDialog_ = false;
   std::vector<std::pair<std::string, unsigned>> help_;
   std::vector<std::string> trace_;
   HookInterest interest_ = HookInterest::None;
@@ -234,6 +279,8 @@ class Desktop final : public Backend {
   long long failPixels_ = 0;
   int failCall_ = 0, creations_ = 0;
   bool failTimers_ = false;
+  bool failWindowTimers_ = false;
+  std::uint32_t dayStartMs_ = 0;  // the virtual time at which the wall clock showed 0:00:00
   user::Hwnd mainIcon_ = 0;
   std::string platformCheck_;
 };

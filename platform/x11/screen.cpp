@@ -1,5 +1,7 @@
 #include "platform/x11/screen.h"
 
+#include "platform/x11/stacking.h"
+
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
@@ -92,6 +94,7 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
   if (mirrorImage_->ok()) mirror_ = gdi::Surface::Wrap(width_, height_, mirrorImage_->pixels());
   words_ = (static_cast<std::size_t>(width_) + 63) / 64;
   owned_.assign(words_ * static_cast<std::size_t>(height_), 0);
+  givenBack_.assign(owned_.size(), 0);
   rootImage_ = std::make_unique<Image>(dpy_, visual, depth, width_, height_);
   XGCValues v{};
   v.subwindow_mode = IncludeInferiors;
@@ -117,6 +120,8 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
     fetch(mirror_->bounds());
   }
   if (cmAtom_) setComposited(XGetSelectionOwner(dpy_, cmAtom_) != None);
+  // Top-levels that map or restack, for the overlay's place among them.
+  XSelectInput(dpy_, root_, SubstructureNotifyMask);
   XFlush(dpy_);
 }
 
@@ -134,6 +139,13 @@ Screen::~Screen() {
 }
 
 bool Screen::handleEvent(const XEvent& e) {
+  // A top-level mapped or restacked by anyone: the overlay goes back above
+  // other programs' windows (a window mapped after a stroke would hide it).
+  if ((e.type == MapNotify && e.xmap.event == root_ && e.xmap.window != overlay_) ||
+      (e.type == ConfigureNotify && e.xconfigure.event == root_ && e.xconfigure.window != overlay_)) {
+    if (overlay_) KeepOverlayOnTop(dpy_, root_, overlay_);
+    return true;
+  }
   if (!cmAtom_ || e.type != fixesEvent_ + XFixesSelectionNotify) return false;
   const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
   if (n.selection != cmAtom_) return false;
@@ -154,17 +166,11 @@ void Screen::setComposited(bool on) {
     dropOwned();
     composited_ = false;
     std::vector<Pixel>().swap(covered_);  // kept only with a compositor
-    std::vector<std::uint64_t>().swap(fresh_);
-    std::vector<Pixel>().swap(shown_);
-    anyFresh_ = false;
     return;
   }
   // What was drawn on the root window is dropped with the old presentation.
   if (!composited_) invalidate();
   covered_.resize(static_cast<std::size_t>(width_) * height_);
-  fresh_.assign(owned_.size(), 0);
-  shown_.resize(covered_.size());
-  anyFresh_ = false;
   composited_ = true;
   if (!argbVisual_ || !overlayImage_ || !overlayImage_->ok()) return;
   XSetWindowAttributes a{};
@@ -191,9 +197,9 @@ void Screen::windowMapped() {
   }
 }
 
-bool Screen::AnyBit(const std::vector<std::uint64_t>& bits, int y, int l, int r) const {
+bool Screen::AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r) const {
   if (l >= r) return false;
-  const std::uint64_t* row = bits.data() + static_cast<std::size_t>(y) * words_;
+  const std::uint64_t* row = plane.data() + static_cast<std::size_t>(y) * words_;
   const int first = l >> 6, last = (r - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
   if (first == last) return (row[first] & head & tail) != 0;
@@ -203,39 +209,27 @@ bool Screen::AnyBit(const std::vector<std::uint64_t>& bits, int y, int l, int r)
   return (row[last] & tail) != 0;
 }
 
-// How long a given-back pixel's value is taken from memory: the compositor
-// has shown the transparent overlay there long before, even on a busy machine.
-constexpr auto kFreshFor = std::chrono::milliseconds(500);
-
-void Screen::ageFresh() {
-  if (anyFresh_ && std::chrono::steady_clock::now() - freshAt_ > kFreshFor) {
-    std::fill(fresh_.begin(), fresh_.end(), 0);
-    anyFresh_ = false;
-  }
-}
-
 void Screen::clearOwned(int y, int l, int r) {
   if (l >= r) return;
-  const std::size_t at = static_cast<std::size_t>(y) * words_;
-  std::uint64_t* row = owned_.data() + at;
-  const bool fresh = !fresh_.empty();
+  std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
   const int first = l >> 6, last = (r - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
-  auto clear = [&](int i, std::uint64_t mask) {
-    std::uint64_t given = fresh && haveBefore_ ? row[i] & mask : 0;
-    for (; given; given &= given - 1) {
-      const int x = i * 64 + __builtin_ctzll(given);
-      giveBack(x, y, before(x, y));
-    }
+  auto giveBack = [&](int i, std::uint64_t mask) {
+    back[i] |= row[i] & mask;
     row[i] &= ~mask;
   };
-  if (first == last) {
-    clear(first, head & tail);
-    return;
-  }
-  clear(first, head);
-  for (int i = first + 1; i < last; ++i) clear(i, ~std::uint64_t{0});
-  clear(last, tail);
+  givenBackAt_ = std::chrono::steady_clock::now();
+  if (first == last) return giveBack(first, head & tail);
+  giveBack(first, head);
+  for (int i = first + 1; i < last; ++i) giveBack(i, ~std::uint64_t{0});
+  giveBack(last, tail);
+}
+
+bool Screen::givenBackLately() {
+  if (std::chrono::steady_clock::now() - givenBackAt_ <= kGivenBackTime) return true;
+  std::fill(givenBack_.begin(), givenBack_.end(), 0);
+  return false;
 }
 
 void Screen::dropOwned() {
@@ -243,12 +237,21 @@ void Screen::dropOwned() {
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
   // was drawn over them.
-  std::fill(owned_.begin(), owned_.end(), 0);
-  std::fill(fresh_.begin(), fresh_.end(), 0);
-  anyFresh_ = false;
   if (composited_) {
+    // Owned pixels show what they covered until the compositor has taken the overlay's away.
+    for (int y = 0; y < height_; ++y) {
+      if (!anyOwned(y, 0, width_)) continue;
+      Pixel* row = mirror_->row(y);
+      Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+      for (int x = 0; x < width_; ++x)
+        if (ownedBit(x, y)) std::swap(row[x], covered[x]);
+      for (int x = 0; x < width_; ++x) covered[x] &= gdi::kColorBits;
+      clearOwned(y, 0, width_);
+    }
     fetch(mirror_->bounds());
   } else {
+    std::fill(owned_.begin(), owned_.end(), 0);
+    std::fill(givenBack_.begin(), givenBack_.end(), 0);
     for (int y = 0; y < height_; ++y) TakeColour(mirror_->row(y), mirror_->row(y), width_);
   }
   if (overlay_) {
@@ -282,10 +285,10 @@ void Screen::fetch(const Rect& a) {
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
   bool keep = false;
-  if (composited_) {
-    ageFresh();
-    for (int y = a.top; y < a.bottom && !keep; ++y) keep = anyKept(y, a.left, a.right);
-  }
+  const bool lately = composited_ && givenBackLately();
+  if (composited_)
+    for (int y = a.top; y < a.bottom && !keep; ++y)
+      keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right));
   if (!keep && w == width_) {
     // Whole rows come straight into the surface.
     if (!mirrorImage_->getRows(root_, a.top, h)) return;
@@ -296,12 +299,24 @@ void Screen::fetch(const Rect& a) {
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* in = rootImage_->row(y, w);
     Pixel* row = mirror_->row(a.top + y) + a.left;
-    if (!keep || !anyKept(a.top + y, a.left, a.right)) {
+    const int sy = a.top + y;
+    if (!keep || (!anyOwned(sy, a.left, a.right) && !(lately && anyGivenBack(sy, a.left, a.right)))) {
       TakeColour(row, in, w);
       continue;
     }
-    for (int x = 0; x < w; ++x)
-      if (!ownedBit(a.left + x, a.top + y) && !stillShown(a.left + x, a.top + y, in[x])) row[x] = in[x] & gdi::kColorBits;
+    for (int x = 0; x < w; ++x) {
+      const int sx = a.left + x;
+      if (ownedBit(sx, sy)) continue;
+      const Pixel live = in[x] & gdi::kColorBits;
+      if (lately && givenBackBit(sx, sy)) {
+        // Given back lately: while the root still shows the ink that was
+        // there, the compositor has not drawn its next frame, and memory
+        // holds the pixel.
+        if (live == covered_[static_cast<std::size_t>(sy) * width_ + sx]) continue;
+        clearGivenBackBit(sx, sy);
+      }
+      row[x] = live;
+    }
   }
 }
 
@@ -313,17 +328,10 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
 void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
   pending_ = area.intersected(mirror_->bounds());
   pendingEvery_ = everyPixel;
-  haveBefore_ = false;
-  if (pending_.empty()) return;
-  if (everyPixel) {
-    // With a compositor, what the overlay showed at pixels of ours that the
-    // write gives back is kept too (see giveBack).
-    bool ours = false;
-    for (int y = pending_.top; y < pending_.bottom && composited_ && !ours; ++y)
-      ours = anyOwned(y, pending_.left, pending_.right);
-    if (!ours) return;
-  }
-  haveBefore_ = true;
+  // With a compositor the old pixels are kept even when every one is set:
+  // ink given back stays on the root until the compositor's next frame, and
+  // a read must know it to tell that frame from the desktop.
+  if ((everyPixel && !composited_) || pending_.empty()) return;
   const std::size_t w = static_cast<std::size_t>(pending_.width());
   before_.resize(w * static_cast<std::size_t>(pending_.height()));
   for (int y = pending_.top; y < pending_.bottom; ++y)
@@ -336,7 +344,6 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   // A write that was not announced with this area has no old pixels to
   // compare with: it is sent whole.
   const bool every = pendingEvery_ || pending_ != a;
-  if (pending_ != a) haveBefore_ = false;
   if (!a.empty()) {
     if (composited_)
       writeOverlay(a, every);
@@ -344,7 +351,6 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
       writeRoot(a, every);
   }
   pending_ = {};
-  haveBefore_ = false;
 }
 
 void Screen::writeRoot(const Rect& a, bool every) {
@@ -379,6 +385,7 @@ void Screen::writeRoot(const Rect& a, bool every) {
 
 void Screen::writeOverlay(const Rect& a, bool every) {
   const int w = a.width(), h = a.height();
+  const bool announced = pending_ == a;  // before_ holds the area's old pixels
   // Rows the write concerns: those where a pixel of ours was or is. Their
   // pixels are looked at one by one, except in a row that the write filled
   // with none of ours: that row only loses its owned bits.
@@ -404,6 +411,8 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     bandTop = std::min(bandTop, y);
     bandBottom = std::max(bandBottom, y + 1);
     if (!now && every) {
+      for (int x = a.left; x < a.right; ++x)
+        if (ownedBit(x, y)) covered_[static_cast<std::size_t>(y) * width_ + x] = inkBefore(x, y, announced) & gdi::kColorBits;
       clearOwned(y, a.left, a.right);
       look[static_cast<std::size_t>(y - a.top)] = kGivenBack;
       continue;
@@ -432,17 +441,17 @@ void Screen::writeOverlay(const Rect& a, bool every) {
       const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
         if (!was) {
-          // A pixel given back a moment ago still covers the value kept for
-          // it; the root window may not show that value yet.
-          if (!(live && stillShown(x, y, live[x])))
-            covered[x] = live ? live[x] & gdi::kColorBits : (every ? row[x] : before(x, y)) & gdi::kColorBits;
+          // A pixel given back a moment ago may still show its old ink on
+          // the root window: the desktop value is then the one in memory.
+          const bool stale = live && givenBackBit(x, y) && (live[x] & gdi::kColorBits) == covered[x];
+          covered[x] = (live && !stale ? live[x] : announced ? before(x, y) : row[x]) & gdi::kColorBits;
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
-          giveBack(x, y, haveBefore_ ? before(x, y) : row[x]);
           row[x] = covered[x];  // given back what it covered: no longer ours
+          giveBack(x, y, inkBefore(x, y, announced));
         }
       } else if (was) {
-        giveBack(x, y, haveBefore_ ? before(x, y) : covered[x]);
+        giveBack(x, y, inkBefore(x, y, announced));
       }
       if (few) few = runs.add(OverlayValue(row[x]), x, y);
     }

@@ -9,6 +9,8 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
@@ -16,8 +18,7 @@
 #include <functional>
 #include <thread>
 
-#include "support/temp_dir.h"
-#include "xenv.h"
+#include "program_env.h"
 
 namespace {
 
@@ -25,77 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using xtest_env::WaitFor;
 
-constexpr unsigned long kGreen = 0x00C000;
-constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
-
-// The program, copied into a directory of its own so that it starts with
-// fresh settings and writes them there.
-struct Program {
-  explicit Program(const std::string& display) : display(display) {
-    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
-  }
-  bool start(xtest_env::Child& child) const { return child.start({dir / "toolbox"}, display); }
-  std::string display;
-  orvanta::testing::TempDir dir;
-};
-
-using xtest_env::WindowsNamed;
-
-// Answers the program's message box with Return until the program ends,
-// false when it never does. On a loaded machine the box can appear a moment
-// before it takes the keys, so the key is pressed again while it is there.
-// Keys go to the window under the pointer: no window manager gives the focus.
-bool AnswerTheBoxUntilItEnds(xtest_env::User& user, xtest_env::Child& program, const std::function<void()>& pump) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(user.dpy(), w, &a) || a.width <= 32) continue;  // an icon
-      user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
-    }
-    user.key(XK_Return, true);
-    user.key(XK_Return, false);
-    if (WaitFor([&] { return !program.running(); }, pump, 2s)) return true;
-  }
-  return false;
-}
-
-class Desktop {
- public:
-  explicit Desktop(bool compositor) {
-    if (!server.ok()) return;
-    if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
-      if (!comp->ok()) return;
-    }
-    app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
-    user = std::make_unique<xtest_env::User>(server.name());
-    ok = app->ok() && user->dpy() && waitFor([&] { return app->exposed(); });
-  }
-  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    return WaitFor(done, [&] { app->pump(); }, timeout);
-  }
-  // Holds a button for `ms` of wall-clock time.
-  void hold(unsigned button, int ms) {
-    user->button(button, true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    waitFor([&] { return std::chrono::steady_clock::now() >= until; });
-    user->button(button, false);
-  }
-  bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
-  std::pair<int, int> pointer() {
-    Window r, c;
-    int x, y, wx, wy;
-    unsigned m;
-    XQueryPointer(user->dpy(), DefaultRootWindow(user->dpy()), &r, &c, &x, &y, &wx, &wy, &m);
-    return {x, y};
-  }
-
-  xtest_env::XServer server;
-  std::unique_ptr<xtest_env::Compositor> comp;
-  std::unique_ptr<xtest_env::TestApp> app;
-  std::unique_ptr<xtest_env::User> user;
-  bool ok = false;
-};
+using namespace program_env;
 
 TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   Desktop d(false);
@@ -105,18 +36,47 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(first));
   ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
 
-  // A second start shows its message and ends; the first runs on.
+  // A second start shows its message and ends; the first runs on. The box's
+  // text is read from the copy of it on standard error.
   xtest_env::Child second;
-  ASSERT_TRUE(program.start(second));
+  ASSERT_TRUE(program.start(second, program.dir / "second.err"));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
+  EXPECT_TRUE(d.waitFor([&] { return e2e::ReadFile(program.dir / "second.err") == "Orvanta: The program is already active.\n"; }))
+      << e2e::ReadFile(program.dir / "second.err");
   ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
       << "the second start ends after its message";
   EXPECT_TRUE(first.running());
 
-  // The end of the session: the settings are written beside the program.
+  // The end of the session: the settings are written, every key.
   first.stop();  // SIGTERM
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
+  EXPECT_EQ(keys.at("Trigger [152]"), "43");
+  EXPECT_EQ(keys.at("ToolsOK "), "1");
+  EXPECT_EQ(keys.at("Dir     "), "SLIDES") << "the name the settings give when the file has none";
+}
+
+// A FIFO named like a slide, listed in the slide list, is no slide: the
+// program starts as it always does instead of waiting for a writer.
+TEST(ProgramOnX, AFifoNamedLikeASlideDoesNotHoldUpTheStart) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name(), Program::Portable);  // the slides lie beside the program
+  fs::create_directory(program.dir / "Slides");
+  ASSERT_EQ(::mkfifo((program.dir / "Slides/a.bmp").c_str(), 0600), 0);
+  {
+    std::string list(2 * 95, '\0');
+    list.replace(0, 8, "NumSlids");
+    list[9] = 1;      // one slide in the show
+    list[95] = 'a';   // its name
+    std::ofstream(program.dir / "Slides/Slideshw.ini", std::ios::binary) << list;
+  }
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  EXPECT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
+  child.stop();
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys) << "and ends as it should";
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -130,7 +90,7 @@ TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
   EXPECT_TRUE(AnswerTheBoxUntilItEnds(user, child, [] {})) << "the program ends once its box is answered";
-  EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
+  EXPECT_FALSE(fs::exists(program.settingsFile())) << "it never started, so it saves nothing";
 }
 
 TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
@@ -152,7 +112,7 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
   XFlush(d.user->dpy());
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // The X server lifts every grab of a client that dies: a killed program
@@ -172,12 +132,12 @@ TEST(ProgramOnX, AKilledProgramLeavesNoGrabBehind) {
   EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
 }
 
-class Road : public ::testing::TestWithParam<bool> {};
+class Road : public ::testing::TestWithParam<Presentation> {};
 
 // With the default settings: a long right click calls up the toolbar with
 // the pen, its first button, under the pointer.
 TEST_P(Road, OneGestureFromTriggerToStroke) {
-  Desktop d(GetParam());
+  Desktop d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
   xtest_env::Child child;
@@ -216,6 +176,11 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   for (int dy = -8; dy <= 8; ++dy) rows += d.user->pixel(250, y + dy) == 0xFF0000;
   EXPECT_EQ(rows, 6) << "six pixels wide";
 
+  // The arrow up key widens the pen by one pixel; the file keeps it.
+  d.user->key(XK_Up, true);
+  d.user->key(XK_Up, false);
+  std::this_thread::sleep_for(300ms);
+
   d.hold(3, 100);  // back to Idle
   std::this_thread::sleep_for(300ms);
   d.user->moveTo(320, 280);
@@ -230,10 +195,12 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   d.hold(3, 1200);  // classified again: the toolbar comes back
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
   child.stop();
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
+  EXPECT_EQ(keys.at("PenWidth[2]"), "7") << "the pen, made wider, is saved so";
+  EXPECT_EQ(keys.at("PenWidth[4]"), "12") << "the highlighter is not";
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::ValuesIn(kPresentations), PresentationName);
 
 // ---- shapes, stamps and symbols --------------------------------------------------
 
@@ -251,7 +218,7 @@ void WriteToolbar(const fs::path& dir, std::initializer_list<int> positions) {
     ini << "ToolBit [" << p << "]=" << (std::find(positions.begin(), positions.end(), p) != positions.end()) << "\n";
 }
 
-class Shapes : public ::testing::TestWithParam<bool> {
+class Shapes : public ::testing::TestWithParam<Presentation> {
  protected:
   // The screen around (x, y) as characters, for a failure's message.
   static std::string Around(Desktop& d, unsigned long page) {
@@ -298,7 +265,7 @@ class Shapes : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(Shapes, BoxDragSolidAndHiliteThenClearScreen) {
-  Desktop d(GetParam());
+  Desktop d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   d.app->setColor(kPale);
   Program program(d.server.name());
@@ -364,7 +331,7 @@ TEST_P(Shapes, BoxDragSolidAndHiliteThenClearScreen) {
 }
 
 TEST_P(Shapes, BarAndArrowFromTheDefaultToolbar) {
-  Desktop d(GetParam());
+  Desktop d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
   xtest_env::Child child;
@@ -399,7 +366,6 @@ TEST_P(Shapes, BarAndArrowFromTheDefaultToolbar) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Shapes, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Shapes, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

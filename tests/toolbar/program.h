@@ -3,6 +3,7 @@
 // receives the hook library's messages.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,10 @@
 #include "platform/gdi/dc.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
+#include "platform/user/resources.h"
 #include "ptrhooks/messages.h"
 #include "toolbar/dispatcher.h"
-#include "toolbar/shape_table.h"
+#include "toolbar/tool_table.h"
 
 namespace orvanta::testing {
 
@@ -34,7 +36,7 @@ struct Program {
     }
     layer = std::make_unique<tools::DrawingLayer>(
         tables, tools::ScreenServices{[this] { ++reports; }, [this] { return minimised; },
-                                      [] { return platform::Size{32, 32}; }, [](int) { return user::Cursor{}; }});
+                                      [] { return platform::Size{32, 32}; }, [this](int id) { return cursor(id); }});
     tables.PrepareToolObjects = [this] { layer->PrepareToolObjects(); };
     layer->CreatePlaceholder();
     layer->CreateScreenCopies();
@@ -48,7 +50,11 @@ struct Program {
     };
     services.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
     services.MainWindowMinimised = [this] { return minimised; };
-    services.ShowCount = [] { return 0; };
+    services.ShowCount = [this] { return showCount; };
+    services.NextSlide = [this] { slideCalls.push_back("next"); };
+    services.PreviousSlide = [this] { slideCalls.push_back("previous"); };
+    services.ManualShowStop = [this] { slideCalls.push_back("stop"); };
+    services.ShowCurrentSlide = [this] { slideCalls.push_back("current"); };
     dispatcher = std::make_unique<toolbar::Dispatcher>(tables, *layer, *toolbar, *freehand, services);
     user::MessageTable table;
     dispatcher->Bind(table);
@@ -59,6 +65,22 @@ struct Program {
     toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
     stamps = std::make_unique<tools::StampEngine>(tables, *layer);
     toolbar::RegisterStamps(dispatcher->Tools, *stamps);
+    covers = std::make_unique<tools::Covers>(tables, *layer);
+    toolbar::RegisterCovers(dispatcher->Tools, *covers);
+    zoom = std::make_unique<tools::Zoom>(tables, *layer, *band);
+    toolbar::RegisterZoom(dispatcher->Tools, *zoom);
+    clock = std::make_unique<tools::Clock>(tables, *layer);
+    clock->MainWindow = mainWindow;
+    toolbar::RegisterClock(dispatcher->Tools, *clock);
+    slides::CaptureServices captureServices;
+    captureServices.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    captureServices.DialogOpen = [this](bool open) {
+      dispatcher->DialogBusy = open;
+      idleWhileDialog = open;
+    };
+    captureServices.SlidesChanged = [this] { ++slidesChanged; };
+    capture = std::make_unique<slides::Capture>(slides, *layer, *band, std::move(captureServices));
+    toolbar::RegisterCapture(dispatcher->Tools, *capture);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -87,7 +109,16 @@ struct Program {
     return p;
   }
 
+  // The program's cursor of that resource id, loaded once as the frame
+  // loads it, so that a test can tell the pointer shapes apart.
+  user::Cursor cursor(int id) {
+    user::Cursor& c = cursors[id];
+    if (!c) c = user::LoadCursorResource(id);
+    return c;
+  }
+
   platform::sim::Desktop& desk;
+  std::map<int, user::Cursor> cursors;
   model::ToolTables tables;
   std::unique_ptr<tools::DrawingLayer> layer;
   std::unique_ptr<toolbar::Toolbar> toolbar;
@@ -96,11 +127,20 @@ struct Program {
   std::unique_ptr<tools::RubberBand> band;
   std::unique_ptr<tools::DragShapes> dragShapes;
   std::unique_ptr<tools::StampEngine> stamps;
+  std::unique_ptr<tools::Covers> covers;
+  std::unique_ptr<tools::Zoom> zoom;
+  std::unique_ptr<tools::Clock> clock;
+  slides::SlideStore slides;  // no slide directory until a test gives one
+  std::unique_ptr<slides::Capture> capture;
+  int slidesChanged = 0;
+  bool idleWhileDialog = false;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
   std::function<void()> reportState;
   std::vector<std::string> messages;
+  int showCount = 0;                    // slides in the slide show
+  std::vector<std::string> slideCalls;  // the slide show's operations called, in order
 };
 
 }  // namespace orvanta::testing

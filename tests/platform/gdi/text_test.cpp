@@ -100,7 +100,9 @@ void ExpectKind(const Font& font, Kind kind) {
       EXPECT_FALSE(sameAdvances) << family << " is not proportional";
       break;
     case Kind::Serif:
-      EXPECT_TRUE(Contains(family, "Serif") && !Contains(family, "Sans")) << family;
+      // Not every serif face says so in its name (Times' metric twin is
+      // "Nimbus Roman"); its class does.
+      EXPECT_FALSE(Contains(family, "Sans") || Contains(family, "Mono")) << family;
       EXPECT_EQ(m.pitchAndFamily & 0xF0, FF_ROMAN) << family;
       break;
     case Kind::Mono:

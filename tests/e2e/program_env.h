@@ -1,0 +1,88 @@
+// The real program on a private X server over a test application: the
+// program in a directory of its own, the desktop with or without a
+// compositing manager, and the user at it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "program_fixture.h"
+#include "xenv.h"
+
+namespace program_env {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using xtest_env::WaitFor;
+
+constexpr unsigned long kGreen = 0x00C000;
+constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
+
+using e2e::AnswerTheBoxUntilItEnds;
+using e2e::Program;
+using xtest_env::WindowsNamed;
+
+class Desktop {
+ public:
+  explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr) {
+    if (!server.ok()) return;
+    if (compositor) {
+      comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
+      if (!comp->ok()) return;
+    }
+    app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
+    user = std::make_unique<xtest_env::User>(server.name());
+    ok = app->ok() && user->dpy() && waitFor([&] { return app->exposed(); });
+  }
+  bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    return WaitFor(done, [&] { app->pump(); }, timeout);
+  }
+  // Holds a button for `ms` of wall-clock time.
+  void hold(unsigned button, int ms) {
+    user->button(button, true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+    user->button(button, false);
+  }
+  bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  std::pair<int, int> pointer() {
+    Window r, c;
+    int x, y, wx, wy;
+    unsigned m;
+    XQueryPointer(user->dpy(), DefaultRootWindow(user->dpy()), &r, &c, &x, &y, &wx, &wy, &m);
+    return {x, y};
+  }
+
+  xtest_env::XServer server;
+  std::unique_ptr<xtest_env::Compositor> comp;
+  std::unique_ptr<xtest_env::TestApp> app;
+  std::unique_ptr<xtest_env::User> user;
+  bool ok = false;
+};
+
+// The presentations the program's scenarios run in: no compositing manager,
+// xcompmgr, and picom.
+struct Presentation {
+  const char* name;
+  bool compositor;
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
+};
+inline void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
+inline const Presentation kPresentations[] = {
+    {"NoCompositor", false}, {"Compositor", true}, {"Picom", true, xtest_env::CompositorKind::Picom}};
+inline std::string PresentationName(const ::testing::TestParamInfo<Presentation>& info) { return info.param.name; }
+
+}  // namespace program_env

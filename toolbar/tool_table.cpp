@@ -1,0 +1,62 @@
+#include "toolbar/tool_table.h"
+
+namespace orvanta::toolbar {
+
+void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::DragShapes& shapes) {
+  for (std::size_t t : {5, 6}) {
+    tools.Start[t] = [&band] { band.RubberStart(); };
+    tools.Stop[t] = [&shapes] { shapes.DragShapeStop(); };
+  }
+  tools.RubberStep = [&band](bool keepAspect, bool ellipse) { band.RubberStep(keepAspect, ellipse); };
+}
+
+void RegisterStamps(ToolOperations& tools, tools::StampEngine& stamps) {
+  for (std::size_t t : {13, 14, 15, 16, 18, 19, 20, 21, 22, 38, 39, 40, 41, 50, 51, 52, 53}) {
+    tools.Start[t] = [&stamps] { stamps.StampStart(); };
+    tools.Stop[t] = [&stamps] { stamps.StampStop(); };
+  }
+  tools.StampMove = [&stamps](bool keep) { stamps.StampMove(keep); };
+  tools.StampDrop = [&stamps] { stamps.StampDrop(); };
+  tools.StampRebuild = [&stamps] { stamps.StampRebuild(); };
+}
+
+void RegisterCovers(ToolOperations& tools, tools::Covers& covers) {
+  for (std::size_t t : {9, 10, 11, 12, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 69, 70}) {
+    tools.Start[t] = [&covers] { covers.CoverStart(); };
+    tools.Stop[t] = [&covers] { covers.CoverStop(); };
+  }
+  tools.BlindMove = [&covers] { covers.BlindUpdate(tools::Covers::BlindMode::Move); };
+  tools.BlindRecolour = [&covers] { covers.BlindUpdate(tools::Covers::BlindMode::Recolour); };
+  tools.HoleUpdate = [&covers](bool full, bool keepPlace) { covers.HoleUpdate(full, keepPlace); };
+}
+
+void RegisterCapture(ToolOperations& tools, slides::Capture& capture) {
+  tools.Start[56] = [&capture] { capture.CaptureScreenStart(); };
+  tools.Start[57] = [&capture] { capture.CaptureWindowStart(); };
+  tools.Start[59] = [&capture] { capture.CaptureAreaStart(); };
+  tools.Stop[59] = [&capture] { capture.CaptureAreaStop(); };
+}
+
+void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom) {
+  tools.Start[7] = [&zoom] { zoom.BoundStart(); };
+  tools.Stop[7] = [&zoom] { zoom.BoundStop(); };
+  for (std::size_t t : {46, 47, 48}) {
+    tools.Start[t] = [&zoom] { zoom.ZoomStart(); };
+    tools.Stop[t] = [&zoom] { zoom.ZoomStop(); };
+  }
+  tools.ZoomAt = [&zoom] { zoom.ZoomAt(); };
+  tools.CancelZoom = [&zoom] { zoom.CancelZoom(); };
+  tools.ZoomShown = [&zoom] { return zoom.ZoomShown(); };
+}
+
+void RegisterClock(ToolOperations& tools, tools::Clock& clock) {
+  for (std::size_t t : {8, 42}) {
+    tools.Start[t] = [&clock] { clock.ClockStart(); };
+    tools.Stop[t] = [&clock] { clock.ClockStop(); };
+  }
+  tools.DrawClock = [&clock] { clock.DrawClock(); };
+  tools.CountdownTick = [&clock] { clock.CountdownTick(); };
+  tools.CountdownAdjust = [&clock](int seconds) { clock.CountdownAdjust(seconds); };
+}
+
+}  // namespace orvanta::toolbar
