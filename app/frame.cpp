@@ -166,6 +166,8 @@ bool Frame::Start(const std::string& programDir) {
   Band = std::make_unique<tools::RubberBand>(*Layer);
   DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
+  Stamps = std::make_unique<tools::StampEngine>(Tables, *Layer);
+  toolbar::RegisterStamps(Dispatcher->Tools, *Stamps);
   CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
   toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
   slides::CaptureServices capture;

@@ -141,6 +141,7 @@ class Frame {
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
+  std::unique_ptr<tools::StampEngine> Stamps;
   std::unique_ptr<tools::Covers> CoverTools;
   std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;

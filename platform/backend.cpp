@@ -49,6 +49,7 @@ std::atomic<Backend*> current{&quiet};
 
 }  // namespace
 
+void Backend::pause(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 TimeOfDay SystemTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -75,6 +75,10 @@ class Backend {
   virtual void mmTimersChanged() {}
   // Whether a new multimedia timer may be made (a test may refuse them).
   virtual bool timerEventsAvailable() { return true; }
+  // Waits ms milliseconds on the clock of now() without handling messages,
+  // after everything drawn so far is on its way to the screen. The default
+  // sleeps on the monotonic clock.
+  virtual void pause(std::uint32_t ms);
   // Whether a new window timer may be made (a test may refuse them).
   virtual bool windowTimersAvailable() { return true; }
   // The local time of day.

@@ -10,6 +10,16 @@ void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::D
   tools.RubberStep = [&band](bool keepAspect, bool ellipse) { band.RubberStep(keepAspect, ellipse); };
 }
 
+void RegisterStamps(ToolOperations& tools, tools::StampEngine& stamps) {
+  for (std::size_t t : {13, 14, 15, 16, 18, 19, 20, 21, 22, 38, 39, 40, 41, 50, 51, 52, 53}) {
+    tools.Start[t] = [&stamps] { stamps.StampStart(); };
+    tools.Stop[t] = [&stamps] { stamps.StampStop(); };
+  }
+  tools.StampMove = [&stamps](bool keep) { stamps.StampMove(keep); };
+  tools.StampDrop = [&stamps] { stamps.StampDrop(); };
+  tools.StampRebuild = [&stamps] { stamps.StampRebuild(); };
+}
+
 void RegisterCovers(ToolOperations& tools, tools::Covers& covers) {
   for (std::size_t t : {9, 10, 11, 12, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 69, 70}) {
     tools.Start[t] = [&covers] { covers.CoverStart(); };

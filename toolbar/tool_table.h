@@ -14,6 +14,9 @@ namespace orvanta::toolbar {
 
 // Ellipse [Drag] (5) and Box [Drag] (6), and the rubber band's step.
 void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::DragShapes& shapes);
+// The stamps with a shape: the symbols 13..16 and 18..20, the boxes and
+// ellipses 21, 22 and 50..53, the bars 38..41; and the stamps' steps.
+void RegisterStamps(ToolOperations& tools, tools::StampEngine& stamps);
 // The blinds 9..12 and 28..31, the windows 32..37, 69 and 70.
 void RegisterCovers(ToolOperations& tools, tools::Covers& covers);
 // Capture Screen (56), Capture Window (57) and Capture Area (59).

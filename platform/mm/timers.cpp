@@ -38,6 +38,7 @@ bool Due(std::uint32_t now, std::uint32_t due) { return static_cast<std::int32_t
 
 std::uint32_t timeGetTime() { return CurrentBackend().now(); }
 
+void WaitWithoutMessages(std::uint32_t ms) { CurrentBackend().pause(ms); }
 LocalTime GetLocalTime() {
   const TimeOfDay t = CurrentBackend().timeOfDay();
   return {t.hour, t.minute, t.second};

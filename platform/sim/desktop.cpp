@@ -126,6 +126,18 @@ void Desktop::advance(std::uint32_t ms) {
 
 void Desktop::messageHandled() { flushInjected(); }
 
+void Desktop::pause(std::uint32_t ms) {
+  const std::uint32_t start = now_, target = now_ + ms;
+  pauses_.push_back({start, ms});
+  if (whilePaused) whilePaused(0);
+  for (std::uint32_t due = 0; mm::NextEventDue(due) && Reached(target, due);) {
+    if (!Reached(now_, due)) now_ = due;
+    mm::RunDueEvents(now_);
+  }
+  now_ = target;
+  if (whilePaused) whilePaused(ms);
+}
+
 // ---- input ----------------------------------------------------------------
 
 void Desktop::schedule(Input in) {

@@ -70,6 +70,15 @@ class Desktop final : public Backend {
   void advance(std::uint32_t ms);
   // Hands out the queued messages and pending injected input without moving the clock.
   void settle();
+  // The waits the program made without handling messages (mm::WaitWithoutMessages),
+  // each with the virtual time it began at and its length.
+  struct Pause {
+    std::uint32_t start = 0, ms = 0;
+  };
+  const std::vector<Pause>& pauses() const { return pauses_; }
+  // Called at the beginning (elapsed 0) and at the end (elapsed = the wait's
+  // length) of every such wait, so that a test sees the screen meanwhile.
+  std::function<void(std::uint32_t elapsed)> whilePaused;
 
   // ---- applications ----
   user::Hwnd addApplication(const AppSpec& page);  // on top, active and focused
@@ -164,6 +173,9 @@ class Desktop final : public Backend {
   std::uint32_t now() override;
   void wake() override {}
   void messageHandled() override;
+  // Moves the clock by exactly ms, running the multimedia-timer callbacks due
+  // meanwhile; no message is handled and no scripted input delivered.
+  void pause(std::uint32_t ms) override;
   gdi::Surface* screen() override { return framebuffer_.get(); }
   void invalidateScreen() override;
   Point cursorPos() override { return pointer_; }
@@ -234,6 +246,7 @@ class Desktop final : public Backend {
   std::unique_ptr<gdi::Surface> framebuffer_;
   ColorRef desktopColor_ = 0x808000;
   std::uint32_t now_ = 1000;
+  std::vector<Pause> pauses_;
   int hookDepth_ = 0;  // while a hook runs, every clock reading moves the clock by 1 ms
   std::uint64_t order_ = 0;
   std::vector<Input> script_;  // sorted by time, then order

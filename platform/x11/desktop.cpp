@@ -33,9 +33,6 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
   popups_ = std::make_unique<Popups>(dpy_, *screen_);
   pointer_ = std::make_unique<Pointer>(dpy_);
   input_ = std::make_unique<Input>(display);
-  // Until a shape is set, the program's grabs show the desktop's arrow.
-  grabCursor_ = pointer_->cursorFor(nullptr);
-  input_->setGrabCursor(grabCursor_);
   loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); });
   ok_ = screen_->surface() != nullptr && input_->ok();
   SetBackend(this);
@@ -156,29 +153,32 @@ Point X11Desktop::cursorPos() {
   if (input_ && input_->knownPointer(p)) return p;
   return pointer_->position();
 }
+bool X11Desktop::inputPosition(Point& p) {
+  // Only what the input thread already knows: this may run under the lock.
+  return Input::EventPosition(p) || (input_ && input_->knownPointer(p));
+}
 void X11Desktop::setCursorPos(Point p) {
   if (input_) input_->forgetPointer();
   pointer_->moveTo(p);
 }
 
 void X11Desktop::setCursorShape(const user::CursorImage* shape) {
-  grabCursor_ = pointer_->cursorFor(shape);
-  popups_->setCursor(grabCursor_);
+  const unsigned long c = pointer_->cursorFor(shape);
+  popups_->setCursor(c);
   // While the pointer is grabbed, the grab's cursor is the one that shows.
-  input_->setGrabCursor(grabCursor_);
+  input_->setGrabCursor(c);
 }
 
 void X11Desktop::setCursorShown(bool shown) { pointer_->setShown(shown); }
-void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) {
-  pointer_->replaceArrow(shape);
-  // A grab in force keeps the picture its cursor had when it was set: set
-  // again, the arrow shows its new picture under the grab too.
-  input_->setGrabCursor(grabCursor_);
-}
+void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_->replaceArrow(shape); }
 
 // ---- input --------------------------------------------------------------------
 
 bool X11Desktop::keyDown(int vk) { return input_->keyDown(vk); }
+std::vector<ButtonChange> X11Desktop::buttonChanges() { return input_->buttonChanges(); }
+void X11Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  input_->waitButtonChange(afterSeq, until);
+}
 void X11Desktop::inject(const InjectedInput& input) { input_->inject(input); }
 void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(interest); }
 

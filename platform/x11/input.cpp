@@ -306,6 +306,9 @@ void Input::runGrabs() {
       handleGrabEvent(e);
     }
     if (retry_) apply();
+    // A round trip of apply() may have read events into the queue: the
+    // connection would then wake nobody for them.
+    if (XPending(grab_)) continue;
     g.unlock();
     pollfd fds[2] = {{fd, POLLIN, 0}, {grabWake_, POLLIN, 0}};
     poll(fds, 2, retry_ ? 50 : -1);

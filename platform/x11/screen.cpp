@@ -441,7 +441,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
       const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
         if (!was) {
-          covered[x] = live ? live[x] & gdi::kColorBits : (every ? row[x] : before(x, y)) & gdi::kColorBits;
+          // A pixel given back a moment ago may still show its old ink on
+          // the root window: the desktop value is then the one in memory.
+          const bool stale = live && givenBackBit(x, y) && (live[x] & gdi::kColorBits) == covered[x];
+          covered[x] = (live && !stale ? live[x] : announced ? before(x, y) : row[x]) & gdi::kColorBits;
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
           row[x] = covered[x];  // given back what it covered: no longer ours

@@ -92,6 +92,8 @@ class Screen final : public gdi::SurfaceObserver {
   void giveBack(int x, int y, gdi::Pixel ink) {
     covered_[static_cast<std::size_t>(y) * width_ + x] = ink & gdi::kColorBits;
     setOwnedBit(x, y, false);
+    givenBack_[wordOf(x, y)] |= std::uint64_t{1} << (x & 63);
+    givenBackAt_ = std::chrono::steady_clock::now();
   }
   bool givenBackBit(int x, int y) const { return (givenBack_[wordOf(x, y)] >> (x & 63)) & 1u; }
   void clearGivenBackBit(int x, int y) { givenBack_[wordOf(x, y)] &= ~(std::uint64_t{1} << (x & 63)); }

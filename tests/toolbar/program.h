@@ -63,6 +63,8 @@ struct Program {
     band = std::make_unique<tools::RubberBand>(*layer);
     dragShapes = std::make_unique<tools::DragShapes>(tables, *layer, *band);
     toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
+    stamps = std::make_unique<tools::StampEngine>(tables, *layer);
+    toolbar::RegisterStamps(dispatcher->Tools, *stamps);
     covers = std::make_unique<tools::Covers>(tables, *layer);
     toolbar::RegisterCovers(dispatcher->Tools, *covers);
     zoom = std::make_unique<tools::Zoom>(tables, *layer, *band);
@@ -126,6 +128,7 @@ struct Program {
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
   std::unique_ptr<tools::RubberBand> band;
   std::unique_ptr<tools::DragShapes> dragShapes;
+  std::unique_ptr<tools::StampEngine> stamps;
   std::unique_ptr<tools::Covers> covers;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
