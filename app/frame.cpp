@@ -101,6 +101,8 @@ bool Frame::Start(const std::string& programDir) {
   services.ShowCount = [this] { return static_cast<int>(Slides.ShowCount); };
   Dispatcher = std::make_unique<toolbar::Dispatcher>(Tables, *Layer, *Strip, *FreehandTools, services);
   Tables.PrepareToolObjects = [this] { Layer->PrepareToolObjects(); };
+  KeyboardTools = std::make_unique<tools::Keyboards>(Tables, *Layer);
+  toolbar::RegisterKeyboards(Dispatcher->Tools, *KeyboardTools);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
@@ -156,6 +158,7 @@ bool Frame::Start(const std::string& programDir) {
   });
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
+  KeyboardTools->MainWindow = MainWindow;
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);
     Configuration = configuration_.get();

@@ -16,8 +16,10 @@
 #include "platform/user/instance.h"
 #include "slides/store.h"
 #include "toolbar/dispatcher.h"
+#include "toolbar/keyboard_tools.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
+#include "tools/keyboard.h"
 #include "tools/screen.h"
 
 namespace orvanta::app {
@@ -106,6 +108,7 @@ class Frame {
   std::unique_ptr<toolbar::Toolbar> Strip;
   std::unique_ptr<tools::Freehand> FreehandTools;
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
+  std::unique_ptr<tools::Keyboards> KeyboardTools;
 
  private:
   MessageSink tell() {

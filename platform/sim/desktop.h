@@ -38,6 +38,7 @@ struct Received {
   unsigned message = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_KEYDOWN, WM_KEYUP
   Point pt;              // mouse events: the pointer
   int vk = 0;            // key events
+  unsigned scan = 0;     // key events: the scan code an injection carried
   bool injected = false;
   std::uint32_t time = 0;
 };
@@ -87,6 +88,8 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // Everything the program injected, in order, as it was asked for.
+  const std::vector<InjectedInput>& injections() const { return injections_; }
 
   // ---- the pointer ----
   Point pointer() const { return pointer_; }
@@ -169,6 +172,7 @@ class Desktop final : public Backend {
     int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
     bool injected;
     std::uint64_t order;
+    unsigned scan = 0;
   };
   struct App {
     user::Hwnd hwnd;
@@ -195,6 +199,7 @@ class Desktop final : public Backend {
   std::uint64_t order_ = 0;
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
+  std::vector<InjectedInput> injections_;
   bool delivering_ = false;
 
   std::vector<App> apps_;  // bottom to top

@@ -122,10 +122,11 @@ std::int16_t GetAsyncKeyState(int vk) {
   return CurrentBackend().keyDown(vk) ? static_cast<std::int16_t>(0x8000) : std::int16_t{0};
 }
 
-void keybd_event(int vk, unsigned, unsigned flags, std::uintptr_t) {
+void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t) {
   InjectedInput in;
   in.kind = InjectedInput::Key;
   in.vk = vk;
+  in.scan = scan;
   in.keyUp = (flags & KEYEVENTF_KEYUP) != 0;
   CurrentBackend().inject(in);
 }

@@ -12,6 +12,7 @@
 #include "platform/user/input.h"
 #include "ptrhooks/messages.h"
 #include "toolbar/dispatcher.h"
+#include "toolbar/keyboard_tools.h"
 
 namespace orvanta::testing {
 
@@ -52,6 +53,9 @@ struct Program {
     dispatcher->Bind(table);
     mainWindow = user::CreateWindowObject({}, std::move(table));
     dispatcher->MainWindow = mainWindow;
+    keyboards = std::make_unique<tools::Keyboards>(tables, *layer);
+    keyboards->MainWindow = mainWindow;
+    toolbar::RegisterKeyboards(dispatcher->Tools, *keyboards);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -86,6 +90,7 @@ struct Program {
   std::unique_ptr<toolbar::Toolbar> toolbar;
   std::unique_ptr<tools::Freehand> freehand;
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
+  std::unique_ptr<tools::Keyboards> keyboards;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
