@@ -22,6 +22,7 @@ inline constexpr HookInterest kNoInterest = HookInterest::None;
 #include <array>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@ inline constexpr HookInterest kNoInterest = HookInterest::None;
 #include <vector>
 
 namespace platform::x11 {
+
+class KeyInjector;
 
 class Input {
  public:
@@ -102,6 +105,7 @@ class Input {
   void sendInjected(const InjectedInput& in);
   void lift();
   void noteHeld();
+  void readKeyTable();
 
   bool ok_ = false;
   Display* state_ = nullptr;  // the state thread's connection
@@ -115,7 +119,11 @@ class Input {
   // Key state: per device and code on the state thread, summed in atomics.
   std::array<std::atomic<int>, 256> keys_{};
   std::array<std::atomic<int>, 8> buttons_{};
-  std::array<std::vector<int>, 256> codesOfVk_;  // fixed after construction
+  // The keyboard map: read again on every mapping change (grab thread).
+  std::unique_ptr<KeyInjector> keyInjector_;
+  int xkbEventBase_ = -1;
+  mutable std::mutex keyTableLock_;  // guards the two tables below
+  std::array<std::vector<int>, 256> codesOfVk_;
   std::array<int, 256> vkOfCode_{};
 
   std::mutex commandLock_;
