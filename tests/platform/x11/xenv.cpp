@@ -251,7 +251,7 @@ void TestApp::pump() {
       case KeyRelease:
         events_.push_back({e.type,
                            static_cast<unsigned>(XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(e.xkey.keycode), 0, 0)),
-                           e.xkey.state});
+                           e.xkey.state, e.xkey.keycode});
         break;
       default: break;
     }

@@ -93,6 +93,7 @@ class TestApp {
     int type;       // ButtonPress, ButtonRelease, KeyPress, KeyRelease
     unsigned detail;  // the button, or the unshifted keysym of the key
     unsigned state;   // the modifier and button state
+    unsigned keycode = 0;  // key events: the keycode
   };
   TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color);
   ~TestApp();
