@@ -178,25 +178,6 @@ struct Injector {
   }
 };
 
-// The characters the application's key presses type, read with the map as
-// it is now (a fresh connection has no stale copy of it).
-std::string Typed(const std::string& display, const xtest_env::TestApp& app) {
-  Display* dpy = XOpenDisplay(display.c_str());
-  if (!dpy) return "(no connection)";
-  std::string out;
-  for (const auto& e : app.events()) {
-    if (e.type != KeyPress) continue;
-    XkbStateRec st{};
-    XkbGetState(dpy, XkbUseCoreKbd, &st);
-    int level = (e.state & ShiftMask) ? 1 : 0;
-    if (e.state & Mod5Mask) level += 2;
-    const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(e.keycode), st.group, level);
-    if (sym >= 0x20 && sym < 0x7F) out += static_cast<char>(sym);
-  }
-  XCloseDisplay(dpy);
-  return out;
-}
-
 TEST(KeymapInjection, KeysArriveAsTheirUsLegendsAlsoWithTheLayoutRebound) {
   Session s;
   ASSERT_TRUE(s.ok());
@@ -220,7 +201,7 @@ TEST(KeymapInjection, KeysArriveAsTheirUsLegendsAlsoWithTheLayoutRebound) {
   };
   PostMessage(injector.window, WM_USER, 0, 0);
   ASSERT_TRUE(s.waitFor([&] { return s.app->count(KeyRelease, XK_q) == 1; }));
-  EXPECT_EQ(Typed(s.server.name(), *s.app), "*;:q");
+  EXPECT_EQ(s.app->typed(), "*;:q");
 
   // ";" moved to the second level of its key and "`" gone from the layout.
   const std::size_t before = s.app->events().size();
@@ -235,7 +216,7 @@ TEST(KeymapInjection, KeysArriveAsTheirUsLegendsAlsoWithTheLayoutRebound) {
   };
   PostMessage(injector.window, WM_USER, 0, 0);
   ASSERT_TRUE(s.waitFor([&] { return s.app->count(KeyRelease, XK_q) == 2; }));
-  EXPECT_EQ(Typed(s.server.name(), *s.app).substr(4), ";:`q");
+  EXPECT_EQ(s.app->typed().substr(4), ";:`q");
 
   // ";" and ":" on the third and fourth levels, behind the level-3 shift.
   ASSERT_TRUE(BindFourLevels(dpy, semicolon, {XK_comma, XK_less, XK_semicolon, XK_colon}));
@@ -247,7 +228,7 @@ TEST(KeymapInjection, KeysArriveAsTheirUsLegendsAlsoWithTheLayoutRebound) {
   };
   PostMessage(injector.window, WM_USER, 0, 0);
   ASSERT_TRUE(s.waitFor([&] { return s.app->count(KeyRelease, XK_q) == 3; }));
-  EXPECT_EQ(Typed(s.server.name(), *s.app).substr(8), ";:q");
+  EXPECT_EQ(s.app->typed().substr(8), ";:q");
   // No modifier is left down: the sentinel "q" came without Shift.
   EXPECT_EQ(s.app->events().back().state & (ShiftMask | ControlMask | Mod1Mask | Mod5Mask), 0u);
   EXPECT_GT(s.app->events().size(), before);

@@ -182,7 +182,7 @@ unsigned long User::pixel(int x, int y) {
 }
 
 TestApp::TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color)
-    : width_(w), height_(h), color_(color) {
+    : display_(display), width_(w), height_(h), color_(color) {
   for (int i = 0; i < 8 && !dpy_; ++i) {
     dpy_ = XOpenDisplay(display.c_str());
     if (!dpy_) std::this_thread::sleep_for(100ms);
@@ -256,6 +256,23 @@ void TestApp::pump() {
       default: break;
     }
   }
+}
+
+std::string TestApp::typed() const {
+  // A connection of its own: it has no stale copy of the map.
+  Display* dpy = XOpenDisplay(display_.c_str());
+  if (!dpy) return "(no connection)";
+  XkbStateRec state{};
+  XkbGetState(dpy, XkbUseCoreKbd, &state);
+  std::string out;
+  for (const Event& e : events_) {
+    if (e.type != KeyPress) continue;
+    const int level = ((e.state & ShiftMask) ? 1 : 0) + ((e.state & Mod5Mask) ? 2 : 0);
+    const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(e.keycode), state.group, level);
+    if (sym >= 0x20 && sym < 0x7F) out += static_cast<char>(sym);
+  }
+  XCloseDisplay(dpy);
+  return out;
 }
 
 std::size_t TestApp::count(int type, unsigned detail) const {

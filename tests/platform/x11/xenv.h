@@ -104,11 +104,15 @@ class TestApp {
   void setColor(unsigned long color);
   const std::vector<Event>& events() const { return events_; }
   std::size_t count(int type, unsigned detail) const;
+  // The printable characters its key presses type, read with the keyboard
+  // map as the server holds it now.
+  std::string typed() const;
   bool exposed() const { return exposed_; }
   void focus();
 
  private:
   void paint();
+  std::string display_;
   Display* dpy_ = nullptr;
   Window window_ = 0;
   GC gc_ = nullptr;
