@@ -2,7 +2,9 @@
 // presenter's hand and eye for the scripted tour. Reads one command a line
 // from standard input:
 //   move X Y | down B | up B | click B | hold B MS | wait MS | shot FILE.png
-// (B: 1 left, 3 right). Unknown commands end it with status 2.
+//   expect X0 Y0 X1 Y1 RRGGBB   (some pixel of the area, inclusive, shows the colour)
+// (B: 1 left, 3 right). Unknown commands end it with status 2; an
+// expectation the screen does not meet ends it with status 3.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
@@ -19,6 +21,18 @@
 namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Whether some pixel of the area (inclusive corners) has the colour 0xRRGGBB.
+bool Shows(Display* dpy, int x0, int y0, int x1, int y1, unsigned long colour) {
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x0, y0, static_cast<unsigned>(x1 - x0 + 1),
+                          static_cast<unsigned>(y1 - y0 + 1), AllPlanes, ZPixmap);
+  if (!img) return false;
+  bool found = false;
+  for (int y = 0; y <= y1 - y0 && !found; ++y)
+    for (int x = 0; x <= x1 - x0 && !found; ++x) found = (XGetPixel(img, x, y) & 0xFFFFFFu) == colour;
+  XDestroyImage(img);
+  return found;
+}
 
 bool Shot(Display* dpy, const std::string& file) {
   const Window root = DefaultRootWindow(dpy);
@@ -71,6 +85,14 @@ int main() {
     } else if (cmd == "wait" && in >> a) {
       XFlush(dpy);
       Sleep(a);
+    } else if (std::string colour; cmd == "expect" && in >> a >> b) {
+      int x1 = 0, y1 = 0;
+      in >> x1 >> y1 >> colour;
+      XSync(dpy, False);
+      if (!Shows(dpy, a, b, x1, y1, std::stoul(colour, nullptr, 16))) {
+        std::fprintf(stderr, "tour_driver: %s is not on the screen\n", line.c_str());
+        return 3;
+      }
     } else if (cmd == "shot") {
       std::string file;
       in >> file;
