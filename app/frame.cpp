@@ -101,6 +101,15 @@ bool Frame::Start(const std::string& programDir) {
   services.ShowCount = [this] { return static_cast<int>(Slides.ShowCount); };
   Dispatcher = std::make_unique<toolbar::Dispatcher>(Tables, *Layer, *Strip, *FreehandTools, services);
   Tables.PrepareToolObjects = [this] { Layer->PrepareToolObjects(); };
+  Band = std::make_unique<tools::RubberBand>(*Layer);
+  DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
+  toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
+  CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
+  toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
+  ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
+  toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
+  ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
+  toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
   KeyboardTools = std::make_unique<tools::Keyboards>(Tables, *Layer);
   toolbar::RegisterKeyboards(Dispatcher->Tools, *KeyboardTools);
 
@@ -158,6 +167,7 @@ bool Frame::Start(const std::string& programDir) {
   });
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
+  ClockTools->MainWindow = MainWindow;
   KeyboardTools->MainWindow = MainWindow;
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);

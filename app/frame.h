@@ -16,10 +16,9 @@
 #include "platform/user/instance.h"
 #include "slides/store.h"
 #include "toolbar/dispatcher.h"
-#include "toolbar/keyboard_tools.h"
+#include "toolbar/tool_table.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
-#include "tools/keyboard.h"
 #include "tools/screen.h"
 
 namespace orvanta::app {
@@ -108,6 +107,11 @@ class Frame {
   std::unique_ptr<toolbar::Toolbar> Strip;
   std::unique_ptr<tools::Freehand> FreehandTools;
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
+  std::unique_ptr<tools::RubberBand> Band;
+  std::unique_ptr<tools::DragShapes> DragShapeTools;
+  std::unique_ptr<tools::Covers> CoverTools;
+  std::unique_ptr<tools::Zoom> ZoomTools;
+  std::unique_ptr<tools::Clock> ClockTools;
   std::unique_ptr<tools::Keyboards> KeyboardTools;
 
  private:

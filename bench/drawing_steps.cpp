@@ -2,8 +2,15 @@
 
 #include <memory>
 
+#include "model/catalogue.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
+#include "platform/sim/desktop.h"
+#include "tools/clock.h"
+#include "tools/covers.h"
+#include "tools/screen.h"
+#include "tools/shapes.h"
+#include "tools/zoom.h"
 
 namespace orvanta_bench {
 
@@ -33,6 +40,62 @@ std::function<void()> Segment(int rop2) {
     MoveTo(dst->dc, x, 500);
     LineTo(dst->dc, x + 16, 512);
   };
+}
+
+// The tools themselves on a simulated desktop of the screen's size, with the
+// drawing layer's screen copies made and the screen saved, as when a tool runs.
+struct ToolBench {
+  explicit ToolBench(int tool) : desk(kW, kH) {
+    tables.InitCatalogue();
+    tables.ResetToolRecords(kW, kH, false);
+    tables.CurrentTool = static_cast<std::uint8_t>(tool);
+    layer = std::make_unique<orvanta::tools::DrawingLayer>(tables, orvanta::tools::ScreenServices{});
+    layer->CreatePlaceholder();
+    layer->CreateScreenCopies();
+    bool countdownOk = false, timeOk = false;
+    layer->CreateFonts(countdownOk, timeOk);
+    layer->ShadePattern = Checkerboard();
+    layer->PrepareToolObjects();
+    layer->SaveScreen(orvanta::tools::DrawingLayer::Copy::A);
+    band = std::make_unique<orvanta::tools::RubberBand>(*layer);
+    zoom = std::make_unique<orvanta::tools::Zoom>(tables, *layer, *band);
+    clock = std::make_unique<orvanta::tools::Clock>(tables, *layer);
+    covers = std::make_unique<orvanta::tools::Covers>(tables, *layer);
+  }
+  sim::Desktop desk;
+  orvanta::model::ToolTables tables;
+  std::unique_ptr<orvanta::tools::DrawingLayer> layer;
+  std::unique_ptr<orvanta::tools::RubberBand> band;
+  std::unique_ptr<orvanta::tools::Zoom> zoom;
+  std::unique_ptr<orvanta::tools::Clock> clock;
+  std::unique_ptr<orvanta::tools::Covers> covers;
+};
+
+// A blind's edge moving 10 rows up and down: each step uncovers or covers one strip.
+std::function<void()> BlindStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->covers->CoverStart();
+  return [b, i = 0]() mutable {
+    b->desk.setCursorPos({0, 500 + ((i++ & 1) ? 10 : 0)});
+    b->covers->BlindUpdate(orvanta::tools::Covers::BlindMode::Move);
+  };
+}
+
+// A window moving 8 pixels down and back.
+std::function<void()> HoleStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->covers->CoverStart();
+  return [b, i = 0]() mutable {
+    b->desk.setCursorPos({400, 300 + ((i++ & 1) ? 8 : 0)});
+    b->covers->HoleUpdate(false, false);
+  };
+}
+
+std::function<void()> ZoomAtStep(int tool) {
+  auto b = std::make_shared<ToolBench>(tool);
+  sim::Desktop& desk = b->desk;
+  desk.setCursorPos({kW / 2, kH / 2});
+  return [b] { b->zoom->ZoomAt(); };
 }
 
 }  // namespace
@@ -92,6 +155,42 @@ const std::vector<DrawingStep>& DrawingSteps() {
            Rect r{0, 0, kW, kH};
            DrawText(dst->dc, "12:34", r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
          });
+       }},
+      // Zoom [2x], [3x], [4x] at the centre: ScreenCopyA stretched over the screen.
+      {"ZoomAt2x", [] { return ZoomAtStep(46); }},
+      {"ZoomAt3x", [] { return ZoomAtStep(47); }},
+      {"ZoomAt4x", [] { return ZoomAtStep(48); }},
+      // Zoom [Bound]'s stretch of a 601 x 338 rectangle over the screen.
+      {"BoundStretch601x338",
+       [] {
+         auto src = std::make_shared<Target>(kW, kH), dst = std::make_shared<Target>(kW, kH);
+         return std::function<void()>(
+             [src, dst] { StretchBlt(dst->dc, 0, 0, kW, kH, &src->dc, 300, 200, 601, 338, SRCCOPY); });
+       }},
+      // A Zoom [Bound] drag step: the outline of about 1200 x 675 moves by a pixel.
+      {"RubberStep1200x675",
+       [] {
+         auto b = std::make_shared<ToolBench>(7);
+         b->desk.setCursorPos({100, 100});
+         b->band->RubberStart();
+         return std::function<void()>([b, i = 0]() mutable {
+           b->desk.setCursorPos({1300 + (i & 1), 775 + (i & 1)});
+           ++i;
+           b->band->RubberStep(true, false);
+         });
+       }},
+      // Blinds and windows moving.
+      {"BlindMove10Blank", [] { return BlindStep(10); }},
+      {"BlindMove10Shade", [] { return BlindStep(29); }},
+      {"HoleMove8Square", [] { return HoleStep(34); }},
+      {"HoleMove8Hor", [] { return HoleStep(32); }},
+      {"HoleMove8Circle", [] { return HoleStep(69); }},
+      // One frame of the Countdown: composed on ScreenCopyA, then one copy to the screen.
+      {"DrawClockCountdown",
+       [] {
+         auto b = std::make_shared<ToolBench>(42);
+         b->clock->CountdownSeconds = 305;
+         return std::function<void()>([b] { b->clock->DrawClock(); });
        }},
   };
   return steps;

@@ -40,6 +40,14 @@ void Step(benchmark::State& state, const orvanta_bench::DrawingStep* step) {
 constexpr long long kFullBytes = 4LL * kW * kH;
 constexpr long long kMaskBytes = 4LL * 300 * 300;
 constexpr long long kSegmentBytes = 4LL * 26 * 18;  // the box the segment's pixels lie in
+// A blind's strip of 10 rows; a window's old place, new place and their union
+// after a move of 8 down (Blank [Square], [Hor] and [Circle] at 1920 x 1080).
+constexpr long long kStripBytes = 4LL * kW * 10;
+constexpr long long HoleBytes(long long w, long long h) { return 4 * (2 * w * h + w * (h + 8)); }
+constexpr long long kSquareBytes = HoleBytes(480, 270), kHorBytes = HoleBytes(1920, 155),
+                    kCircleBytes = HoleBytes(270, 270);
+// The pixels two rubber-band outlines of 1200 x 675 change: both perimeters.
+constexpr long long kOutlinesBytes = 4LL * 2 * 2 * (1200 + 675);
 
 struct Figure {
   const char* step;
@@ -51,6 +59,17 @@ const Figure kFigures[] = {
     {"StretchByTwoFull", "Memcpy/8294400"},
     {"MaskDSPDxax300", "Memcpy/360000"},
     {"MaskPenSegment20x6", "Memcpy/1872"},
+    {"ZoomAt2x", "Memcpy/8294400"},
+    {"ZoomAt3x", "Memcpy/8294400"},
+    {"ZoomAt4x", "Memcpy/8294400"},
+    {"BoundStretch601x338", "Memcpy/8294400"},
+    {"RubberStep1200x675", "Memcpy/30000"},
+    {"DrawClockCountdown", "Memcpy/8294400"},
+    {"BlindMove10Blank", "Memcpy/76800"},
+    {"BlindMove10Shade", "Memcpy/76800"},
+    {"HoleMove8Square", "Memcpy/1570560"},
+    {"HoleMove8Hor", "Memcpy/3632640"},
+    {"HoleMove8Circle", "Memcpy/883440"},
 };
 
 // Prints what the console reporter prints, then the ratios.
@@ -86,7 +105,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Arg(kFullBytes)->Arg(kMaskBytes)->Arg(kSegmentBytes);
+BENCHMARK(Memcpy)->Arg(kFullBytes)->Arg(kMaskBytes)->Arg(kSegmentBytes)->Arg(kOutlinesBytes)->Arg(kStripBytes)->Arg(kSquareBytes)->Arg(kHorBytes)->Arg(kCircleBytes);
 
 int main(int argc, char** argv) {
   for (const orvanta_bench::DrawingStep& step : orvanta_bench::DrawingSteps())

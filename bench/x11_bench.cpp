@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
 #include "platform/user/window.h"
 #include "platform/x11/desktop.h"
 #include "platform/x11/xutil.h"
@@ -130,8 +131,9 @@ struct FullScreen {
     });
     XFreeGC(dpy, gc);
   }
-  void report(benchmark::State& state, const std::vector<double>& ms, double transferMs, double floorMs) {
-    const double median = Percentile(ms, 0.5), budget = 2 * copyMs + transferMs;
+  void report(benchmark::State& state, const std::vector<double>& ms, double transferMs, double floorMs,
+              double copies = 2) {
+    const double median = Percentile(ms, 0.5), budget = copies * copyMs + transferMs;
     state.counters["median_ms"] = median;
     state.counters["copy_ms"] = copyMs;
     state.counters["transfer_ms"] = transferMs;
@@ -184,6 +186,48 @@ void FullScreenRestore(benchmark::State& state) {
   f.report(state, ms, f.putMs, f.restoreFloorMs);
 }
 BENCHMARK(FullScreenRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The tools that cover the whole screen with a picture of their own: a zoom
+// stretches the saved screen over it, a clock composes its frame off screen
+// and copies it. Budget: three plain copies of the screen's bytes plus one
+// full-screen transfer.
+void FullScreenPicture(benchmark::State& state) {
+  FullScreen f(state.range(0) != 0);
+  if (!f.b.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  constexpr int kW = FullScreen::kW, kH = FullScreen::kH;
+  const int kind = static_cast<int>(state.range(1));  // 2..4 a factor, 1 Zoom [Bound], 0 the clock
+  gdi::BitBlt(*f.mem, 0, 0, kW, kH, f.screen.get(), 0, 0, gdi::SRCCOPY);
+  auto canvas = gdi::CreateCompatibleDC();
+  gdi::SelectObject(*canvas, gdi::CreateCompatibleBitmap(kW, kH));
+  gdi::SelectObject(*canvas, gdi::CreateSolidBrush(0xFF0000));
+  gdi::SelectObject(*canvas, gdi::CreateFont(kH / 3, 0, 0, 0, gdi::FW_BOLD, false, false, false, 0, 0, 0, 0,
+                                             gdi::VARIABLE_PITCH | gdi::FF_SWISS, "Helv"));
+  std::vector<double> ms;
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (kind >= 2) {
+      gdi::StretchBlt(*f.screen, 0, 0, kW, kH, f.mem.get(), kW / 4, kH / 4, kW / kind, kH / kind, gdi::SRCCOPY);
+    } else if (kind == 1) {
+      gdi::StretchBlt(*f.screen, 0, 0, kW, kH, f.mem.get(), 300, 200, 601, 338, gdi::SRCCOPY);
+    } else {
+      gdi::Rectangle(*canvas, 0, 0, kW, kH);
+      Rect r{0, 0, kW, kH};
+      gdi::DrawText(*canvas, (i++ & 1) ? "5:05" : "5:04", r, gdi::DT_SINGLELINE | gdi::DT_CENTER | gdi::DT_VCENTER);
+      gdi::BitBlt(*f.screen, 0, 0, kW, kH, canvas.get(), 0, 0, gdi::SRCCOPY);
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  f.report(state, ms, f.putMs, f.restoreFloorMs, 3);
+}
+BENCHMARK(FullScreenPicture)
+    ->ArgNames({"compositor", "kind"})
+    ->ArgsProduct({{0, 1}, {2, 3, 4, 1, 0}})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -40,6 +42,14 @@ QuietBackend quiet;
 std::atomic<Backend*> current{&quiet};
 
 }  // namespace
+
+TimeOfDay SystemTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  if (!localtime_r(&now.tv_sec, &local)) return {};
+  return {local.tm_hour, local.tm_min, local.tm_sec};
+}
 
 void SetBackend(Backend* backend) { current.store(backend ? backend : &quiet); }
 Backend& CurrentBackend() { return *current.load(); }

@@ -37,6 +37,17 @@ struct InjectedInput {
   int dx = 0, dy = 0;
 };
 
+// A time of the local day.
+struct TimeOfDay {
+  int hour = 0;  // 0..23
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+// The local time of day now, from the system's real-time clock.
+TimeOfDay SystemTimeOfDay();
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -51,6 +62,10 @@ class Backend {
   virtual void mmTimersChanged() {}
   // Whether a new multimedia timer may be made (a test may refuse them).
   virtual bool timerEventsAvailable() { return true; }
+  // Whether a new window timer may be made (a test may refuse them).
+  virtual bool windowTimersAvailable() { return true; }
+  // The local time of day.
+  virtual TimeOfDay timeOfDay() { return SystemTimeOfDay(); }
 
   // The screen as one colour surface, and repainting every window on it.
   virtual gdi::Surface* screen() = 0;

@@ -47,6 +47,18 @@ struct Rect {
   }
   Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
   friend bool operator==(const Rect&, const Rect&) = default;
+
+  // The tools keep some rectangles inclusive, with the last column and row
+  // inside (left, top, right, bottom): these two are the only conversions
+  // between that form and this one.
+  static constexpr Rect FromInclusive(int left, int top, int right, int bottom) {
+    return {left, top, right + 1, bottom + 1};
+  }
+  struct Inclusive {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const Inclusive&, const Inclusive&) = default;
+  };
+  constexpr Inclusive inclusive() const { return {left, top, right - 1, bottom - 1}; }
 };
 
 // A colour as 0x00BBGGRR.

@@ -162,6 +162,7 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   const bool plainCopy = rop == SRCCOPY && ss.mono() == ds.mono();
   const bool mono = ds.mono();
   const bool maskOntoColour = ss.mono() && !mono && (!usesPattern || brush.solid());
+  const bool shadeCopy = rop == MERGECOPY && !ss.mono() && !mono && !brush.hasGaps();
   const Pixel one = ToPixel(dst.bkColor()), zero = ToPixel(dst.textColor());
   // Copying down the same surface goes bottom-up, so no row is read after
   // it was overwritten.
@@ -185,6 +186,13 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
     if (maskOntoColour &&
         MonoOntoColourFast(rop, out, ss.row(row - dy) + (x0 - dx), n, one, zero, brush.solidValue()))
       continue;
+    if (shadeCopy) {
+      // Source AND pattern (a shade): no destination, no evaluator.
+      const Pixel* in = ss.row(row - dy) + (x0 - dx);
+      brush.row(row, x0, n, pat, nullptr);
+      for (int i = 0; i < n; ++i) out[i] = (in[i] & pat[i] & kColorBits) | kOwned;
+      continue;
+    }
     SourceRow(*src, dst, row - dy, x0 - dx, n, nullptr, srow);
     if (usesPattern) brush.row(row, x0, n, pat, nullptr);
     Rop3Span(rop, out, srow, usesPattern ? pat : nullptr, n, mono);

@@ -254,58 +254,108 @@ std::uint8_t* ScratchMask(int n) {
   return mask.data();
 }
 
+namespace {
+
+// Paints runs of pen and brush cells with the context's mix mode, inside its
+// clip, over an area announced to the surface once for all runs.
+class RunPainter {
+ public:
+  RunPainter(Dc& dc, const Rect& area)
+      : dc_(dc),
+        s_(dc.surface()),
+        area_(area),
+        mono_(s_.mono()),
+        code_(dc.rop2()),
+        pen_(HasPen(dc) ? ColorFor(s_, dc.pen()->color) : 0),
+        brush_(dc, HasBrush(dc) ? dc.brush().get() : nullptr) {
+    if (code_ == R2_NOP || area_.empty()) return;
+    active_ = true;
+    if (Rop2UsesDest(code_)) s_.noteRead(area_);
+    s_.noteWriting(area_, false);
+    pat_ = ScratchRow(0, area_.width());
+    opaque_ = ScratchMask(area_.width());
+  }
+  ~RunPainter() {
+    if (active_) s_.noteWrite(area_);
+  }
+  RunPainter(const RunPainter&) = delete;
+  RunPainter& operator=(const RunPainter&) = delete;
+
+  bool active() const { return active_; }
+  // The row's part that the clip and the area leave, as [c0, c1); empty when c0 >= c1.
+  std::pair<int, int> clipped(int y) const {
+    auto [c0, c1] = dc_.clipRow(y);
+    return {std::max(c0, area_.left), std::min(c1, area_.right)};
+  }
+  // Paints [x0, x1) of row y, already clipped, as pen or brush cells.
+  void run(int y, int x0, int x1, std::uint8_t v) {
+    Pixel* out = s_.row(y);
+    if (v == kCoverPen) {
+      Rop2Fill(code_, out + x0, pen_, x1 - x0, mono_);
+    } else if (v == kCoverBrush && !brush_.none()) {
+      if (brush_.solid()) {
+        Rop2Fill(code_, out + x0, brush_.solidValue(), x1 - x0, mono_);
+        return;
+      }
+      brush_.row(y, x0, x1 - x0, pat_, brush_.hasGaps() ? opaque_ : nullptr);
+      if (!brush_.hasGaps()) {
+        Rop2Span(code_, out + x0, pat_, x1 - x0, mono_);
+        return;
+      }
+      for (int i = x0; i < x1;) {
+        if (!opaque_[i - x0]) {
+          ++i;
+          continue;
+        }
+        int j = i + 1;
+        while (j < x1 && opaque_[j - x0]) ++j;
+        Rop2Span(code_, out + i, pat_ + (i - x0), j - i, mono_);
+        i = j;
+      }
+    }
+  }
+  // Paints the part of the band [x0, x1) x [y0, y1) inside the clip and the area.
+  void band(int x0, int y0, int x1, int y1, std::uint8_t v) {
+    for (int y = std::max(y0, area_.top); y < std::min(y1, area_.bottom); ++y) {
+      auto [c0, c1] = clipped(y);
+      c0 = std::max(c0, x0);
+      c1 = std::min(c1, x1);
+      if (c0 < c1) run(y, c0, c1, v);
+    }
+  }
+
+ private:
+  Dc& dc_;
+  Surface& s_;
+  Rect area_;
+  bool mono_;
+  int code_;
+  Pixel pen_;
+  PatternSource brush_;
+  bool active_ = false;
+  Pixel* pat_ = nullptr;
+  std::uint8_t* opaque_ = nullptr;
+};
+
+}  // namespace
+
 void PaintCoverage(Dc& dc, const Coverage& coverage) {
+  RunPainter painter(dc, coverage.area());
+  if (!painter.active()) return;
   const Rect& a = coverage.area();
-  if (a.empty()) return;
-  Surface& s = dc.surface();
-  const bool mono = s.mono();
-  const int code = dc.rop2();
-  if (code == R2_NOP) return;
-  const Pixel pen = HasPen(dc) ? ColorFor(s, dc.pen()->color) : 0;
-  const PatternSource brush(dc, HasBrush(dc) ? dc.brush().get() : nullptr);
-  if (Rop2UsesDest(code)) s.noteRead(a);
-  s.noteWriting(a, false);
-  Pixel* pat = ScratchRow(0, a.width());
-  std::uint8_t* opaque = ScratchMask(a.width());
   for (int y = a.top; y < a.bottom; ++y) {
-    auto [c0, c1] = dc.clipRow(y);
-    c0 = std::max(c0, a.left);
-    c1 = std::min(c1, a.right);
+    auto [c0, c1] = painter.clipped(y);
     if (c0 >= c1) continue;
     const std::uint8_t* cells = coverage.row(y) - a.left;
-    Pixel* out = s.row(y);
     int x = c0;
     while (x < c1) {
       const std::uint8_t v = cells[x];
       int e = x + 1;
       while (e < c1 && cells[e] == v) ++e;
-      if (v == kCoverPen) {
-        Rop2Fill(code, out + x, pen, e - x, mono);
-      } else if (v == kCoverBrush && !brush.none()) {
-        if (brush.solid()) {
-          Rop2Fill(code, out + x, brush.solidValue(), e - x, mono);
-        } else {
-          brush.row(y, x, e - x, pat, brush.hasGaps() ? opaque : nullptr);
-          if (!brush.hasGaps()) {
-            Rop2Span(code, out + x, pat, e - x, mono);
-          } else {
-            for (int i = x; i < e;) {
-              if (!opaque[i - x]) {
-                ++i;
-                continue;
-              }
-              int j = i + 1;
-              while (j < e && opaque[j - x]) ++j;
-              Rop2Span(code, out + i, pat + (i - x), j - i, mono);
-              i = j;
-            }
-          }
-        }
-      }
+      painter.run(y, x, e, v);
       x = e;
     }
   }
-  s.noteWrite(a);
 }
 
 // ---- lines -----------------------------------------------------------------
@@ -348,26 +398,32 @@ bool Rectangle(Dc& dc, int left, int top, int right, int bottom) {
   const Rect box = Rect{left, top, right, bottom}.normalized();
   if (box.empty()) return true;
   const int w = PenWidth(dc);
+  if (w <= 1 || dc.pen()->style == PS_INSIDEFRAME) {
+    // The pen's frame and the brush's inside are bands of the box: painted
+    // band by band, with no map of the cells (a full-screen rectangle is a
+    // clock's every frame).
+    RunPainter painter(dc, ShapeArea(dc, box));
+    if (!painter.active()) return true;
+    const int bw = std::min(w, std::max(box.width(), box.height()));
+    if (bw > 0) {
+      painter.band(box.left, box.top, box.right, std::min(box.top + bw, box.bottom), kCoverPen);
+      painter.band(box.left, std::max(box.bottom - bw, box.top + bw), box.right, box.bottom, kCoverPen);
+      painter.band(box.left, box.top + bw, std::min(box.left + bw, box.right), box.bottom - bw, kCoverPen);
+      painter.band(std::max(box.right - bw, box.left + bw), box.top + bw, box.right, box.bottom - bw, kCoverPen);
+    }
+    // The inside: without a pen a rectangle is one pixel smaller on the right and bottom.
+    if (HasBrush(dc))
+      painter.band(box.left + bw, box.top + bw, std::min(box.right - bw, box.right - 1),
+                   std::min(box.bottom - bw, box.bottom - 1), kCoverBrush);
+    return true;
+  }
   Coverage c(ShapeArea(dc, Rect{box.left - w, box.top - w, box.right + w, box.bottom + w}));
-  // The interior: without a pen a rectangle is one pixel smaller on the
-  // right and bottom; a pen covers the rest of the box and more.
   if (HasBrush(dc))
     for (int y = box.top; y < box.bottom - 1; ++y) c.span(y, box.left, box.right - 1, kCoverBrush);
-  if (w == 1 || (w > 1 && dc.pen()->style == PS_INSIDEFRAME)) {
-    const int bw = std::min(w, std::max(box.width(), box.height()));
-    for (int y = box.top; y < box.bottom; ++y) {
-      if (y < box.top + bw || y >= box.bottom - bw) {
-        c.span(y, box.left, box.right, kCoverPen);
-      } else {
-        c.span(y, box.left, box.left + bw, kCoverPen);
-        c.span(y, box.right - bw, box.right, kCoverPen);
-      }
-    }
-  } else if (w > 1) {
-    const Point pts[4] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
-                          {box.left, box.bottom - 1}};
-    StrokePath(dc, c, pts, 4, true);
-  }
+  // A wide centred pen strokes the path through the edge pixels' centres.
+  const Point pts[4] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
+                        {box.left, box.bottom - 1}};
+  StrokePath(dc, c, pts, 4, true);
   PaintCoverage(dc, c);
   return true;
 }

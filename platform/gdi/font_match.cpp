@@ -27,11 +27,11 @@ struct OldFace {
 
 const std::vector<OldFace>& OldFaces() {
   static const std::vector<OldFace> faces = {
-      {"Helv", {"Helvetica", "Arial", "Liberation Sans", "sans-serif"}},
-      {"MS Sans Serif", {"Helvetica", "Arial", "Liberation Sans", "sans-serif"}},
-      {"Tms Rmn", {"Times", "Times New Roman", "Liberation Serif", "serif"}},
-      {"MS Serif", {"Times", "Times New Roman", "Liberation Serif", "serif"}},
-      {"Roman", {"Times", "Times New Roman", "Liberation Serif", "serif"}},
+      {"Helv", {"Arial", "Helvetica", "Liberation Sans", "sans-serif"}},
+      {"MS Sans Serif", {"Arial", "Helvetica", "Liberation Sans", "sans-serif"}},
+      {"Tms Rmn", {"Times New Roman", "Times", "Liberation Serif", "serif"}},
+      {"MS Serif", {"Times New Roman", "Times", "Liberation Serif", "serif"}},
+      {"Roman", {"Times New Roman", "Times", "Liberation Serif", "serif"}},
       {"Courier", {"Courier New", "Liberation Mono", "monospace"}},
       {"Fixedsys", {"monospace"}},
       {"Terminal", {"monospace"}},

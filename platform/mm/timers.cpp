@@ -38,6 +38,11 @@ bool Due(std::uint32_t now, std::uint32_t due) { return static_cast<std::int32_t
 
 std::uint32_t timeGetTime() { return CurrentBackend().now(); }
 
+LocalTime GetLocalTime() {
+  const TimeOfDay t = CurrentBackend().timeOfDay();
+  return {t.hour, t.minute, t.second};
+}
+
 unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uintptr_t user, unsigned flags) {
   if (!callback || delay == 0 || !CurrentBackend().timerEventsAvailable()) return 0;
   State& s = S();

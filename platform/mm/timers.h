@@ -12,6 +12,12 @@ namespace platform::mm {
 
 std::uint32_t timeGetTime();
 
+// The local time of day: hour 0..23, minute, second.
+struct LocalTime {
+  int hour = 0, minute = 0, second = 0;
+};
+LocalTime GetLocalTime();
+
 using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
 enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
 enum : unsigned { TIMERR_NOERROR = 0, TIMERR_NOCANDO = 97, MMSYSERR_INVALPARAM = 11 };

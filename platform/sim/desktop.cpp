@@ -65,6 +65,15 @@ std::uint32_t Desktop::now() {
   return now_;
 }
 
+void Desktop::setTimeOfDay(int hour, int minute, int second) {
+  dayStartMs_ = now_ - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
+}
+
+TimeOfDay Desktop::timeOfDay() {
+  const std::uint32_t seconds = (now_ - dayStartMs_) / 1000 % 86400;
+  return {static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+}
+
 void Desktop::settle() {
   for (;;) {
     const int handled = user::DispatchPending();

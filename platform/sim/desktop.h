@@ -128,6 +128,12 @@ class Desktop final : public Backend {
   // Makes every new multimedia timer fail (timeSetEvent returns 0).
   void failTimerEvents(bool fail) { failTimers_ = fail; }
   bool timerEventsAvailable() override { return !failTimers_; }
+  // Makes every new window timer fail (SetTimer returns 0).
+  void failWindowTimers(bool fail) { failWindowTimers_ = fail; }
+  bool windowTimersAvailable() override { return !failWindowTimers_; }
+  // The wall clock: set to h:m:s now, it moves on with the virtual clock.
+  void setTimeOfDay(int hour, int minute, int second);
+  TimeOfDay timeOfDay() override;
 
   // ---- Backend ----
   std::uint32_t now() override;
@@ -225,6 +231,8 @@ class Desktop final : public Backend {
   long long failPixels_ = 0;
   int failCall_ = 0, creations_ = 0;
   bool failTimers_ = false;
+  bool failWindowTimers_ = false;
+  std::uint32_t dayStartMs_ = 0;  // the virtual time at which the wall clock showed 0:00:00
   user::Hwnd mainIcon_ = 0;
   std::string platformCheck_;
 };

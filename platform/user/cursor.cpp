@@ -77,6 +77,21 @@ Cursor StandardArrow() {
   return arrow;
 }
 
+Cursor StandardHourglass() {
+  static const Cursor hourglass = [] {
+    auto image = std::make_shared<CursorImage>(*ParseCursor(
+        "hotspot 7 10\n"
+        "###############\n#ooooooooooooo#\n###############\n.#ooooooooooo#.\n.#ooooooooooo#.\n"
+        ".#o#########o#.\n..#o#######o#..\n...#o#####o#...\n....#o###o#....\n.....#o#o#.....\n"
+        "......#o#......\n.....#ooo#.....\n....#oo#oo#....\n...#ooo#ooo#...\n..#ooooooooo#..\n"
+        ".#ooo#####ooo#.\n.#o#########o#.\n.#ooooooooooo#.\n###############\n#ooooooooooooo#\n"
+        "###############\n"));
+    image->themeName = "watch";
+    return Cursor(std::move(image));
+  }();
+  return hourglass;
+}
+
 Cursor SetCursor(const Cursor& cursor) {
   State& s = S();
   Cursor previous;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct CursorImage {
   Size size;
   Point hotSpot;
   std::vector<std::uint8_t> cells;  // size.cx * size.cy cells, row by row
+  // A shape of the desktop's own, by its cursor theme's name ("watch"): a
+  // desktop that has it shows its own picture; the cells stand in elsewhere.
+  std::string themeName;
   Cell at(int x, int y) const { return static_cast<Cell>(cells[static_cast<std::size_t>(y * size.cx + x)]); }
 };
 using Cursor = std::shared_ptr<const CursorImage>;
@@ -27,6 +31,8 @@ Cursor ParseCursor(std::string_view text);
 
 // The standard arrow of the desktop (the shape of no cursor of ours).
 Cursor StandardArrow();
+// The desktop's hourglass, shown while the program is busy.
+Cursor StandardHourglass();
 
 // Sets the pointer's shape (null: the standard arrow); returns the previous one.
 Cursor SetCursor(const Cursor& cursor);

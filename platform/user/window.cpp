@@ -226,7 +226,7 @@ std::uint32_t OldestMessageAge() {
 
 unsigned SetTimer(Hwnd hwnd, unsigned id, unsigned ms) {
   State& s = S();
-  if (!IsWindow(hwnd) || id == 0) return 0;
+  if (!IsWindow(hwnd) || id == 0 || !CurrentBackend().windowTimersAvailable()) return 0;
   const unsigned period = std::max(1u, ms);
   const std::uint32_t due = CurrentBackend().now() + period;
   auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });

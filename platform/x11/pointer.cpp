@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kArrow = "left_ptr";
 
 bool SameImage(const user::CursorImage& a, const user::CursorImage& b) {
-  return a.size == b.size && a.hotSpot == b.hotSpot && a.cells == b.cells;
+  return a.size == b.size && a.hotSpot == b.hotSpot && a.cells == b.cells && a.themeName == b.themeName;
 }
 
 }  // namespace
@@ -44,6 +44,12 @@ void Pointer::moveTo(Point p) {
 }
 
 Cursor Pointer::load(const user::CursorImage& image) {
+  if (!image.themeName.empty()) {
+    // The desktop's own picture: the cursor theme's, else the core cursor font's.
+    if (const Cursor c = XcursorLibraryLoadCursor(dpy_, image.themeName.c_str())) return c;
+    const int shape = XcursorLibraryShape(image.themeName.c_str());
+    if (shape >= 0) return XCreateFontCursor(dpy_, static_cast<unsigned>(shape));
+  }
   XcursorImage* x = XcursorImageCreate(image.size.cx, image.size.cy);
   if (!x) return None;
   x->xhot = static_cast<XcursorDim>(image.hotSpot.x);

@@ -12,7 +12,7 @@
 #include "platform/user/input.h"
 #include "ptrhooks/messages.h"
 #include "toolbar/dispatcher.h"
-#include "toolbar/keyboard_tools.h"
+#include "toolbar/tool_table.h"
 
 namespace orvanta::testing {
 
@@ -35,6 +35,7 @@ struct Program {
     layer = std::make_unique<tools::DrawingLayer>(
         tables, tools::ScreenServices{[this] { ++reports; }, [this] { return minimised; },
                                       [] { return platform::Size{32, 32}; }, [](int) { return user::Cursor{}; }});
+    tables.PrepareToolObjects = [this] { layer->PrepareToolObjects(); };
     layer->CreatePlaceholder();
     layer->CreateScreenCopies();
     toolbar = std::make_unique<toolbar::Toolbar>(tables, *layer);
@@ -53,6 +54,16 @@ struct Program {
     dispatcher->Bind(table);
     mainWindow = user::CreateWindowObject({}, std::move(table));
     dispatcher->MainWindow = mainWindow;
+    band = std::make_unique<tools::RubberBand>(*layer);
+    dragShapes = std::make_unique<tools::DragShapes>(tables, *layer, *band);
+    toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
+    covers = std::make_unique<tools::Covers>(tables, *layer);
+    toolbar::RegisterCovers(dispatcher->Tools, *covers);
+    zoom = std::make_unique<tools::Zoom>(tables, *layer, *band);
+    toolbar::RegisterZoom(dispatcher->Tools, *zoom);
+    clock = std::make_unique<tools::Clock>(tables, *layer);
+    clock->MainWindow = mainWindow;
+    toolbar::RegisterClock(dispatcher->Tools, *clock);
     keyboards = std::make_unique<tools::Keyboards>(tables, *layer);
     keyboards->MainWindow = mainWindow;
     toolbar::RegisterKeyboards(dispatcher->Tools, *keyboards);
@@ -90,6 +101,11 @@ struct Program {
   std::unique_ptr<toolbar::Toolbar> toolbar;
   std::unique_ptr<tools::Freehand> freehand;
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
+  std::unique_ptr<tools::RubberBand> band;
+  std::unique_ptr<tools::DragShapes> dragShapes;
+  std::unique_ptr<tools::Covers> covers;
+  std::unique_ptr<tools::Zoom> zoom;
+  std::unique_ptr<tools::Clock> clock;
   std::unique_ptr<tools::Keyboards> keyboards;
   user::Hwnd mainWindow = 0;
   bool minimised = true;

@@ -168,9 +168,9 @@ TEST_P(FontOldName, GetsTheFaceItsModernEquivalentGets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FontOldName,
-                         ::testing::Values(OldNameCase{"Helv", "Helv", "Helvetica"},
+                         ::testing::Values(OldNameCase{"Helv", "Helv", "Arial"},
                                            OldNameCase{"MsSansSerif", "MS Sans Serif", "Arial"},
-                                           OldNameCase{"TmsRmn", "Tms Rmn", "Times"},
+                                           OldNameCase{"TmsRmn", "Tms Rmn", "Times New Roman"},
                                            OldNameCase{"MsSerif", "MS Serif", "Times New Roman"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

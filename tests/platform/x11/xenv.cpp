@@ -181,6 +181,18 @@ unsigned long User::pixel(int x, int y) {
   return p;
 }
 
+std::vector<unsigned long> User::pixels(int x, int y, int w, int h) {
+  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<unsigned long> out;
+  out.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) out.push_back(XGetPixel(image, i, j) & 0xFFFFFFul);
+  XDestroyImage(image);
+  return out;
+}
+
 TestApp::TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color)
     : display_(display), width_(w), height_(h), color_(color) {
   for (int i = 0; i < 8 && !dpy_; ++i) {

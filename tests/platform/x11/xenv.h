@@ -80,6 +80,9 @@ class User {
   void key(KeySym sym, bool press);
   // The colour the screen shows at (x, y), as 0xRRGGBB.
   unsigned long pixel(int x, int y);
+  // The colours of a w x h block at (x, y), row by row, read in one request;
+  // empty when the block cannot be read.
+  std::vector<unsigned long> pixels(int x, int y, int w, int h);
 
  private:
   Display* dpy_ = nullptr;

@@ -1,0 +1,59 @@
+#include "toolbar/tool_table.h"
+
+namespace orvanta::toolbar {
+
+void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::DragShapes& shapes) {
+  for (std::size_t t : {5, 6}) {
+    tools.Start[t] = [&band] { band.RubberStart(); };
+    tools.Stop[t] = [&shapes] { shapes.DragShapeStop(); };
+  }
+  tools.RubberStep = [&band](bool keepAspect, bool ellipse) { band.RubberStep(keepAspect, ellipse); };
+}
+
+void RegisterCovers(ToolOperations& tools, tools::Covers& covers) {
+  for (std::size_t t : {9, 10, 11, 12, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 69, 70}) {
+    tools.Start[t] = [&covers] { covers.CoverStart(); };
+    tools.Stop[t] = [&covers] { covers.CoverStop(); };
+  }
+  tools.BlindMove = [&covers] { covers.BlindUpdate(tools::Covers::BlindMode::Move); };
+  tools.BlindRecolour = [&covers] { covers.BlindUpdate(tools::Covers::BlindMode::Recolour); };
+  tools.HoleUpdate = [&covers](bool full, bool keepPlace) { covers.HoleUpdate(full, keepPlace); };
+}
+
+void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom) {
+  tools.Start[7] = [&zoom] { zoom.BoundStart(); };
+  tools.Stop[7] = [&zoom] { zoom.BoundStop(); };
+  for (std::size_t t : {46, 47, 48}) {
+    tools.Start[t] = [&zoom] { zoom.ZoomStart(); };
+    tools.Stop[t] = [&zoom] { zoom.ZoomStop(); };
+  }
+  tools.ZoomAt = [&zoom] { zoom.ZoomAt(); };
+  tools.CancelZoom = [&zoom] { zoom.CancelZoom(); };
+  tools.ZoomShown = [&zoom] { return zoom.ZoomShown(); };
+}
+
+void RegisterClock(ToolOperations& tools, tools::Clock& clock) {
+  for (std::size_t t : {8, 42}) {
+    tools.Start[t] = [&clock] { clock.ClockStart(); };
+    tools.Stop[t] = [&clock] { clock.ClockStop(); };
+  }
+  tools.DrawClock = [&clock] { clock.DrawClock(); };
+  tools.CountdownTick = [&clock] { clock.CountdownTick(); };
+  tools.CountdownAdjust = [&clock](int seconds) { clock.CountdownAdjust(seconds); };
+}
+
+void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards) {
+  for (std::size_t t : {67, 71}) {
+    tools.Start[t] = [&keyboards] { keyboards.KeyboardStart(); };
+    tools.Stop[t] = [&keyboards] { keyboards.KeyboardStop(); };
+  }
+  for (std::size_t t : {79, 80, 81, 82, 83, 84, 85, 86, 87, 90, 91, 92})
+    tools.Start[t] = [&keyboards] { keyboards.KeystrokeToolStart(); };
+  tools.Start[model::kLeftClickTool] = [] { tools::Keyboards::ClickLeft(); };
+  tools.Start[model::kRightClickTool] = [] { tools::Keyboards::ClickRight(); };
+  tools.KeyboardPress = [&keyboards] { keyboards.KeyboardPress(); };
+  tools.KeyboardRepeat = [&keyboards] { keyboards.KeyboardRepeat(); };
+  tools.KeyboardRelease = [&keyboards] { keyboards.KeyboardRelease(); };
+}
+
+}  // namespace orvanta::toolbar

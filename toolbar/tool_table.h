@@ -1,0 +1,26 @@
+// The tool families' entries in the dispatcher's table of operations: the
+// frame and the tests' program bind each family the same way.
+#pragma once
+
+#include "toolbar/dispatcher.h"
+#include "tools/clock.h"
+#include "tools/covers.h"
+#include "tools/keyboard.h"
+#include "tools/shapes.h"
+#include "tools/zoom.h"
+
+namespace orvanta::toolbar {
+
+// Ellipse [Drag] (5) and Box [Drag] (6), and the rubber band's step.
+void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::DragShapes& shapes);
+// The blinds 9..12 and 28..31, the windows 32..37, 69 and 70.
+void RegisterCovers(ToolOperations& tools, tools::Covers& covers);
+// Zoom [Bound] (7) and Zoom [2x], [3x], [4x] (46..48).
+void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom);
+// Time (8) and Countdown (42).
+void RegisterClock(ToolOperations& tools, tools::Clock& clock);
+// Keyboard (67) and Keypad (71), the keystroke tools 79..87 and 90..92, and
+// the click states LeftClick (88) and RightClick (89).
+void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards);
+
+}  // namespace orvanta::toolbar

@@ -1,0 +1,65 @@
+// Shapes and bars: the rubber band (drag shapes, and the tools that mark an
+// area with it), the drag shapes Ellipse [Drag] and Box [Drag], and the stamp
+// engine that floats a shape at the pointer and drops copies of it (boxes,
+// ellipses, bars, and the symbols).
+#pragma once
+
+#include <cstdint>
+
+#include "model/catalogue.h"
+#include "platform/gdi/dc.h"
+#include "platform/types.h"
+#include "tools/screen.h"
+
+namespace orvanta::tools {
+
+// Keeps an inclusive rectangle on a screen of the given size by moving it,
+// never by shrinking it: off the top or left it moves down or right, then off
+// the bottom or right it moves up or left. A rectangle larger than the screen
+// ends with its right or bottom edge on the screen's edge and a negative left
+// or top.
+void ClampToScreen(platform::Rect::Inclusive& r, int screenWidth, int screenHeight);
+
+// The rubber band: an outline from the corner where a drag began to the
+// pointer, inverted on the screen (drawn twice it leaves nothing behind).
+class RubberBand {
+ public:
+  explicit RubberBand(DrawingLayer& layer) : layer_(layer) {}
+
+  // The anchor is the pointer; no outline is on the screen yet.
+  void RubberStart();
+  // Erases the outline drawn last and draws the one from the anchor to the
+  // pointer. keepAspect: the outline takes the screen's aspect ratio, and the
+  // pointer is pulled to its free corner when that lies more than 4 pixels off.
+  void RubberStep(bool keepAspect, bool ellipse);
+  // Removes the outline drawn last.
+  void EraseOutline();
+
+  platform::Point DragAnchor{};
+  // The outline computed last, (0, 0, 0, 0) after RubberStart; left <= right, top <= bottom.
+  platform::Rect::Inclusive LastOutline{};
+  bool OutlineIsEllipse = false;
+
+ private:
+  // The black pen, the null brush and R2_NOT on slot 0; nothing when the
+  // outline is 2 pixels or less wide or high.
+  void Invert(const platform::Rect::Inclusive& r, bool ellipse);
+  DrawingLayer& layer_;
+};
+
+// Ellipse [Drag] (5) and Box [Drag] (6): RubberStart on the left press,
+// RubberStep(false, id == 5) on the moves, DragShapeStop on the release.
+class DragShapes {
+ public:
+  DragShapes(model::ToolTables& tables, DrawingLayer& layer, RubberBand& band)
+      : tables_(tables), layer_(layer), band_(band) {}
+  // Takes the outline away and draws the final shape in the tool's pen.
+  void DragShapeStop();
+
+ private:
+  model::ToolTables& tables_;
+  DrawingLayer& layer_;
+  RubberBand& band_;
+};
+
+}  // namespace orvanta::tools
