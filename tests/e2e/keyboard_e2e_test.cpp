@@ -7,99 +7,60 @@
 // it was, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "xenv.h"
+#include "program_env.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace program_env;
 using namespace std::chrono_literals;
-using xtest_env::WaitFor;
 
-constexpr unsigned long kGreen = 0x00C000;
 constexpr int kWidth = 640, kHeight = 480;
 // Catalogue positions of Keypad, Keyboard, Keystroke R.Arrow and Exit Toolbar.
 constexpr int kKeypadPos = 50, kKeyboardPos = 51, kRightArrowPos = 52, kExitPos = 71;
 // Where the windows go without a caret: centred across, 20 below the middle.
 constexpr int kKeypadX = 269, kKeypadY = 259, kKeyboardX = 119, kKeyboardY = 259;
 
-// The program in a directory of its own with a settings file written before
-// it starts: the toolbar holds Keypad, Keyboard, Keystroke R.Arrow and Exit
-// Toolbar, and `extra` sets keys of its own.
-struct Program {
-  Program(const std::string& display, const std::map<std::string, int>& extra) : display(display) {
-    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
-    std::map<std::string, int> keys;
-    for (int pos = 1; pos <= 72; ++pos) keys["ToolBit [" + std::to_string(pos) + "]"] = 0;
-    for (int pos : {kKeypadPos, kKeyboardPos, kRightArrowPos, kExitPos}) keys["ToolBit [" + std::to_string(pos) + "]"] = 1;
-    keys["Trigger [152]"] = 43;
-    for (const auto& [k, v] : extra) keys[k] = v;
-    std::ofstream ini(dir / "Orvantix.ini");
-    ini << "[Orvantix]\n";
-    for (const auto& [k, v] : keys) ini << k << "=" << v << "\n";
-  }
-  bool start(xtest_env::Child& child) const { return child.start({dir / "toolbox"}, display); }
-  std::string display;
-  orvanta::testing::TempDir dir;
-};
-
 class Keyboards : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.ok());
-    if (GetParam()) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
-      ASSERT_TRUE(comp->ok());
-    }
-    app = std::make_unique<xtest_env::TestApp>(server.name(), 0, 0, kWidth, kHeight, kGreen);
-    user = std::make_unique<xtest_env::User>(server.name());
-    ASSERT_TRUE(app->ok() && user->dpy() && waitFor([&] { return app->exposed(); }));
+  // Starts the program with a settings file that puts Keypad, Keyboard,
+  // Keystroke R.Arrow and Exit Toolbar alone on the toolbar, and `extra`.
+  void start(const std::map<std::string, int>& extra = {}) {
+    desk = std::make_unique<Desktop>(GetParam());
+    ASSERT_TRUE(desk->ok);
+    app = desk->app.get();
+    user = desk->user.get();
     // The focus follows the pointer, as without a window manager: keys go
     // to the window under the pointer, which must never be ours.
     XSetInputFocus(user->dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(user->dpy(), False);
-  }
-  void start(const std::map<std::string, int>& extra = {}) {
-    program = std::make_unique<Program>(server.name(), extra);
+    std::map<std::string, int> keys;
+    for (int pos = 1; pos <= 72; ++pos) keys["ToolBit [" + std::to_string(pos) + "]"] = 0;
+    for (int pos : {kKeypadPos, kKeyboardPos, kRightArrowPos, kExitPos}) keys["ToolBit [" + std::to_string(pos) + "]"] = 1;
+    for (const auto& [k, v] : extra) keys[k] = v;
+    std::string lines;
+    for (const auto& [k, v] : keys) lines += k + "=" + std::to_string(v) + "\n";
+    program = std::make_unique<Program>(desk->server.name());
+    program->writeSettings(lines);
     ASSERT_TRUE(program->start(child));
-    ASSERT_TRUE(waitFor([&] { return !xtest_env::WindowsNamed(user->dpy(), "Orvanta").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return desk->iconShown(); }));
     std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
   }
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    return WaitFor(done, [&] { app->pump(); }, timeout);
+    return desk->waitFor(done, timeout);
   }
-  void hold(unsigned button, int ms) {
-    user->button(button, true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    waitFor([&] { return std::chrono::steady_clock::now() >= until; });
-    user->button(button, false);
-  }
-  std::vector<unsigned long> screen() {
-    std::vector<unsigned long> out;
-    XImage* img = XGetImage(user->dpy(), DefaultRootWindow(user->dpy()), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (!img) return out;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) out.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
-    XDestroyImage(img);
-    return out;
-  }
+  void hold(unsigned button, int ms) { desk->hold(button, ms); }
+  std::vector<unsigned long> screen() { return user->pixels(0, 0, kWidth, kHeight); }
   bool screenIs(const std::vector<unsigned long>& want) {
     return waitFor([&] { return screen() == want; }, 5s);
   }
-  // A long right click at (x, y) calls up the toolbar; a left click on
-  // button `k` (from 1) chooses its tool. The strip puts the button chosen
-  // last under the pointer.
+  // A long right click calls up the toolbar; a left click on button `k`
+  // (from 1) chooses its tool. The strip puts the button chosen last under
+  // the pointer.
   void choose(int k, int last) {
     const int x = 320, y = 200;
     user->moveTo(x, y);
@@ -115,10 +76,9 @@ class Keyboards : public ::testing::TestWithParam<bool> {
     return app->count(KeyPress, static_cast<unsigned>(sym));
   }
 
-  xtest_env::XServer server;
-  std::unique_ptr<xtest_env::Compositor> comp;
-  std::unique_ptr<xtest_env::TestApp> app;
-  std::unique_ptr<xtest_env::User> user;
+  std::unique_ptr<Desktop> desk;
+  xtest_env::TestApp* app = nullptr;
+  xtest_env::User* user = nullptr;
   std::unique_ptr<Program> program;
   xtest_env::Child child;
 };
