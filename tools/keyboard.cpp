@@ -199,10 +199,15 @@ void Keyboards::KeyboardStart() {
     // Keys must reach the focused application below, never this window.
     desc.passesInput = true;
     KeyboardWindow = user::CreateWindowObject(desc, user::MessageTable{});
+    auto dc = KeyboardWindow ? user::GetDC(KeyboardWindow) : nullptr;
+    if (!dc && KeyboardWindow) {
+      // A window that cannot be drawn on is no keyboard: the tool runs without one.
+      user::DestroyWindow(KeyboardWindow);
+      KeyboardWindow = 0;
+    }
     if (KeyboardWindow) {
       layer_.AcquireSlot(1, picture_);
-      auto dc = user::GetDC(KeyboardWindow);
-      if (dc && layer_.Slots[1].Dc) {
+      if (layer_.Slots[1].Dc) {
         if (layer_.ScreenPalette) {
           platform::bitmaps::SelectPalette(*dc, layer_.ScreenPalette, false);
           platform::bitmaps::RealizePalette(*dc);

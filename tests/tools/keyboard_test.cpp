@@ -326,21 +326,28 @@ TEST_F(Keys, AKeyHeldWhenTheToolWasLeftIsNotRepeatedOrRestoredByTheNextRun) {
   EXPECT_EQ(p.picture(), shown);
 }
 
-TEST_F(Keys, WithoutItsPictureTheToolRunsWithoutAWindowAndPressesSendNothing) {
-  desk.failBitmapsFrom(101 * 131);
-  p.dispatcher->SelectTool(71);
-  desk.failBitmapsFrom(0);
-  EXPECT_EQ(p.tables.CurrentTool, 71);
-  EXPECT_EQ(p.keyboards->KeyboardWindow, 0u);
-  markSent();
-  p.moveTo(269 + 10, 259 + 10);
-  p.event(ptrhooks::kLeftPress);
-  p.input(ptrhooks::kLeftHeld, 12);
-  p.event(ptrhooks::kLeftRelease, 12);
-  EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(p.picture(), before);
-  p.event(ptrhooks::kRightPress);
-  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+TEST_F(Keys, WithoutItsPictureOrItsWindowTheToolRunsWithoutAWindowAndPressesSendNothing) {
+  struct Row {
+    const char* what;
+    long long pixels;  // bitmaps of this size fail
+    int fromCall;      // bitmaps fail from this creation on
+  } rows[] = {{"the picture cannot be loaded", 101 * 131, 0}, {"the window cannot be drawn on", 0, 2}};
+  for (const Row& r : rows) {
+    desk.failBitmapsFrom(r.pixels, r.fromCall);
+    p.dispatcher->SelectTool(71);
+    desk.failBitmapsFrom(0);
+    EXPECT_EQ(p.tables.CurrentTool, 71) << r.what;
+    EXPECT_EQ(p.keyboards->KeyboardWindow, 0u) << r.what;
+    markSent();
+    p.moveTo(269 + 10, 259 + 10);
+    p.event(ptrhooks::kLeftPress);
+    p.input(ptrhooks::kLeftHeld, 12);
+    p.event(ptrhooks::kLeftRelease, 12);
+    EXPECT_TRUE(sent().empty()) << r.what;
+    EXPECT_EQ(p.picture(), before) << r.what;
+    p.event(ptrhooks::kRightPress);
+    EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool) << r.what;
+  }
 }
 
 TEST_F(Keys, TimerTwoKeepsThePointerShownWithoutRaisingTheCounterAboveZero) {
