@@ -331,7 +331,11 @@ TEST_F(Keys, WithoutItsPictureOrItsWindowTheToolRunsWithoutAWindowAndPressesSend
     const char* what;
     long long pixels;  // bitmaps of this size fail
     int fromCall;      // bitmaps fail from this creation on
-  } rows[] =  // loading the picture makes three bitmaps; the window's own surface is the fourth {{"the picture cannot be loaded", 101 * 131, 0}, {"the window cannot be drawn on", 0, 4}};
+  } rows[] = {
+      {"the picture cannot be loaded", 101 * 131, 0},
+      // Loading the picture makes three bitmaps; the window's own surface is the fourth.
+      {"the window cannot be drawn on", 0, 4},
+  };
   for (const Row& r : rows) {
     desk.failBitmapsFrom(r.pixels, r.fromCall);
     p.dispatcher->SelectTool(71);
