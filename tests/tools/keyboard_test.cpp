@@ -329,17 +329,14 @@ TEST_F(Keys, AKeyHeldWhenTheToolWasLeftIsNotRepeatedOrRestoredByTheNextRun) {
 TEST_F(Keys, WithoutItsPictureOrItsWindowTheToolRunsWithoutAWindowAndPressesSendNothing) {
   struct Row {
     const char* what;
-    long long pixels;  // bitmaps of this size fail
-    int fromCall;      // bitmaps fail from this creation on
-  } rows[] = {
-      {"the picture cannot be loaded", 101 * 131, 0},
-      // Loading the picture makes three bitmaps; the window's own surface is the fourth.
-      {"the window cannot be drawn on", 0, 4},
-  };
+    int failing;  // which 101 x 131 surface cannot be made: the picture is the first, the window's own the second
+  } rows[] = {{"the picture cannot be loaded", 1}, {"the window cannot be drawn on", 2}};
   for (const Row& r : rows) {
-    desk.failBitmapsFrom(r.pixels, r.fromCall);
+    int made = 0;
+    gdi::SetSurfaceCreationFilter([&](gdi::Format, int w, int h) { return !(w == 101 && h == 131 && ++made == r.failing); });
     p.dispatcher->SelectTool(71);
-    desk.failBitmapsFrom(0);
+    gdi::SetSurfaceCreationFilter({});
+    EXPECT_EQ(made, r.failing) << r.what;
     EXPECT_EQ(p.tables.CurrentTool, 71) << r.what;
     EXPECT_EQ(p.keyboards->KeyboardWindow, 0u) << r.what;
     markSent();
