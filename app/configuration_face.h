@@ -49,6 +49,8 @@ class ConfigurationFace {
   virtual void UpdateControlStates(bool hooksInstalled) = 0;  // enables or disables 104, 108, 119, 102, 111, 110, 109
   virtual void SetControlText(int id, const std::string& text) = 0;  // e.g. button 120's caption
   virtual void SetEnabled(bool enabled) = 0;                         // the whole window
+  virtual void RepaintToolList() = 0;  // a trigger changed: the lines' marks follow
+  virtual void ShowAbout() = 0;        // the About dialog, modal over the screen
 };
 
 }  // namespace orvanta::app

@@ -1,7 +1,12 @@
 #include "app/frame.h"
 
-#include <cctype>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/paths.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/input.h"
 #include "platform/user/resources.h"
@@ -44,42 +49,92 @@ void Frame::ReportState() {
   library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Tables.Tracking);
 }
 
+bool Frame::RequestEnd() {
+  endRequested_ = true;
+  if (const user::Hwnd window = endWindow_.load()) {
+    user::PostMessage(window, user::WM_ENDSESSION, 1, 0);
+    return true;
+  }
+  return settingsRead_.load();
+}
+
+void Frame::ReleaseClaim() {
+  if (claimed_.exchange(false) && !claimPath_.empty()) ::unlink(claimPath_.c_str());
+}
+
+bool Frame::EndDuringStart() {
+  if (!endRequested_.load()) return false;
+  if (settingsRead_.load()) SaveSettingsOrTell();
+  Interrupted = true;
+  return true;
+}
+
+void Frame::DisplayLost() {
+  if (settingsRead_.load() && !ended_) SaveSettingsOrTell();
+}
+
+void Frame::SaveSettingsOrTell() {
+  errno = 0;
+  if (SaveSettings(Config, Tables, Slides) || !LogLine) return;
+  const std::string why = errno ? std::strerror(errno) : "the file could not be read at start-up";
+  LogLine("cannot save the settings to " + (Config.SettingsFile.empty() ? std::string("(no path)") : Config.SettingsFile) +
+          ": " + why + "; the file on disk is left as it was");
+}
+
 bool Frame::Start(const std::string& programDir) {
   started_ = true;
-  // The platform must offer what the tools need, and one program runs per desktop.
-  const std::string missing = platform::CurrentBackend().platformCheck();
-  if (!missing.empty()) {
-    ShowMessage(missing);
-    return false;
-  }
+  // One program runs per desktop: a second start is told so before anything
+  // else, as the first copy's grab would otherwise be what the check finds.
   instance_ = user::ClaimSingleInstance("orvanta");
   if (!instance_) {
     ShowMessage("The program is already active.");
     return false;
   }
+  claimPath_ = instance_->path();
+  claimed_ = true;
+  // The platform must offer what the tools need.
+  const std::string missing = platform::CurrentBackend().platformCheck();
+  if (!missing.empty()) {
+    ShowMessage(missing);
+    return false;
+  }
+  if (EndDuringStart()) return false;
   Monochrome = user::GetDeviceCaps(user::NUMCOLORS) >= 0 && user::GetDeviceCaps(user::NUMCOLORS) <= 2 &&
                user::GetDeviceCaps(user::PLANES) * user::GetDeviceCaps(user::BITSPIXEL) <= 1;
   ScreenWidth = user::GetSystemMetrics(user::SM_CXSCREEN);
   ScreenHeight = user::GetSystemMetrics(user::SM_CYSCREEN);
-  if (programDir.empty())
-    BuildPaths(Config, Slides, tell());
-  else
-    BuildPaths(Config, Slides, tell(), programDir);
+  const auto buildPaths = [&] {
+    if (programDir.empty())
+      BuildPaths(Config, Slides, tell());
+    else
+      BuildPaths(Config, Slides, tell(), programDir);
+  };
+  buildPaths();
   Tables.InitTriggerTable(tell());
   Tables.InitCatalogue();
   Tables.ResetToolRecords(ScreenWidth, ScreenHeight, Monochrome);
   BuildScreenLists();
   BuildToolSelection();
+  // The data directory and the settings file's directory are made on the
+  // first start.
+  if (!Config.DataDir.empty()) platform::files::CreateDirectories(Config.DataDir);
   Slides.CreateSlideDirectory();
   Slides.ReloadSlides();
+  if (EndDuringStart()) return false;
   const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};
   if (!ResetSettings(Config, Tables, screen, tell())) return false;
   LoadSettings(Config, Tables, Slides);
-  if (programDir.empty())
-    BuildPaths(Config, Slides, tell());
-  else
-    BuildPaths(Config, Slides, tell(), programDir);
+  settingsRead_ = true;
+  buildPaths();
+  if (!Config.SettingsFile.empty()) {
+    const std::string settingsDir = Config.SettingsFile.substr(0, Config.SettingsFile.rfind('/') + 1);
+    if (!platform::files::CreateDirectories(settingsDir) || !platform::files::DirectoryWritable(settingsDir))
+      ShowMessage("The settings cannot be saved: the folder of " + Config.SettingsFile +
+                  " cannot be written to.\r\rChanges made while the program runs will be lost when it ends.");
+  }
+  if (EndDuringStart()) return false;
   Slides.ReloadSlides();
+  if (EndDuringStart()) return false;
   LoadResources();
 
   // The running parts, bound to the main window.
@@ -138,7 +193,12 @@ bool Frame::Start(const std::string& programDir) {
         Tables.ClearTriggersFor(kToolbarTool);
         Tables.TriggerTool(kFirstTrigger + k) = kToolbarTool;
         ReportState();
+        Configuration->RepaintToolList();
       }
+    return user::LResult{0};
+  });
+  table.onCommand(kCommandAbout, [this](user::Hwnd, user::WParam, user::LParam) {
+    if (Configuration) Configuration->ShowAbout();
     return user::LResult{0};
   });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
@@ -175,6 +235,10 @@ bool Frame::Start(const std::string& programDir) {
   }
   user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
   SetupWindow();
+  // From now on an end asked for from outside closes the main window; one
+  // asked for in the meantime does so at once.
+  endWindow_ = MainWindow;
+  if (endRequested_.load()) user::PostMessage(MainWindow, user::WM_ENDSESSION, 1, 0);
   return true;
 }
 
@@ -263,7 +327,7 @@ bool Frame::CanClose() {
     ReadScreen();
     Configuration->SetEnabled(false);
   }
-  SaveSettings(Config, Tables, Slides);
+  SaveSettingsOrTell();
   DeactivateTools();
   user::WinHelp(Config.HelpFile, user::HELP_QUIT);
   return true;
@@ -307,6 +371,7 @@ void Frame::Restore() {
 void Frame::Shutdown() {
   if (ended_) return;
   ended_ = true;
+  endWindow_ = 0;
   if (user::StandardArrowReplaced()) user::RestoreStandardArrow();
   BackgroundBrush.reset();
   if (Configuration) Configuration->Hide();
@@ -316,6 +381,7 @@ void Frame::Shutdown() {
   MainWindow = 0;
   user::SetCursor(nullptr);
   FreeResources();
+  claimed_ = false;
   instance_.reset();
   if (Ended) Ended();
 }

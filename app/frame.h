@@ -3,6 +3,7 @@
 // and shutdown.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,7 +38,7 @@ struct HookLibrary {
 };
 
 // Configuration screen commands and messages the frame handles.
-enum : unsigned { kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
+enum : unsigned { kCommandAbout = 100, kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
 enum : unsigned {
   UM_SLIDESRELOAD = platform::user::WM_USER + 200,
   UM_SLIDESSAVE = platform::user::WM_USER + 201,
@@ -53,10 +54,29 @@ class Frame {
   Frame& operator=(const Frame&) = delete;
 
   // The start-up sequence up to a running main window shown as an icon.
-  // False when the program must end at once (its message was shown).
-  // programDir: where the settings and slides live; empty for the
-  // program's own directory.
+  // False when the program must end at once: its message was shown, or an
+  // end was asked for during start-up (Interrupted). programDir: a portable
+  // copy there, with every file in it; empty for the places the rule of
+  // files::PlacesFor gives.
   bool Start(const std::string& programDir = {});
+  // An end of the program asked for from outside the message loop (an end
+  // signal), from any thread at any moment. Once the main window exists it
+  // is closed as at the end of the session; during start-up, start-up stops
+  // at its next step, saving the settings if they were read. False when
+  // there is nothing to save or close yet: the caller may end the process
+  // at once, after ReleaseClaim.
+  bool RequestEnd();
+  // Any thread, when the process ends at once: the single-instance claim's
+  // file is removed, as a clean end removes it.
+  void ReleaseClaim();
+  // The desktop went away under the program (the X server ended): the
+  // settings are saved, if they were read, and nothing else is touched.
+  void DisplayLost();
+  // Start-up stopped because an end was asked for.
+  bool Interrupted = false;
+  // Where the program's failures that no box shows go (a failed save at the
+  // end), one line each; unset: nowhere.
+  std::function<void(const std::string&)> LogLine;
   // Makes the configuration screen for the main window; unset on a desktop
   // without one.
   std::function<std::unique_ptr<ConfigurationFace>(platform::user::Hwnd mainWindow)> MakeConfiguration;
@@ -115,6 +135,10 @@ class Frame {
   std::unique_ptr<tools::Keyboards> KeyboardTools;
 
  private:
+  // Stops start-up when an end was asked for, saving what was read.
+  bool EndDuringStart();
+  // Saves the settings; a failure is told on LogLine with its reason.
+  void SaveSettingsOrTell();
   MessageSink tell() {
     return [this](const std::string& text) { ShowMessage(text); };
   }
@@ -123,6 +147,11 @@ class Frame {
   std::unique_ptr<ConfigurationFace> configuration_;
   bool started_ = false;
   bool ended_ = false;
+  std::atomic<bool> endRequested_{false};
+  std::atomic<bool> settingsRead_{false};
+  std::atomic<platform::user::Hwnd> endWindow_{0};
+  std::string claimPath_;            // set before claimed_
+  std::atomic<bool> claimed_{false};
 };
 
 }  // namespace orvanta::app

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStringDecoder>
@@ -21,7 +22,10 @@
 #include <optional>
 #include <vector>
 
+#include "config/about_dialog.h"
+#include "config/dnd_list_box.h"
 #include "config/surface_image.h"
+#include "config/tool_list.h"
 #include "platform/user/resources.h"
 
 namespace orvanta::config {
@@ -99,18 +103,6 @@ std::vector<std::string> Lines(const QListWidget& list) {
   return lines;
 }
 
-// A sorted list keeps its lines in plain byte order, the order the slide
-// store keeps its captured names in, so that line i is the store's name i.
-void AddSorted(QListWidget& list, const std::string& name) {
-  int at = list.count();
-  for (int i = 0; i < list.count(); ++i)
-    if (name < FromBytes(list.item(i)->data(Qt::UserRole))) {
-      at = i;
-      break;
-    }
-  list.insertItem(at, MakeItem(name));
-}
-
 int SelectedLine(const QListWidget& list) {
   const auto rows = list.selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
@@ -186,12 +178,14 @@ class ScreenDialog final : public QDialog {
 
 struct ConfigurationScreen::Impl {
   user::Hwnd mainWindow = 0;
+  const model::ToolTables* tables = nullptr;
   std::unique_ptr<ScreenDialog> dialog;
   DialogBase base;
   std::map<int, QWidget*> controls;
   QListWidget* tools = nullptr;
-  QListWidget* captured = nullptr;
-  QListWidget* show = nullptr;
+  DndListBox* captured = nullptr;
+  DndListBox* show = nullptr;
+  QPointer<AboutDialog> about;
   QComboBox* trigger = nullptr;
   QComboBox* location = nullptr;
   bool statesGiven = false;
@@ -203,21 +197,30 @@ struct ConfigurationScreen::Impl {
   }
 
   QWidget* make(const ControlSpec& control);
-  QListWidget* makeList(int id, bool multiple, bool scrollBarAlways);
+  void tellList(QListWidget* list, int id);
+  QListWidget* makeToolList(int id);
   QComboBox* makeDropDown(int id, const UnitRect& units);
 };
 
-QListWidget* ConfigurationScreen::Impl::makeList(int id, bool multiple, bool scrollBarAlways) {
-  auto* list = new QListWidget(dialog.get());
-  list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-  list->setVerticalScrollBarPolicy(scrollBarAlways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+// Programmatic changes run with the list's signals blocked, so these are
+// the presenter's own.
+void ConfigurationScreen::Impl::tellList(QListWidget* list, int id) {
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setFrameShape(QFrame::Box);
-  // Programmatic changes run with the list's signals blocked, so these are
-  // the presenter's own.
   QObject::connect(list, &QListWidget::itemSelectionChanged, [this, id] { command(id, app::LBN_SELCHANGE); });
   QObject::connect(list, &QListWidget::itemDoubleClicked,
                    [this, id](QListWidgetItem*) { command(id, app::LBN_DBLCLK); });
+}
+
+QListWidget* ConfigurationScreen::Impl::makeToolList(int id) {
+  auto* list = new QListWidget(dialog.get());
+  list->setSelectionMode(QAbstractItemView::MultiSelection);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list->setUniformItemSizes(true);
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  list->viewport()->setAttribute(Qt::WA_Hover, false);
+  list->setItemDelegate(new ToolLineDelegate(tables, list));
+  tellList(list, id);
   return list;
 }
 
@@ -248,14 +251,19 @@ QWidget* ConfigurationScreen::Impl::make(const ControlSpec& control) {
       break;
     }
     case Kind::ToolList:
-      w = tools = makeList(control.id, true, true);
+      w = tools = makeToolList(control.id);
       break;
     case Kind::SortedList:
-      w = captured = makeList(control.id, false, false);
+    case Kind::List: {
+      // Both slide lists give up a line another list took; the Captured
+      // list adds dropped lines in order, the Slideshow list where they fall.
+      const bool sorted = control.kind == Kind::SortedList;
+      auto* list = new DndListBox(dialog.get(), true, sorted, base.charHeight);
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      tellList(list, control.id);
+      w = (sorted ? captured : show) = list;
       break;
-    case Kind::List:
-      w = show = makeList(control.id, false, false);
-      break;
+    }
     case Kind::DropDown: {
       QComboBox* box = makeDropDown(control.id, control.units);
       (control.id == kTriggerList ? trigger : location) = box;
@@ -296,9 +304,11 @@ QWidget* ConfigurationScreen::Impl::make(const ControlSpec& control) {
   return w;
 }
 
-ConfigurationScreen::ConfigurationScreen(user::Hwnd mainWindow) : impl_(std::make_unique<Impl>()) {
+ConfigurationScreen::ConfigurationScreen(user::Hwnd mainWindow, const model::ToolTables* tables)
+    : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
   s.mainWindow = mainWindow;
+  s.tables = tables;
   s.dialog = std::make_unique<ScreenDialog>();
   ScreenDialog& d = *s.dialog;
   d.setWindowTitle(QString::fromLatin1(kCaption));
@@ -360,7 +370,7 @@ void ConfigurationScreen::WriteRecord(const app::ScreenRecord& record) {
   FillDropDown(*s.location, record.LocationNames, record.LocationChoice);
 
   s.captured->clear();
-  for (const std::string& name : record.CapturedNames) AddSorted(*s.captured, name);
+  for (const std::string& name : record.CapturedNames) s.captured->Add(MakeItem(name));
   SelectOnly(*s.captured, record.CapturedSelection);
 
   s.show->clear();
@@ -424,5 +434,17 @@ QWidget* ConfigurationScreen::Control(int id) const {
 }
 
 DialogBase ConfigurationScreen::Base() const { return impl_->base; }
+
+void ConfigurationScreen::RepaintToolList() { impl_->tools->viewport()->update(); }
+
+void ConfigurationScreen::ShowAbout() {
+  Impl& s = *impl_;
+  if (s.about) return;  // one at a time; it is modal
+  s.about = new AboutDialog(s.dialog.get());
+  s.about->setAttribute(Qt::WA_DeleteOnClose);
+  s.about->open();
+}
+
+AboutDialog* ConfigurationScreen::About() const { return impl_->about.data(); }
 
 }  // namespace orvanta::config

@@ -15,12 +15,15 @@
 
 #include "app/configuration_face.h"
 #include "config/dialog_units.h"
+#include "model/catalogue.h"
 #include "platform/user/window.h"
 
 class QDialog;
 class QWidget;
 
 namespace orvanta::config {
+
+class AboutDialog;
 
 // The controls of the screen that have ids.
 enum : int {
@@ -46,7 +49,9 @@ inline constexpr int kDialogFontPoints = 8;
 
 class ConfigurationScreen final : public app::ConfigurationFace {
  public:
-  explicit ConfigurationScreen(platform::user::Hwnd mainWindow);
+  // The tool list shows the pictures and trigger bindings of `tables` (the
+  // frame's, which outlive the screen); without tables only the names.
+  explicit ConfigurationScreen(platform::user::Hwnd mainWindow, const model::ToolTables* tables = nullptr);
   ~ConfigurationScreen() override;
   ConfigurationScreen(const ConfigurationScreen&) = delete;
   ConfigurationScreen& operator=(const ConfigurationScreen&) = delete;
@@ -62,6 +67,9 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   // Push buttons take the text as their caption; other ids are ignored.
   void SetControlText(int id, const std::string& text) override;
   void SetEnabled(bool enabled) override;
+  void RepaintToolList() override;
+  // Opens the About dialog, modal over the screen, and returns at once.
+  void ShowAbout() override;
 
   // With captured slides, line 0 of the Captured list is selected and the
   // Slideshow list has none; without, line 0 of the Slideshow list (if any).
@@ -72,6 +80,8 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   QWidget* Control(int id) const;  // null for an id the screen does not have
   // The dialog font's metrics that place the controls.
   DialogBase Base() const;
+  // The About dialog while it is open, else null.
+  AboutDialog* About() const;
 
  private:
   struct Impl;

@@ -56,19 +56,24 @@ std::string SettingsKey(std::string_view name, int number) {
 }
 
 void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell) {
-  BuildPaths(settings, store, tell, files::ProgramDir());
+  BuildPaths(settings, store, tell, files::PlacesFor(files::ProgramDir(), files::UserDirsFromEnvironment()));
 }
 
 void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell, std::string_view programDir) {
-  if (programDir.empty()) {
+  BuildPaths(settings, store, tell, files::PortablePlaces(std::string(programDir)));
+}
+
+void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell,
+                const files::ProgramPlaces& places) {
+  if (places.ProgramDir.empty()) {
     Tell(tell, kProgramPathMessage);
     return;
   }
-  settings.ProgramDir = std::string(programDir);
-  if (settings.ProgramDir.back() != '/') settings.ProgramDir += '/';
-  settings.SettingsFile = files::ResolveName(settings.ProgramDir, kSettingsFileName).value_or("");
-  settings.HelpFile = files::ResolveName(settings.ProgramDir, kHelpFileName).value_or("");
-  store.BuildSlidePaths(settings.ProgramDir);
+  settings.ProgramDir = places.ProgramDir;
+  settings.DataDir = places.DataDir;
+  settings.SettingsFile = files::ResolveName(places.ConfigDir, kSettingsFileName).value_or("");
+  settings.HelpFile = files::ResolveName(places.ShareDir, kHelpFileName).value_or("");
+  store.BuildSlidePaths(places.DataDir);
 }
 
 bool ResetSettings(Settings& settings, ToolTables& tables, const ScreenInfo& screen, const MessageSink& tell) {

@@ -15,6 +15,7 @@
 
 #include "model/catalogue.h"
 #include "model/report.h"
+#include "platform/files/paths.h"
 #include "slides/store.h"
 
 namespace orvanta::model {
@@ -65,8 +66,13 @@ struct Settings {
   // Directory of the program with its trailing '/'; empty while the
   // program's own path could not be read.
   std::string ProgramDir;
+  // The data directory, with its trailing '/': the slide directories lie in
+  // it, and a sound chosen by a relative name is taken relative to it. It
+  // is the program's directory for a portable copy, else the user's data
+  // directory (files::PlacesFor). Empty with ProgramDir.
+  std::string DataDir;
   std::string SettingsFile;  // empty with ProgramDir
-  std::string HelpFile;      // empty with ProgramDir
+  std::string HelpFile;      // in the read-only data directory; empty with ProgramDir
 
   std::int16_t Location = 0;  // toolbar location mode; above 5 places it as 0 does
   std::int16_t ToolsOK = 1;   // 1: the tools are enabled
@@ -78,12 +84,16 @@ struct Settings {
 };
 
 // Computes the program's paths and, through the slide store, the slide
-// paths. When the program's own path cannot be read, tells the presenter
-// and keeps every path as it was.
+// paths, by the rule of files::PlacesFor. When the program's own path
+// cannot be read, tells the presenter and keeps every path as it was.
 void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell);
-// The same with the program's directory given; empty stands for a path
-// that could not be read.
+// The same with every file in programDir (a portable copy there); empty
+// stands for a path that could not be read.
 void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell, std::string_view programDir);
+// The same with the places given; empty places stand for a path that could
+// not be read.
+void BuildPaths(Settings& settings, slides::SlideStore& store, const MessageSink& tell,
+                const platform::files::ProgramPlaces& places);
 
 // Every setting back to its default: the trigger table, the catalogue and
 // the tool records, Location 0, ToolsOK 1, the tables' Tracking 3; then the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/gdi/surface.h"
@@ -12,6 +13,7 @@
 
 namespace platform::user {
 struct CursorImage;
+struct FieldDialog;
 }
 
 namespace platform {
@@ -117,6 +119,10 @@ class Backend {
   virtual bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                               std::string& path) = 0;
   virtual void help(const std::string& file, unsigned command) = 0;
+  // The one-field dialog (user::RunFieldDialog), its field known by `field`;
+  // and closing the open one as Esc does.
+  virtual std::optional<std::string> fieldDialog(const user::FieldDialog&, user::Hwnd /*field*/) { return {}; }
+  virtual void endFieldDialog() {}
   virtual void trace(const std::string& line) = 0;
 
   // A name of this desktop that tells it from others of the same user (the X display).

@@ -173,10 +173,10 @@ std::string EncodeBitmapFile(const Dib& dib) {
   }
 }
 
-bool BitmapSaveFile(const Dib& dib, const std::string& path) {
+bool BitmapSaveFile(const Dib& dib, const std::string& path, bool replace) {
   const std::string bytes = EncodeBitmapFile(dib);
   if (bytes.empty()) return false;
-  return files::WriteFileAtomic(path, bytes);
+  return files::WriteFileAtomic(path, bytes, replace);
 }
 
 Dib BitmapLoadFile(const std::string& path) {

@@ -16,8 +16,9 @@ std::string EncodeBitmapFile(const Dib& dib);
 // Writes the picture as a 24-bit Windows bitmap file at path. The file is
 // replaced whole or not at all (a temporary file renamed over it), so a full
 // disk never leaves half a picture. False for an empty picture or when the
-// file cannot be written.
-bool BitmapSaveFile(const Dib& dib, const std::string& path);
+// file cannot be written. Without `replace` a new file is made and nothing
+// that holds path already is touched (false then).
+bool BitmapSaveFile(const Dib& dib, const std::string& path, bool replace = true);
 
 // Reads a Windows bitmap: 1, 4, 8, 16, 24 and 32 bits a pixel, uncompressed,
 // RLE4, RLE8 or with bit fields, rows bottom-up or top-down, with any of the

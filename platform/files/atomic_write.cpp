@@ -41,7 +41,7 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, bool replace) {
   std::string::size_type slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -72,10 +72,23 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
   if (ok) ok = WriteAll(fd, bytes);
   if (ok) ok = ::fsync(fd) == 0;
+  const int reason = errno;
   if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  else if (!ok) errno = reason;
+  if (ok && replace) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok && !replace) {
+    // A link fails when anything holds the name already; the temporary name goes either way.
+    ok = ::link(temp.c_str(), path.c_str()) == 0;
+    const int linkReason = errno;
     ::unlink(temp.c_str());
+    errno = linkReason;
+    if (!ok) return false;
+  }
+  if (!ok) {
+    // errno keeps the failure's reason for the caller's report.
+    const int reason = errno;
+    ::unlink(temp.c_str());
+    errno = reason;
     return false;
   }
   SyncDirectory(dir);

@@ -13,8 +13,10 @@ namespace platform::files {
 // file keeps its permission bits; a new one gets 0666 less the umask.
 // Returns false, with the old file untouched and no temporary file left
 // behind, when anything fails (a missing or read-only directory, a full
-// disk, path naming a directory). A symbolic link at path is replaced by the
-// new file rather than written through.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// disk, path naming a directory); errno then tells why. A symbolic link at
+// path is replaced by the new file rather than written through. Without
+// `replace` the file is only made new: false, and nothing written, when
+// anything (a file, a link, a pipe) holds path already, however it came there.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, bool replace = true);
 
 }  // namespace platform::files

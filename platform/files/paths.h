@@ -16,6 +16,46 @@ std::optional<std::string> ProgramPath();
 // program's path cannot be read.
 std::string ProgramDir();
 
+// Where the program keeps its files, each with a trailing '/'.
+struct ProgramPlaces {
+  std::string ProgramDir;  // the executable's directory
+  std::string ConfigDir;   // holds the settings file
+  std::string DataDir;     // the data directory: the slide directories, sounds chosen by a relative name
+  std::string ShareDir;    // read-only data that comes with the program (the help page)
+  bool Portable = false;   // everything stays beside the executable
+};
+
+// The user's base directories, from the environment as the XDG base
+// directory rules give them.
+struct UserDirs {
+  std::string ConfigHome;  // $XDG_CONFIG_HOME, else $HOME/.config
+  std::string DataHome;    // $XDG_DATA_HOME, else $HOME/.local/share
+};
+UserDirs UserDirsFromEnvironment();
+
+// The one rule for where the files live. A program whose directory holds
+// an "Orvantix.ini" (any case) is a copy in a folder of its own: settings,
+// slides and read-only data stay beside it. Otherwise the settings live in
+// ConfigHome/orvanta/ and the slide directories in DataHome/orvanta/; the
+// read-only data comes from the installed share directory
+// (programDir/../share/orvanta/) when there is one, else from beside the
+// executable (a build tree). Empty places when programDir is empty.
+ProgramPlaces PlacesFor(const std::string& programDir, const UserDirs& user);
+
+// Every place in dir: a portable copy of the program there.
+ProgramPlaces PortablePlaces(const std::string& dir);
+
+// Where files that live only as long as the session go: $XDG_RUNTIME_DIR
+// when it names a directory, else /tmp; with a trailing '/'.
+std::string RuntimeDir();
+
+// Creates path and every missing parent. True when path is a directory
+// afterwards.
+bool CreateDirectories(const std::string& path);
+
+// Whether a file can be created in (and renamed within) the directory.
+bool DirectoryWritable(const std::string& dir);
+
 // True when name can be used as one path component and nothing more: not
 // empty, not "." or "..", no '/' and no NUL byte. Every name that comes from
 // a file or a dialog passes this check before it becomes part of a path, so

@@ -103,7 +103,7 @@ ScaledRequest Scale(FT_Face face, const LogFont& request) {
   return s;
 }
 
-// The old desktop's family of a face, from its PANOSE classification, else from its name.
+// The old desktop's family of a face, from its PANOSE classification.
 int PitchAndFamilyOf(FT_Face face) {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   bool fixed = FT_IS_FIXED_WIDTH(face);
@@ -122,15 +122,9 @@ int PitchAndFamilyOf(FT_Face face) {
       family = FF_DECORATIVE;
     }
   }
-  if (family == FF_DONTCARE && face->family_name) {
-    // Faces that leave PANOSE empty (many OpenType CFF faces, such as the
-    // metric clones of the classic PostScript faces) are known by name.
-    const std::string_view name = face->family_name;
-    if (name.find("Sans") != std::string_view::npos)
-      family = FF_SWISS;
-    else if (name.find("Serif") != std::string_view::npos || name.find("Roman") != std::string_view::npos)
-      family = FF_ROMAN;
-  }
+  // Faces whose tables leave the class open (PANOSE "any") are classed as
+  // fontconfig's configuration lists their family.
+  if (family == FF_DONTCARE && face->family_name) family = FamilyClassOf(face->family_name);
   if (fixed) family = FF_MODERN;
   return family | (fixed ? FIXED_PITCH : VARIABLE_PITCH);
 }

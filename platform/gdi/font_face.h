@@ -41,6 +41,13 @@ bool ChooseFace(const LogFont& request, double pixelSize, const std::function<bo
 // then the generic family that the pitch and family stand for.
 std::vector<std::string> FamiliesFor(const LogFont& request);
 
+// The family class (FF_SWISS, FF_ROMAN, FF_MODERN, FF_SCRIPT, FF_DECORATIVE)
+// that fontconfig's configuration gives a family by the generic families it
+// lists it under (sans-serif, serif, monospace, cursive, fantasy), for faces
+// whose own tables say nothing of it; FF_DONTCARE when it lists it under
+// none. The caller holds FontEngineLock.
+int FamilyClassOf(const std::string& family);
+
 // One character rendered as coverage (0 .. 255). The bitmap's top left lies
 // `left` pixels right of the pen position and `top` pixels above the baseline.
 struct GlyphImage {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/gdi/font_face.h"
 
@@ -27,11 +28,11 @@ struct OldFace {
 
 const std::vector<OldFace>& OldFaces() {
   static const std::vector<OldFace> faces = {
-      {"Helv", {"Arial", "Helvetica", "Liberation Sans", "sans-serif"}},
+      {"Helv", {"Helvetica", "Arial", "Liberation Sans", "sans-serif"}},
       {"MS Sans Serif", {"Arial", "Helvetica", "Liberation Sans", "sans-serif"}},
-      {"Tms Rmn", {"Times New Roman", "Times", "Liberation Serif", "serif"}},
+      {"Tms Rmn", {"Times", "Times New Roman", "Liberation Serif", "serif"}},
       {"MS Serif", {"Times New Roman", "Times", "Liberation Serif", "serif"}},
-      {"Roman", {"Times New Roman", "Times", "Liberation Serif", "serif"}},
+      {"Roman", {"Times", "Times New Roman", "Liberation Serif", "serif"}},
       {"Courier", {"Courier New", "Liberation Mono", "monospace"}},
       {"Fixedsys", {"monospace"}},
       {"Terminal", {"monospace"}},
@@ -110,6 +111,39 @@ std::vector<std::string> FamiliesFor(const LogFont& request) {
       for (const char* f : old.families) add(f);
   for (const char* f : GenericFamilies(request.pitchAndFamily)) add(f);
   return out;
+}
+
+int FamilyClassOf(const std::string& family) {
+  // The families each generic name stands for, in fontconfig's order.
+  struct Generic {
+    const char* name;
+    int familyClass;
+    std::vector<std::string> families;
+  };
+  static std::vector<Generic> generics = [] {
+    std::vector<Generic> list = {{"sans-serif", FF_SWISS, {}}, {"serif", FF_ROMAN, {}}, {"monospace", FF_MODERN, {}},
+                                 {"cursive", FF_SCRIPT, {}},   {"fantasy", FF_DECORATIVE, {}}};
+    for (Generic& g : list) {
+      PatternPtr pattern(FcPatternCreate());
+      if (!pattern) continue;
+      FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(g.name));
+      FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+      FcChar8* name = nullptr;
+      for (int i = 0; FcPatternGetString(pattern.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        g.families.emplace_back(reinterpret_cast<const char*>(name));
+    }
+    return list;
+  }();
+  // The generic that names the family earliest claims it.
+  int best = FF_DONTCARE;
+  std::size_t bestRank = SIZE_MAX;
+  for (const Generic& g : generics)
+    for (std::size_t i = 0; i < g.families.size() && i < bestRank; ++i)
+      if (SameName(g.families[i], family)) {
+        best = g.familyClass;
+        bestRank = i;
+      }
+  return best;
 }
 
 bool ChooseFace(const LogFont& request, double pixelSize, const std::function<bool(const FaceChoice&)>& accept) {

@@ -301,8 +301,13 @@ Hwnd Desktop::applicationAt(Point p) const {
   return 0;
 }
 
+void Desktop::setIconic(Hwnd hwnd, bool iconic) {
+  if (App* a = app(hwnd)) a->iconic = iconic;
+}
+
 bool Desktop::windowFrame(Hwnd hwnd, Rect& frame) {
   if (const App* a = app(hwnd)) {
+    if (a->iconic) return false;
     frame = a->page.frame;
     return true;
   }
@@ -476,6 +481,7 @@ int Desktop::messageBox(Hwnd owner, const std::string& text, const std::string& 
     answer = (style & 0xF) == 0x4 ? 6 : 1;  // Yes for Yes/No boxes, else OK
   }
   boxes_.push_back({owner, text, caption, style, answer});
+  if (whileBoxShown) whileBoxShown(boxes_.back());
   return answer;
 }
 
@@ -488,6 +494,40 @@ bool Desktop::openFileDialog(Hwnd, const std::string&, const std::string&, std::
   if (answer.empty()) return false;
   path = answer;
   return true;
+}
+
+std::optional<std::string> Desktop::fieldDialog(const user::FieldDialog& d, Hwnd field) {
+  // The simulated dialog font: 8 x 16 pixels; the client area lies below a caption.
+  const user::DialogBase base{8, 16};
+  const Rect ok = user::UnitsToPixels(d.okAt, base);
+  const Point okCentre{d.at.x + (ok.left + ok.right) / 2, d.at.y + kCaptionHeight + (ok.top + ok.bottom) / 2};
+  dialogs_.push_back({d.caption, d.fieldId, d.limit, d.text, field, okCentre, {}});
+  const std::size_t shown = dialogs_.size() - 1;
+  dialogOpen_ = true;
+  endDialog_ = false;
+  if (d.shown) d.shown(okCentre);
+  if (duringDialog_) std::exchange(duringDialog_, {})();
+  std::optional<std::string> result;
+  while (!endDialog_ && !dialogTexts_.empty()) {
+    std::optional<std::string> typed = std::move(dialogTexts_.front());
+    dialogTexts_.pop_front();
+    if (!typed) break;  // Esc
+    // The field takes `limit` characters; the rest of what was typed is lost.
+    std::string text;
+    int characters = 0;
+    for (std::size_t i = 0; i < typed->size(); ++i) {
+      const bool starts = (static_cast<unsigned char>((*typed)[i]) & 0xC0) != 0x80;
+      if (starts && ++characters > d.limit) break;
+      text += (*typed)[i];
+    }
+    dialogs_[shown].okTexts.push_back(text);
+    if (!d.onOk || d.onOk({text, field, okCentre})) {
+      result = text;
+      break;
+    }
+  }
+  dialogOpen_ = false;
+  return result;
 }
 
 }  // namespace platform::sim

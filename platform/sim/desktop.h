@@ -12,13 +12,16 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/gdi/surface.h"
+#include "platform/user/dialogs.h"
 #include "platform/user/window.h"
 
 namespace platform::sim {
@@ -74,6 +77,8 @@ class Desktop final : public Backend {
   void activate(user::Hwnd app);                    // raise, activate, focus
   void setCaret(user::Hwnd app, Point clientPos);   // relative to the page below the caption
   void hideCaret(user::Hwnd app);
+  // An iconic application stays active but has no frame on the screen.
+  void setIconic(user::Hwnd app, bool iconic);
   const std::vector<Received>& received(user::Hwnd app) const;
   user::Hwnd focus() const { return focus_; }
   user::Hwnd applicationAt(Point p) const;
@@ -104,8 +109,26 @@ class Desktop final : public Backend {
   // ---- services with a face ----
   void answerNextBox(int button);  // queued answers; without one the first button is chosen
   const std::vector<ShownBox>& boxes() const { return boxes_; }
+  // Called while each box is up, as the presenter would act then.
+  std::function<void(const ShownBox&)> whileBoxShown;
   const std::vector<unsigned>& beeps() const { return beeps_; }
   void answerNextFileDialog(const std::string& path);  // empty: cancel
+  // What the presenter types into the field dialogs, one entry per OK, in
+  // order (the text replaces the field's); nothing is Esc, and so is an
+  // empty queue. `duringNextDialog` runs once while the next dialog is open.
+  void typeIntoDialog(std::optional<std::string> text) { dialogTexts_.push_back(std::move(text)); }
+  void duringNextDialog(std::function<void()> f) { duringDialog_ = std::move(f); }
+  struct ShownDialog {
+    std::string caption;
+    unsigned fieldId = 0;
+    int limit = 0;
+    std::string text;  // the field's first text
+    user::Hwnd field = 0;
+    Point okCentre;
+    std::vector<std::string> okTexts;  // the texts OK was pressed with
+  };
+  const std::vector<ShownDialog>& fieldDialogs() const { return dialogs_; }
+  bool fieldDialogOpen() const { return dialogOpen_; }
   const std::vector<std::pair<std::string, unsigned>>& helpCalls() const { return help_; }
   const std::vector<std::string>& traceLines() const { return trace_; }
   HookInterest interest() const { return interest_; }
@@ -164,6 +187,8 @@ class Desktop final : public Backend {
   bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                       std::string& path) override;
   void help(const std::string& file, unsigned command) override { help_.emplace_back(file, command); }
+  std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
+  void endFieldDialog() override { endDialog_ = true; }
   void trace(const std::string& line) override { trace_.push_back(line); }
   // What the platform check reports; empty: nothing is missing.
   void setPlatformCheck(const std::string& text) { platformCheck_ = text; }
@@ -186,6 +211,7 @@ class Desktop final : public Backend {
     std::vector<Received> log;
     bool caret = false;
     Point caretPos;
+    bool iconic = false;
   };
   struct Popup;
 
@@ -223,6 +249,10 @@ class Desktop final : public Backend {
   std::vector<ShownBox> boxes_;
   std::vector<unsigned> beeps_;
   std::deque<std::string> fileAnswers_;
+  std::deque<std::optional<std::string>> dialogTexts_;
+  std::function<void()> duringDialog_;
+  std::vector<ShownDialog> dialogs_;
+  bool dialogOpen_ = false, endDialog_ = false;
   std::vector<std::pair<std::string, unsigned>> help_;
   std::vector<std::string> trace_;
   HookInterest interest_ = HookInterest::None;

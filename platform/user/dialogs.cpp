@@ -1,8 +1,19 @@
 #include "platform/user/dialogs.h"
 
+#include <atomic>
+
 #include "platform/backend.h"
 
 namespace platform::user {
+
+std::optional<std::string> RunFieldDialog(const FieldDialog& dialog) {
+  // The field's handle names it as the owner of the boxes it shows; field
+  // handles lie far above those of the windows.
+  static std::atomic<Hwnd> next{0xFFFF0000u};
+  return CurrentBackend().fieldDialog(dialog, next++);
+}
+
+void EndFieldDialog() { CurrentBackend().endFieldDialog(); }
 
 int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
   return CurrentBackend().messageBox(owner, text, caption, style);

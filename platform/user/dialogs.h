@@ -2,8 +2,11 @@
 // dialog, the help viewer and the trace console.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/user/dialog_units.h"
 #include "platform/user/window.h"
 
 namespace platform::user {
@@ -24,6 +27,39 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style);
 // 0: the default beep; 1 (MB_ICONHAND's alert): the warning beep.
 void MessageBeep(unsigned type);
+
+// A modal dialog of one text field: a caption, the field, an optional label
+// beside it and a default OK button; there is no Cancel, and Esc closes it
+// without OK. It opens above every window, takes the keyboard focus and
+// lays itself out from its template in dialog units.
+struct FieldDialog {
+  std::string caption;
+  unsigned fieldId = 0;
+  int limit = 0;     // the characters the field takes
+  std::string text;  // what the field holds when it opens
+  std::string label;  // shown at labelAt; none when empty
+  Point at;           // the dialog's top-left on the screen, in pixels
+  UnitRect size;      // the dialog's client area (only cx and cy count)
+  UnitRect fieldAt, okAt, labelAt;
+  // What OK sees: the field's text, the field's handle (the owner of the
+  // boxes it shows) and the centre of the OK button on the screen.
+  struct Ok {
+    std::string text;
+    Hwnd field = 0;
+    Point okCentre;
+  };
+  // Decides on OK (or Enter) whether the dialog closes; when it stays, the
+  // field's text is selected and the field has the focus.
+  std::function<bool(const Ok&)> onOk;
+  // Called once the dialog is laid out and shown, with the OK button's centre.
+  std::function<void(Point okCentre)> shown;
+};
+
+// Runs the dialog; the field's text when it closed with OK, nothing when
+// it was closed otherwise (Esc, or EndFieldDialog).
+std::optional<std::string> RunFieldDialog(const FieldDialog& dialog);
+// Closes an open field dialog as Esc does; nothing when none is open.
+void EndFieldDialog();
 
 // Asks for a file to open; false when the user cancels. `filter` is a list
 // of "description|pattern" pairs separated by '|'.

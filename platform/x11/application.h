@@ -10,7 +10,9 @@ namespace platform::x11 {
 
 class Application {
  public:
-  // argc and argv must outlive the object, as Qt keeps them.
+  // argc and argv must outlive the object, as Qt keeps them. When Qt cannot
+  // start its platform plugin, the process ends here with status 1 and one
+  // line on standard error naming the display, never with Qt's abort.
   Application(int& argc, char** argv);
   ~Application();
   Application(const Application&) = delete;

@@ -4,6 +4,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "platform/x11/xutil.h"
@@ -17,9 +20,9 @@ std::string DescribeMissing(const ExtensionSupport& support) {
   if (!support.xfixes) missing.push_back("XFixes");
   std::string text;
   if (!missing.empty()) {
-    text = "The X server lacks ";
+    text = "The X server lacks what the program needs to follow and replay the mouse and keyboard (";
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
-    text += ".";
+    text += ").";
   }
   if (!support.trueColor24) {
     if (!text.empty()) text += "\n";
@@ -27,15 +30,29 @@ std::string DescribeMissing(const ExtensionSupport& support) {
   }
   if (!support.rightButtonFree) {
     if (!text.empty()) text += "\n";
-    text += "Another program holds the right mouse button (BadAccess on its grab).";
+    text += kRightButtonHeld;
   }
   return text;
+}
+
+std::string DisplayProblem() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return "cannot open the X display: DISPLAY is not set";
+  // Two tries: a server that has only just started may refuse the first.
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) {
+    usleep(200000);
+    dpy = XOpenDisplay(name);
+  }
+  if (!dpy) return std::string("cannot open the X display '") + name + "'";
+  XCloseDisplay(dpy);
+  return {};
 }
 
 std::string CheckPlatform(const std::string& display, bool probeRightButton) {
   InstallErrorHandler();
   Display* dpy = OpenDisplay(display.empty() ? nullptr : display.c_str());
-  if (!dpy) return "Cannot connect to the X display " + (display.empty() ? std::string("$DISPLAY") : display) + ".";
+  if (!dpy) return "The program cannot connect to the X display " + (display.empty() ? std::string("$DISPLAY") : display) + ".";
   ExtensionSupport support;
   int event = 0, error = 0, major = 0, minor = 0, opcode = 0;
   support.xtest = XTestQueryExtension(dpy, &event, &error, &major, &minor);

@@ -5,6 +5,15 @@
 
 namespace platform::x11 {
 
+// Why no connection to the X display can be made, as one line for standard
+// error ("cannot open the X display ':199'"); empty when one can.
+std::string DisplayProblem();
+
+// The refusal when another program holds the right mouse button.
+inline constexpr const char* kRightButtonHeld =
+    "Another program already uses the right mouse button for itself, so the program cannot call up its toolbar. "
+    "Close that program and start this one again.";
+
 // What the desktop lacks for the program, as text for the presenter; empty
 // when nothing is missing. `display` empty: $DISPLAY. With `probeRightButton`,
 // a passive grab of the right button is tried, to find another client's.

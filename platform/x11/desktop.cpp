@@ -40,6 +40,7 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
 }
 
 X11Desktop::~X11Desktop() {
+  SetConnectionLostHandler(nullptr, nullptr);
   mmTimers_.reset();
   mainIcon_.reset();
   // The input threads run hooks, which call back into this object: they stop
@@ -60,7 +61,17 @@ X11Desktop::~X11Desktop() {
 
 int X11Desktop::run() {
   loop_->attachToQt();
-  return QCoreApplication::exec();
+  inLoop_ = true;
+  const int code = QCoreApplication::exec();
+  inLoop_ = false;
+  return code;
+}
+
+void X11Desktop::onConnectionLost(std::function<void()> lost) {
+  if (lost)
+    SetConnectionLostHandler(std::move(lost), [this] { return inLoop_.load(); });
+  else
+    SetConnectionLostHandler(nullptr, nullptr);
 }
 
 void X11Desktop::processEvents(int ms) { loop_->waitAndServe(ms); }
@@ -201,9 +212,12 @@ bool X11Desktop::windowFrame(user::Hwnd hwnd, Rect& frame) {
     if (h == hwnd) w = xw;
   if (w == None) return false;
   // The frame is the window manager's window around the client: the ancestor
-  // that is a child of the root window.
+  // that is a child of the root window. A window that is not on view
+  // (iconic, withdrawn) has no frame to capture.
   const Window root = DefaultRootWindow(dpy_);
   ErrorTrap trap(dpy_);
+  XWindowAttributes client;
+  if (!XGetWindowAttributes(dpy_, w, &client) || client.map_state != IsViewable) return false;
   for (;;) {
     Window r = None, parent = None, *children = nullptr;
     unsigned n = 0;
@@ -213,7 +227,7 @@ bool X11Desktop::windowFrame(user::Hwnd hwnd, Rect& frame) {
     w = parent;
   }
   XWindowAttributes a;
-  if (!XGetWindowAttributes(dpy_, w, &a) || trap.code() != Success) return false;
+  if (!XGetWindowAttributes(dpy_, w, &a) || trap.code() != Success || a.map_state != IsViewable) return false;
   frame = {a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
   return true;
 }
@@ -240,6 +254,12 @@ bool X11Desktop::openFileDialog(user::Hwnd owner, const std::string& title, cons
 }
 
 void X11Desktop::help(const std::string& file, unsigned command) { OpenHelp(file, command); }
+
+std::optional<std::string> X11Desktop::fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) {
+  return ShowFieldDialog(dialog, field);
+}
+
+void X11Desktop::endFieldDialog() { EndFieldDialog(); }
 void X11Desktop::trace(const std::string& line) { TraceToConsole(line); }
 
 std::string X11Desktop::desktopName() {
@@ -248,7 +268,7 @@ std::string X11Desktop::desktopName() {
 }
 
 void X11Desktop::mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string& caption) {
-  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>();
+  if (!mainIcon_) mainIcon_ = std::make_unique<MainIcon>(dpy_);
   mainIcon_->set(hwnd, iconic, caption);
 }
 
@@ -259,11 +279,12 @@ std::string X11Desktop::failure() const {
 }
 
 std::string X11Desktop::platformCheck() {
+  if (!ok_) return failure();
   // While our own passive grab is armed, a probe would find it and report it.
   const bool armed = input_ && input_->applied() == HookInterest::RightButton;
   std::string text = CheckPlatform(displayName_, !armed);
-  if (input_ && input_->rightButtonRefused() && text.find("BadAccess") == std::string::npos)
-    text += std::string(text.empty() ? "" : "\n") + "Another program holds the right mouse button (BadAccess on its grab).";
+  if (input_ && input_->rightButtonRefused() && text.find(kRightButtonHeld) == std::string::npos)
+    text += std::string(text.empty() ? "" : "\n") + kRightButtonHeld;
   return text;
 }
 

@@ -6,6 +6,8 @@
 // with a face their Qt dialogs. This header needs no X11 or Qt header.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +41,9 @@ class X11Desktop final : public Backend {
   std::string failure() const;
   // Runs Qt's event loop (a QApplication must exist) until it quits.
   int run();
+  // When the X server goes away (the session ends, the display is closed):
+  // `lost` runs once, and the process ends with status 0.
+  void onConnectionLost(std::function<void()> lost);
   // Without Qt's loop: waits up to `ms` for X events, posted messages or a
   // due timer, then handles whatever is there.
   void processEvents(int ms = 0);
@@ -79,6 +84,8 @@ class X11Desktop final : public Backend {
   bool openFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter,
                       std::string& path) override;
   void help(const std::string& file, unsigned command) override;
+  std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
+  void endFieldDialog() override;
   void trace(const std::string& line) override;
   std::string platformCheck() override;
   std::string desktopName() override;
@@ -102,6 +109,7 @@ class X11Desktop final : public Backend {
   // Windows of other programs that the platform handed out handles for.
   std::map<unsigned long, user::Hwnd> foreign_;
   int serving_ = 0;
+  std::atomic<bool> inLoop_{false};
 };
 
 }  // namespace platform::x11

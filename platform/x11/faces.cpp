@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
@@ -59,6 +63,10 @@ int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string&
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // What the box says also goes to standard error, on one line, so that a
+  // program started from a terminal or a session log keeps it.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), Text(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString().c_str());
+  std::fflush(stderr);
   switch (box.exec()) {
     case QMessageBox::Yes: return user::IDYES;
     case QMessageBox::No: return user::IDNO;
@@ -88,6 +96,66 @@ bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::s
 void OpenHelp(const std::string& file, unsigned command) {
   if (command == user::HELP_QUIT || file.empty()) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+}
+
+namespace {
+
+QPointer<QDialog> openFieldDialog;
+
+QRect ToQRect(const Rect& r) { return {r.left, r.top, r.width(), r.height()}; }
+
+}  // namespace
+
+std::optional<std::string> ShowFieldDialog(const user::FieldDialog& d, user::Hwnd field) {
+  if (!HaveWidgets()) return {};
+  QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+  dialog.setWindowTitle(QString::fromStdString(d.caption));
+  dialog.setModal(true);
+  // Boxes owned by the field open over the dialog.
+  dialog.setProperty(user::kFaceProperty, static_cast<qulonglong>(field));
+  const QFontMetrics metrics(dialog.font());
+  const user::DialogBase base{metrics.averageCharWidth(), metrics.height()};
+  auto* edit = new QLineEdit(&dialog);
+  edit->setMaxLength(d.limit);
+  edit->setText(QString::fromStdString(d.text));
+  edit->setGeometry(ToQRect(user::UnitsToPixels(d.fieldAt, base)));
+  auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
+  ok->setGeometry(ToQRect(user::UnitsToPixels(d.okAt, base)));
+  if (!d.label.empty()) {
+    auto* label = new QLabel(QString::fromStdString(d.label), &dialog);
+    label->setGeometry(ToQRect(user::UnitsToPixels(d.labelAt, base)));
+  }
+  dialog.setFixedSize(user::UnitsToPixelsX(d.size.cx, base), user::UnitsToPixelsY(d.size.cy, base));
+  dialog.move(d.at.x, d.at.y);
+  auto okCentre = [ok] {
+    const QPoint c = ok->mapToGlobal(ok->rect().center());
+    return Point{c.x(), c.y()};
+  };
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+    if (!d.onOk || d.onOk({edit->text().toStdString(), field, okCentre()})) {
+      dialog.accept();
+      return;
+    }
+    edit->selectAll();
+    edit->setFocus();
+  });
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
+  edit->setFocus();
+  QCoreApplication::processEvents();  // laid out and placed before the pointer goes to OK
+  if (d.shown) d.shown(okCentre());
+  openFieldDialog = &dialog;
+  const int result = dialog.exec();
+  openFieldDialog = nullptr;
+  if (result != QDialog::Accepted) return {};
+  return edit->text().toStdString();
+}
+
+void EndFieldDialog() {
+  if (openFieldDialog) openFieldDialog->reject();
 }
 
 void TraceToConsole(const std::string& line) {

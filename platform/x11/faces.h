@@ -3,8 +3,10 @@
 // application object they fall back to answers that need no face.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/user/dialogs.h"
 #include "platform/user/window.h"
 
 namespace platform::x11 {
@@ -14,6 +16,10 @@ namespace platform::x11 {
 int ShowMessageBox(user::Hwnd owner, const std::string& text, const std::string& caption, unsigned style);
 bool ShowOpenFileDialog(user::Hwnd owner, const std::string& title, const std::string& filter, std::string& path);
 void OpenHelp(const std::string& file, unsigned command);
+// The one-field dialog, above every window with the keyboard focus; and
+// closing the open one as Esc does.
+std::optional<std::string> ShowFieldDialog(const user::FieldDialog& dialog, user::Hwnd field);
+void EndFieldDialog();
 void TraceToConsole(const std::string& line);
 // Closes the trace console, if it is open.
 void CloseConsole();

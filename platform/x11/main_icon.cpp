@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QScreen>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QImage>
@@ -13,6 +15,8 @@
 #include <QWidget>
 
 #include "platform/user/resources.h"
+// Xlib last: its macros break Qt's headers.
+#include "platform/x11/xutil.h"
 
 namespace platform::x11 {
 
@@ -36,17 +40,25 @@ QPixmap ProgramIcon() {
 }
 
 // Where the desktop has no tray: a small window showing the icon, iconified
-// when the window manager can do that. A double click restores the main
-// window; its context menu is the icon's menu.
+// when a window manager runs. A double click restores the main window, and
+// so does the window manager's restore of the iconified window (from the
+// taskbar or icon box); its context menu is the icon's menu.
 class IconWindow : public QWidget {
  public:
   IconWindow(QMenu* menu, std::function<void()> restore) : menu_(menu), restore_(std::move(restore)) {
-    setFixedSize(32, 32);
+    setFixedSize(kSize, kSize);
   }
+  static constexpr int kSize = 32;
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, ProgramIcon()); }
   void mouseDoubleClickEvent(QMouseEvent*) override { restore_(); }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) restore_();
+  }
   void contextMenuEvent(QContextMenuEvent* e) override { menu_->popup(e->globalPos()); }
   // Closing the icon's window closes the program; the program decides.
   void closeEvent(QCloseEvent* e) override {
@@ -65,6 +77,7 @@ class IconWindow : public QWidget {
 }  // namespace
 
 struct MainIcon::Impl {
+  Display* dpy = nullptr;
   user::Hwnd window = 0;
   std::unique_ptr<QMenu> menu;
   std::unique_ptr<QSystemTrayIcon> tray;
@@ -74,7 +87,7 @@ struct MainIcon::Impl {
   void close() const { user::PostMessage(window, user::WM_CLOSE, 0, 0); }
 };
 
-MainIcon::MainIcon() : impl_(std::make_unique<Impl>()) {}
+MainIcon::MainIcon(_XDisplay* dpy) : impl_(std::make_unique<Impl>()) { impl_->dpy = dpy; }
 MainIcon::~MainIcon() = default;
 
 bool MainIcon::shown() const { return impl_->tray || impl_->iconWindow; }
@@ -107,7 +120,16 @@ void MainIcon::set(user::Hwnd window, bool iconic, const std::string& caption) {
   d.iconWindow->setWindowIcon(QIcon(ProgramIcon()));
   // Never in the presenter's way: it takes no focus when it appears.
   d.iconWindow->setAttribute(Qt::WA_ShowWithoutActivating);
-  d.iconWindow->showMinimized();
+  if (d.dpy && WindowManagerRuns(d.dpy)) {
+    d.iconWindow->showMinimized();
+    return;
+  }
+  // Nothing would iconify it: it keeps to the bottom-right corner.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    d.iconWindow->move(area.right() + 1 - IconWindow::kSize, area.bottom() + 1 - IconWindow::kSize);
+  }
+  d.iconWindow->show();
 }
 
 }  // namespace platform::x11

@@ -1,6 +1,9 @@
-// The main window's face while it is an icon: the desktop's tray icon, or a
-// small iconic window where the desktop has no tray. Its menu offers
-// "Configuration" (the window is restored) and closing.
+// The main window's face while it is an icon, never over the presentation:
+// the desktop's tray icon where there is a tray; else, under a window
+// manager, a normal iconified top-level window (in the taskbar or icon box)
+// whose restore brings up the configuration screen at once; with no window
+// manager at all, a small window in the bottom-right corner of the screen.
+// Its menu offers "Configuration" (the window is restored) and closing.
 #pragma once
 
 #include <memory>
@@ -8,11 +11,16 @@
 
 #include "platform/user/window.h"
 
+struct _XDisplay;
+
+struct _XDisplay;
+
 namespace platform::x11 {
 
 class MainIcon {
  public:
-  MainIcon();
+  // dpy: the desktop's connection, to tell whether a window manager runs.
+  explicit MainIcon(_XDisplay* dpy);
   ~MainIcon();
   MainIcon(const MainIcon&) = delete;
   MainIcon& operator=(const MainIcon&) = delete;

@@ -92,6 +92,7 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
   if (mirrorImage_->ok()) mirror_ = gdi::Surface::Wrap(width_, height_, mirrorImage_->pixels());
   words_ = (static_cast<std::size_t>(width_) + 63) / 64;
   owned_.assign(words_ * static_cast<std::size_t>(height_), 0);
+  givenBack_.assign(owned_.size(), 0);
   rootImage_ = std::make_unique<Image>(dpy_, visual, depth, width_, height_);
   XGCValues v{};
   v.subwindow_mode = IncludeInferiors;
@@ -185,9 +186,9 @@ void Screen::windowMapped() {
   }
 }
 
-bool Screen::anyOwned(int y, int l, int r) const {
+bool Screen::AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r) const {
   if (l >= r) return false;
-  const std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  const std::uint64_t* row = plane.data() + static_cast<std::size_t>(y) * words_;
   const int first = l >> 6, last = (r - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
   if (first == last) return (row[first] & head & tail) != 0;
@@ -200,15 +201,24 @@ bool Screen::anyOwned(int y, int l, int r) const {
 void Screen::clearOwned(int y, int l, int r) {
   if (l >= r) return;
   std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+  std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
   const int first = l >> 6, last = (r - 1) >> 6;
   const std::uint64_t head = ~std::uint64_t{0} << (l & 63), tail = ~std::uint64_t{0} >> (63 - ((r - 1) & 63));
-  if (first == last) {
-    row[first] &= ~(head & tail);
-    return;
-  }
-  row[first] &= ~head;
-  for (int i = first + 1; i < last; ++i) row[i] = 0;
-  row[last] &= ~tail;
+  auto giveBack = [&](int i, std::uint64_t mask) {
+    back[i] |= row[i] & mask;
+    row[i] &= ~mask;
+  };
+  givenBackAt_ = std::chrono::steady_clock::now();
+  if (first == last) return giveBack(first, head & tail);
+  giveBack(first, head);
+  for (int i = first + 1; i < last; ++i) giveBack(i, ~std::uint64_t{0});
+  giveBack(last, tail);
+}
+
+bool Screen::givenBackLately() {
+  if (std::chrono::steady_clock::now() - givenBackAt_ <= kGivenBackTime) return true;
+  std::fill(givenBack_.begin(), givenBack_.end(), 0);
+  return false;
 }
 
 void Screen::dropOwned() {
@@ -216,10 +226,21 @@ void Screen::dropOwned() {
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
   // was drawn over them.
-  std::fill(owned_.begin(), owned_.end(), 0);
   if (composited_) {
+    // Owned pixels show what they covered until the compositor has taken the overlay's away.
+    for (int y = 0; y < height_; ++y) {
+      if (!anyOwned(y, 0, width_)) continue;
+      Pixel* row = mirror_->row(y);
+      Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+      for (int x = 0; x < width_; ++x)
+        if (ownedBit(x, y)) std::swap(row[x], covered[x]);
+      for (int x = 0; x < width_; ++x) covered[x] &= gdi::kColorBits;
+      clearOwned(y, 0, width_);
+    }
     fetch(mirror_->bounds());
   } else {
+    std::fill(owned_.begin(), owned_.end(), 0);
+    std::fill(givenBack_.begin(), givenBack_.end(), 0);
     for (int y = 0; y < height_; ++y) TakeColour(mirror_->row(y), mirror_->row(y), width_);
   }
   if (overlay_) {
@@ -253,8 +274,10 @@ void Screen::fetch(const Rect& a) {
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
   bool keep = false;
+  const bool lately = composited_ && givenBackLately();
   if (composited_)
-    for (int y = a.top; y < a.bottom && !keep; ++y) keep = anyOwned(y, a.left, a.right);
+    for (int y = a.top; y < a.bottom && !keep; ++y)
+      keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right));
   if (!keep && w == width_) {
     // Whole rows come straight into the surface.
     if (!mirrorImage_->getRows(root_, a.top, h)) return;
@@ -265,12 +288,24 @@ void Screen::fetch(const Rect& a) {
   for (int y = 0; y < h; ++y) {
     const std::uint32_t* in = rootImage_->row(y, w);
     Pixel* row = mirror_->row(a.top + y) + a.left;
-    if (!keep || !anyOwned(a.top + y, a.left, a.right)) {
+    const int sy = a.top + y;
+    if (!keep || (!anyOwned(sy, a.left, a.right) && !(lately && anyGivenBack(sy, a.left, a.right)))) {
       TakeColour(row, in, w);
       continue;
     }
-    for (int x = 0; x < w; ++x)
-      if (!ownedBit(a.left + x, a.top + y)) row[x] = in[x] & gdi::kColorBits;
+    for (int x = 0; x < w; ++x) {
+      const int sx = a.left + x;
+      if (ownedBit(sx, sy)) continue;
+      const Pixel live = in[x] & gdi::kColorBits;
+      if (lately && givenBackBit(sx, sy)) {
+        // Given back lately: while the root still shows the ink that was
+        // there, the compositor has not drawn its next frame, and memory
+        // holds the pixel.
+        if (live == covered_[static_cast<std::size_t>(sy) * width_ + sx]) continue;
+        clearGivenBackBit(sx, sy);
+      }
+      row[x] = live;
+    }
   }
 }
 
@@ -282,7 +317,10 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
 void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
   pending_ = area.intersected(mirror_->bounds());
   pendingEvery_ = everyPixel;
-  if (everyPixel || pending_.empty()) return;
+  // With a compositor the old pixels are kept even when every one is set:
+  // ink given back stays on the root until the compositor's next frame, and
+  // a read must know it to tell that frame from the desktop.
+  if ((everyPixel && !composited_) || pending_.empty()) return;
   const std::size_t w = static_cast<std::size_t>(pending_.width());
   before_.resize(w * static_cast<std::size_t>(pending_.height()));
   for (int y = pending_.top; y < pending_.bottom; ++y)
@@ -336,6 +374,7 @@ void Screen::writeRoot(const Rect& a, bool every) {
 
 void Screen::writeOverlay(const Rect& a, bool every) {
   const int w = a.width(), h = a.height();
+  const bool announced = pending_ == a;  // before_ holds the area's old pixels
   // Rows the write concerns: those where a pixel of ours was or is. Their
   // pixels are looked at one by one, except in a row that the write filled
   // with none of ours: that row only loses its owned bits.
@@ -361,6 +400,8 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     bandTop = std::min(bandTop, y);
     bandBottom = std::max(bandBottom, y + 1);
     if (!now && every) {
+      for (int x = a.left; x < a.right; ++x)
+        if (ownedBit(x, y)) covered_[static_cast<std::size_t>(y) * width_ + x] = inkBefore(x, y, announced) & gdi::kColorBits;
       clearOwned(y, a.left, a.right);
       look[static_cast<std::size_t>(y - a.top)] = kGivenBack;
       continue;
@@ -393,10 +434,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
           row[x] = covered[x];  // given back what it covered: no longer ours
-          setOwnedBit(x, y, false);
+          giveBack(x, y, inkBefore(x, y, announced));
         }
       } else if (was) {
-        setOwnedBit(x, y, false);
+        giveBack(x, y, inkBefore(x, y, announced));
       }
       if (few) few = runs.add(OverlayValue(row[x]), x, y);
     }

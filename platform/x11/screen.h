@@ -25,6 +25,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,9 @@ class Screen final : public gdi::SurfaceObserver {
   void writeOverlay(const Rect& a, bool every);
   // Whether the pixel at (x, y) of the area of the write just done changed.
   bool changed(int x, int y, bool every) const { return every || mirror_->row(y)[x] != before(x, y); }
+  // What the overlay showed at (x, y) before the write just done: the old
+  // pixel when the write was announced with its area, else the new one.
+  gdi::Pixel inkBefore(int x, int y, bool announced) const { return announced ? before(x, y) : mirror_->row(y)[x]; }
   // The pixel as it was before the announced write (it changed when it differs now).
   gdi::Pixel before(int x, int y) const {
     return before_[static_cast<std::size_t>(y - pending_.top) * pending_.width() + (x - pending_.left)];
@@ -75,14 +79,31 @@ class Screen final : public gdi::SurfaceObserver {
   bool ownedBit(int x, int y) const { return (owned_[wordOf(x, y)] >> (x & 63)) & 1u; }
   void setOwnedBit(int x, int y, bool on) {
     const std::uint64_t bit = std::uint64_t{1} << (x & 63);
-    if (on)
+    if (on) {
       owned_[wordOf(x, y)] |= bit;
-    else
+    } else {
       owned_[wordOf(x, y)] &= ~bit;
+      givenBack_[wordOf(x, y)] |= bit;
+      givenBackAt_ = std::chrono::steady_clock::now();
+    }
   }
+  // The pixel at (x, y) is no longer ours; `ink` is what the overlay showed
+  // there, kept where the covered value was.
+  void giveBack(int x, int y, gdi::Pixel ink) {
+    covered_[static_cast<std::size_t>(y) * width_ + x] = ink & gdi::kColorBits;
+    setOwnedBit(x, y, false);
+  }
+  bool givenBackBit(int x, int y) const { return (givenBack_[wordOf(x, y)] >> (x & 63)) & 1u; }
+  void clearGivenBackBit(int x, int y) { givenBack_[wordOf(x, y)] &= ~(std::uint64_t{1} << (x & 63)); }
+  // Whether pixels were given back so lately that the root may not show them
+  // yet; once that time is over, none counts as given back any more.
+  bool givenBackLately();
   std::size_t wordOf(int x, int y) const { return static_cast<std::size_t>(y) * words_ + static_cast<std::size_t>(x >> 6); }
-  // Whether any pixel of row y in [l, r) is owned; clearing them all.
-  bool anyOwned(int y, int l, int r) const;
+  // Whether any pixel of row y in [l, r) is owned (or given back lately);
+  // giving them all back.
+  bool anyOwned(int y, int l, int r) const { return AnyBit(owned_, y, l, r); }
+  bool anyGivenBack(int y, int l, int r) const { return AnyBit(givenBack_, y, l, r); }
+  bool AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r) const;
   void clearOwned(int y, int l, int r);
 
   Display* dpy_;
@@ -101,6 +122,12 @@ class Screen final : public gdi::SurfaceObserver {
   std::size_t words_ = 0;
   std::vector<std::uint64_t> owned_;
   std::vector<gdi::Pixel> covered_;
+  // Pixels that stopped being ours: the compositor shows them on the root
+  // window only with its next frame, so for a while reads take them from
+  // memory, where they hold the desktop value they covered.
+  std::vector<std::uint64_t> givenBack_;
+  std::chrono::steady_clock::time_point givenBackAt_{};
+  static constexpr std::chrono::milliseconds kGivenBackTime{1000};
   // Packed areas on their way to or from the server.
   std::unique_ptr<Image> rootImage_, overlayImage_;
   GC rootGc_ = nullptr;

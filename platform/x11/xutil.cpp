@@ -3,9 +3,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace platform::x11 {
@@ -19,7 +22,38 @@ int RecordError(Display*, XErrorEvent* e) {
   return 0;
 }
 
+std::function<void()> connectionLost;
+std::function<bool()> loopRunning;
+std::mutex lostOnce;
+
+[[noreturn]] void EndAfterLoss() {
+  // The first thread here saves; any other waits here until the process ends.
+  lostOnce.lock();
+  if (connectionLost) connectionLost();
+  std::fflush(stderr);
+  _exit(0);
+}
+
+int OnIOError(Display*) { EndAfterLoss(); }
+
+// Qt ends the process with exit() when its own connection breaks; before
+// the static objects go (other threads still use them), the same end.
+void OnExit() {
+  if (loopRunning && loopRunning()) EndAfterLoss();
+}
+
 }  // namespace
+
+void SetConnectionLostHandler(std::function<void()> lost, std::function<bool()> inLoop) {
+  static bool registered = false;
+  std::lock_guard guard(lostOnce);
+  // Without a handler, Xlib's own ends the process as it always does.
+  XSetIOErrorHandler(lost ? OnIOError : nullptr);
+  connectionLost = std::move(lost);
+  loopRunning = std::move(inLoop);
+  if (!registered) std::atexit(OnExit);
+  registered = true;
+}
 
 Display* OpenDisplay(const char* name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -42,6 +76,20 @@ bool IsTrueColor24(Display* dpy, int screen) {
     if (formats[i].depth == depth) packed = formats[i].bits_per_pixel == 32;
   if (formats) XFree(formats);
   return packed;
+}
+
+bool WindowManagerRuns(Display* dpy) {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
+  if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
+                                        0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return named;
 }
 
 void InstallErrorHandler() { XSetErrorHandler(RecordError); }

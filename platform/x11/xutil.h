@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform::x11 {
@@ -20,9 +21,21 @@ Display* OpenDisplay(const char* name);
 // pixels (0xRRGGBB), the only kind the screen's images are made for.
 bool IsTrueColor24(Display* dpy, int screen);
 
+// Whether a window manager runs on the display's default screen (it owns
+// the WM_S0 selection, or the root window names its check window).
+bool WindowManagerRuns(Display* dpy);
+
 // Installs the process-wide error handler that records errors instead of
 // ending the process. Safe to call more than once.
 void InstallErrorHandler();
+
+// What happens when a connection to the X server breaks (the server ended,
+// the session closed): `lost` runs once, on whichever thread meets it first
+// (any other thread that meets it waits), and then the process ends with
+// status 0. Also when Qt's own connection breaks and Qt ends the process
+// from inside the event loop (inLoop says whether it runs). A null `lost`
+// puts Xlib's own handling back.
+void SetConnectionLostHandler(std::function<void()> lost, std::function<bool()> inLoop);
 
 // Brackets requests that may fail: the constructor synchronises and clears
 // the error recorded for this thread, code() synchronises again and returns

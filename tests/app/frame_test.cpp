@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
+#include "platform/user/instance.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
 #include "support/temp_dir.h"
@@ -28,8 +29,11 @@ class FakeScreen : public ConfigurationFace {
   void UpdateControlStates(bool hooks) override { controlsEnabled = hooks; }
   void SetControlText(int id, const std::string& text) override { texts[id] = text; }
   void SetEnabled(bool e) override { enabled = e; }
+  void RepaintToolList() override { ++toolListRepaints; }
+  void ShowAbout() override { ++abouts; }
 
   bool shown = false, controlsEnabled = false, enabled = true;
+  int toolListRepaints = 0, abouts = 0;
   ScreenRecord record;
   std::map<int, std::string> texts;
 };
@@ -111,6 +115,69 @@ TEST_F(FrameTest, EndOfSessionSavesTheSettingsToo) {
   EXPECT_TRUE(std::filesystem::exists(settingsFile()));
 }
 
+// An end asked for from outside (an end signal) at three moments.
+TEST_F(FrameTest, AnEndBeforeAnythingWasReadStopsTheStartWithNothingToSave) {
+  EXPECT_FALSE(frame.RequestEnd()) << "nothing to save: the caller may end the process at once";
+  EXPECT_FALSE(frame.Start(dir.path() + "/"));
+  EXPECT_TRUE(frame.Interrupted);
+  EXPECT_FALSE(desk.mainIconShown());
+  EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+}
+
+// An end before the settings were read ends the process at once; the claim's
+// file goes with it, as at a clean end.
+TEST_F(FrameTest, AnEndWithNothingToSaveLetsTheClaimGoAtOnce) {
+  const std::string lock = user::InstanceLockPath("orvanta");
+  desk.setPlatformCheck("The X server lacks XTest.");  // a box after the claim, before the settings
+  bool held = false, refused = false;
+  desk.whileBoxShown = [&](const platform::sim::ShownBox&) {
+    held = std::filesystem::exists(lock);
+    refused = !frame.RequestEnd();
+    frame.ReleaseClaim();
+  };
+  EXPECT_FALSE(frame.Start(dir.path() + "/"));
+  EXPECT_TRUE(held) << "the claim was held while the box was up";
+  EXPECT_TRUE(refused) << "nothing to save: the caller ends the process";
+  EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+TEST_F(FrameTest, AnEndDuringTheStartAfterTheSettingsWereReadEndsItOnceItCanWithTheSettingsSaved) {
+  desk.failBitmapsFrom(640 * 480);  // a box during the window's set-up, after the settings were read
+  bool asked = false;
+  desk.whileBoxShown = [&](const platform::sim::ShownBox&) { asked = asked || frame.RequestEnd(); };
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  EXPECT_TRUE(asked) << "the request is taken: the settings are there to save";
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(std::filesystem::exists(settingsFile()));
+}
+
+TEST_F(FrameTest, AnEndWhileRunningClosesTheProgramAsTheSessionsEndDoes) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  frame.Tables.TriggerTool(151) = 43;
+  EXPECT_TRUE(frame.RequestEnd());
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(user::IsWindow(frame.MainWindow));
+  Frame next(Library());
+  ptrhooks::ResetLibraryState();
+  ASSERT_TRUE(next.Start(dir.path() + "/"));
+  EXPECT_EQ(next.Tables.TriggerTool(151), 43);
+}
+
+// A save that fails at the end is told with its reason; nothing is written.
+TEST_F(FrameTest, ASaveThatFailsAtTheEndIsToldWithItsReason) {
+  std::vector<std::string> lines;
+  frame.LogLine = [&](const std::string& line) { lines.push_back(line); };
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  std::filesystem::remove_all(dir.path());  // the program's folder went away under it
+  desk.chooseClose();
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(lines, std::vector<std::string>{"cannot save the settings to " + settingsFile() +
+                                            ": No such file or directory; the file on disk is left as it was"});
+}
+
 TEST_F(FrameTest, ConfigurationComesUpFromTheIconAndOkChecksTheToolCount) {
   ASSERT_TRUE(frame.Start(dir.path() + "/"));
   desk.chooseConfiguration();
@@ -183,6 +250,25 @@ TEST_F(FrameTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
   ASSERT_TRUE(next.Start(dir.path() + "/"));
   EXPECT_EQ(next.Tables.TriggerTool(151), 43);
   EXPECT_EQ(next.Tables.TriggerTool(152), 0);
+}
+
+// Choosing the toolbar's trigger changes the bindings the tool list marks,
+// so the list is repainted; a choice of the same name as before too, a
+// notification other than a selection change not at all.
+TEST_F(FrameTest, TheToolbarTriggerChoiceRepaintsTheToolList) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  screen->record.TriggerChoice = "Right + Left";
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kTriggerList | (CBN_SETFOCUS << 16), 0);
+  EXPECT_EQ(screen->toolListRepaints, 0);
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kTriggerList | (CBN_SELCHANGE << 16), 0);
+  EXPECT_EQ(screen->toolListRepaints, 1);
+  EXPECT_EQ(frame.Tables.TriggerTool(154), kToolbarTool);
+}
+
+TEST_F(FrameTest, TheAboutButtonOpensTheAboutDialog) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandAbout | (BN_CLICKED << 16), 0);
+  EXPECT_EQ(screen->abouts, 1);
 }
 
 }  // namespace

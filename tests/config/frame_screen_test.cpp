@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "app/frame.h"
+#include "config/about_dialog.h"
 #include "config/configuration_screen.h"
+#include "config/tool_list.h"
 #include "platform/sim/desktop.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
@@ -27,7 +29,7 @@ class FrameWithScreen : public ::testing::Test {
   FrameWithScreen() {
     ptrhooks::ResetLibraryState();
     frame.MakeConfiguration = [this](user::Hwnd main) {
-      auto s = std::make_unique<config::ConfigurationScreen>(main);
+      auto s = std::make_unique<config::ConfigurationScreen>(main, &frame.Tables);
       screen = s.get();
       return s;
     };
@@ -124,6 +126,45 @@ TEST_F(FrameWithScreen, AFailedAllocationWarnsAndLeavesTheToolsOff) {
   EXPECT_EQ(desk.boxes().back().text.rfind("Warning:\r\rCould not reserve enough memory for Tools!", 0), 0u);
   restore();
   EXPECT_FALSE(control<QListWidget>(109)->isEnabled()) << "the tool controls are disabled";
+}
+
+// A tool that held the trigger the toolbar is given loses it, and its line
+// loses the mark with it.
+TEST_F(FrameWithScreen, ChoosingTheToolbarsTriggerTakesTheMarkOffItsFormerHolder) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  const int pen = frame.Tables.ToolCatalogue[1].ToolId;
+  frame.Tables.ClearTriggersFor(pen);
+  frame.Tables.TriggerTool(154) = static_cast<std::uint8_t>(pen);  // "Right + Left"
+  restore();
+  QListWidget* tools = control<QListWidget>(109);
+  auto markPixels = [&] {
+    const QImage line = tools->viewport()->grab(tools->visualItemRect(tools->item(0))).toImage();
+    int dark = 0;
+    for (int y = config::kTriggerMarkY; y < config::kTriggerMarkY + 16; ++y)
+      for (int x = config::kTriggerMarkX; x < config::kTriggerMarkX + 7; ++x) {
+        const QColor c = line.pixelColor(x, y);
+        dark += c == QColor(Qt::black) || c == QColor(Qt::white);
+      }
+    return dark;
+  };
+  EXPECT_GT(markPixels(), 0);
+  control<QComboBox>(111)->setCurrentIndex(4);
+  desk.settle();
+  EXPECT_EQ(frame.Tables.TriggerOf(pen), kNoTrigger);
+  EXPECT_EQ(markPixels(), 0);
+}
+
+TEST_F(FrameWithScreen, TheAboutButtonOpensAboutOverTheScreen) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  restore();
+  control<QPushButton>(100)->click();
+  desk.settle();
+  config::AboutDialog* about = screen->About();
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_EQ(about->windowTitle(), "About ...");
+  qobject_cast<QPushButton*>(about->Control(config::kAboutOk))->click();
+  EXPECT_FALSE(about->isVisible());
 }
 
 }  // namespace

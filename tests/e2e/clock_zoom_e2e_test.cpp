@@ -90,8 +90,8 @@ TEST_P(ClockZoom, TimeFillsTheScreenAndTicksOnlyInItsText) {
   };
   const auto first = band();
   ASSERT_TRUE(waitFor([&] { return band() != first; })) << "the seconds tick";
-  // (The program's icon may lie above the top-left corner.)
-  for (int y : {40, 100, 380, 460})
+  // (The program's icon may lie above a corner.)
+  for (int y : {40, 100, 380, 440})
     for (int x = 0; x < 640; x += 16) ASSERT_EQ(at(x, y), kBlue) << "(" << x << ", " << y << ")";
 
   key(XK_Next);  // Page Down: the next colour
@@ -145,8 +145,8 @@ TEST_P(ClockZoom, FactorZoomMagnifiesAroundTheClickAndGivesTheScreenBack) {
   desk->user->moveTo(320, 240);
   desk->hold(1, 50);
   ASSERT_TRUE(waitFor([&] { return at(40, 40) == kGreen; })) << "re-centred";
-  EXPECT_NE(at(639, 479), kGreen) << "the application's bottom edge at 350 shows at 460";
-  EXPECT_EQ(at(639, 455), kGreen);
+  EXPECT_NE(at(600, 470), kGreen) << "the application's bottom edge at 350 shows at 460";
+  EXPECT_EQ(at(600, 455), kGreen);
   desk->hold(3, 80);
   ASSERT_TRUE(waitFor([&] { return at(150, 150) == kGreen && at(40, 40) != kGreen; })) << "the screen comes back";
   child.stop();

@@ -18,11 +18,11 @@
 
 namespace {
 
-using namespace program_env;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using xtest_env::WaitFor;
-using xtest_env::WindowsNamed;
+
+using namespace program_env;
 
 TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   Desktop d(false);
@@ -32,18 +32,21 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   ASSERT_TRUE(program.start(first));
   ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
 
-  // A second start shows its message and ends; the first runs on.
+  // A second start shows its message and ends; the first runs on. The box's
+  // text is read from the copy of it on standard error.
   xtest_env::Child second;
-  ASSERT_TRUE(program.start(second));
+  ASSERT_TRUE(program.start(second, program.dir / "second.err"));
   ASSERT_TRUE(d.waitFor([&] { return WindowsNamed(d.user->dpy(), "Orvanta").size() >= 2; }))
       << "the second start's message box";
+  EXPECT_TRUE(d.waitFor([&] { return e2e::ReadFile(program.dir / "second.err") == "Orvanta: The program is already active.\n"; }))
+      << e2e::ReadFile(program.dir / "second.err");
   ASSERT_TRUE(AnswerTheBoxUntilItEnds(*d.user, second, [&] { d.app->pump(); }))
       << "the second start ends after its message";
   EXPECT_TRUE(first.running());
 
-  // The end of the session: the settings are written beside the program.
+  // The end of the session: the settings are written, every key.
   first.stop();  // SIGTERM
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -57,7 +60,7 @@ TEST(ProgramOnX, ASixteenBitScreenIsRefusedInABox) {
   ASSERT_TRUE(program.start(child));
   ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(user.dpy(), "Orvanta").empty(); }, [] {}, 20s)) << "the box";
   EXPECT_TRUE(AnswerTheBoxUntilItEnds(user, child, [] {})) << "the program ends once its box is answered";
-  EXPECT_FALSE(fs::exists(program.dir / "Orvantix.ini")) << "it never started, so it saves nothing";
+  EXPECT_FALSE(fs::exists(program.settingsFile())) << "it never started, so it saves nothing";
 }
 
 TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
@@ -79,7 +82,7 @@ TEST(ProgramOnX, ClosingTheIconsWindowSavesAndEnds) {
   XSendEvent(d.user->dpy(), icon, False, NoEventMask, &e);
   XFlush(d.user->dpy());
   ASSERT_TRUE(d.waitFor([&] { return !child.running(); }));
-  EXPECT_TRUE(fs::exists(program.dir / "Orvantix.ini"));
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
 }
 
 // The X server lifts every grab of a client that dies: a killed program

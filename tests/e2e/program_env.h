@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "support/temp_dir.h"
+#include "program_fixture.h"
 #include "xenv.h"
 
 namespace program_env {
@@ -28,40 +28,9 @@ using xtest_env::WaitFor;
 constexpr unsigned long kGreen = 0x00C000;
 constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
 
-// The program, copied into a directory of its own so that it starts with
-// fresh settings and writes them there.
-struct Program {
-  explicit Program(const std::string& display) : display(display) {
-    fs::copy_file(TOOLBOX_PROGRAM, dir / "toolbox");
-  }
-  bool start(xtest_env::Child& child) const { return child.start({dir / "toolbox"}, display); }
-  // Settings the program reads at its start: lines of its settings section.
-  void writeSettings(const std::string& lines) const {
-    std::ofstream(dir / "Orvantix.ini") << "[Orvantix]\n" << lines;
-  }
-  std::string display;
-  orvanta::testing::TempDir dir;
-};
-
+using e2e::AnswerTheBoxUntilItEnds;
+using e2e::Program;
 using xtest_env::WindowsNamed;
-
-// Answers the program's message box with Return until the program ends,
-// false when it never does. On a loaded machine the box can appear a moment
-// before it takes the keys, so the key is pressed again while it is there.
-// Keys go to the window under the pointer: no window manager gives the focus.
-inline bool AnswerTheBoxUntilItEnds(xtest_env::User& user, xtest_env::Child& program, const std::function<void()>& pump) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(user.dpy(), w, &a) || a.width <= 32) continue;  // an icon
-      user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
-    }
-    user.key(XK_Return, true);
-    user.key(XK_Return, false);
-    if (WaitFor([&] { return !program.running(); }, pump, 2s)) return true;
-  }
-  return false;
-}
 
 class Desktop {
  public:

@@ -1,19 +1,34 @@
-// Plays input on an X display through XTest and writes screenshots: the
-// presenter's hand and eye for the scripted tour. Reads one command a line
-// from standard input:
-//   move X Y | down B | up B | click B | hold B MS | wait MS | shot FILE.png
-//   expect X0 Y0 X1 Y1 RRGGBB   (some pixel of the area, inclusive, shows the colour)
-// (B: 1 left, 3 right). Unknown commands end it with status 2; an
-// expectation the screen does not meet ends it with status 3.
+// Plays input on an X display through XTest, writes screenshots and checks
+// them: the presenter's hand and eye for the scripted tour. Reads one
+// command a line from standard input ('#' starts a comment):
+//
+//   step NAME          a new step; its screenshot is OUT/NAME.png
+//   move X Y | down B | up B | click B | hold B MS | wait MS
+//                      input (B: 1 left, 3 right)
+//   shot               the screenshot of the step, with the pointer drawn in
+//                      from the cursor image the server reports
+//   expect color X Y RRGGBB            the pixel at (X, Y) has that colour
+//   expect count RRGGBB X0 Y0 X1 Y1 N  at least N pixels of that colour in
+//                                      the rectangle (X1, Y1 exclusive)
+//   expect differs STEP X0 Y0 X1 Y1    the rectangle differs from that of
+//   expect same STEP X0 Y0 X1 Y1       an earlier step's shot, or equals it
+//   expect pointer X Y                 the pointer is at (X, Y)
+//
+// Checks look at the screen without the pointer drawn in. A check that
+// fails is reported naming its step; the tour goes on, so that every
+// screenshot is written, and the driver ends with status 1. A command it
+// cannot read ends it with status 2.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,53 +37,163 @@ namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Whether some pixel of the area (inclusive corners) has the colour 0xRRGGBB.
-bool Shows(Display* dpy, int x0, int y0, int x1, int y1, unsigned long colour) {
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x0, y0, static_cast<unsigned>(x1 - x0 + 1),
-                          static_cast<unsigned>(y1 - y0 + 1), AllPlanes, ZPixmap);
-  if (!img) return false;
-  bool found = false;
-  for (int y = 0; y <= y1 - y0 && !found; ++y)
-    for (int x = 0; x <= x1 - x0 && !found; ++x) found = (XGetPixel(img, x, y) & 0xFFFFFFu) == colour;
-  XDestroyImage(img);
-  return found;
-}
-
-bool Shot(Display* dpy, const std::string& file) {
+// The root window's pixels as they are, without the pointer.
+QImage Screen(Display* dpy) {
   const Window root = DefaultRootWindow(dpy);
   XWindowAttributes a;
   XGetWindowAttributes(dpy, root, &a);
   XImage* img = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
                           ZPixmap);
-  if (!img) return false;
+  if (!img) return {};
   QImage out(a.width, a.height, QImage::Format_RGB32);
   for (int y = 0; y < a.height; ++y) {
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < a.width; ++x) row[x] = 0xFF000000u | (XGetPixel(img, x, y) & 0xFFFFFFu);
   }
   XDestroyImage(img);
-  return out.save(QString::fromStdString(file), "PNG");
+  return out;
 }
+
+// The pointer as the server shows it, drawn over the picture: its image is
+// premultiplied ARGB, placed with its hot spot at the pointer.
+void DrawPointer(Display* dpy, QImage& picture) {
+  XFixesCursorImage* cursor = XFixesGetCursorImage(dpy);
+  if (!cursor) return;
+  const int left = cursor->x - cursor->xhot, top = cursor->y - cursor->yhot;
+  for (int y = 0; y < cursor->height; ++y) {
+    for (int x = 0; x < cursor->width; ++x) {
+      const int px = left + x, py = top + y;
+      if (px < 0 || py < 0 || px >= picture.width() || py >= picture.height()) continue;
+      const auto argb = static_cast<std::uint32_t>(cursor->pixels[y * cursor->width + x]);
+      const std::uint32_t alpha = argb >> 24;
+      if (alpha == 0) continue;
+      QRgb& dst = reinterpret_cast<QRgb*>(picture.scanLine(py))[px];
+      const auto blend = [&](int shift) {
+        const std::uint32_t s = (argb >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        return (s + d * (255 - alpha) / 255) << shift;
+      };
+      dst = 0xFF000000u | blend(16) | blend(8) | blend(0);
+    }
+  }
+  XFree(cursor);
+}
+
+std::uint32_t Rgb(const QImage& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0xFFFFFFFFu;
+  return image.pixel(x, y) & 0xFFFFFFu;
+}
+
+struct Tour {
+  Display* dpy = nullptr;
+  std::string out;  // the folder of the screenshots
+  std::string step = "(before the first step)";
+  QImage screen;  // the last shot, without the pointer
+  std::map<std::string, QImage> shots;
+  int failures = 0;
+
+  void fail(const std::string& what) {
+    std::fprintf(stderr, "tour: step %s: %s\n", step.c_str(), what.c_str());
+    ++failures;
+  }
+
+  void shot() {
+    XSync(dpy, False);
+    screen = Screen(dpy);
+    if (screen.isNull()) return fail("no screenshot could be taken");
+    shots[step] = screen;
+    QImage picture = screen;
+    DrawPointer(dpy, picture);
+    if (!picture.save(QString::fromStdString(out + "/" + step + ".png"), "PNG")) fail("the screenshot cannot be written");
+  }
+
+  // One "expect" line; false when it cannot be read.
+  bool expect(std::istringstream& in) {
+    std::string kind;
+    in >> kind;
+    if (screen.isNull() && kind != "pointer") {
+      fail("expects a picture before its shot");
+      return true;
+    }
+    char text[160];
+    if (kind == "color") {
+      int x, y;
+      std::string hex;
+      if (!(in >> x >> y >> hex)) return false;
+      const std::uint32_t want = std::stoul(hex, nullptr, 16), got = Rgb(screen, x, y);
+      std::snprintf(text, sizeof text, "the pixel at (%d, %d) is %06X, not %06X", x, y, got, want);
+      if (got != want) fail(text);
+      return true;
+    }
+    if (kind == "count") {
+      std::string hex;
+      int x0, y0, x1, y1, least;
+      if (!(in >> hex >> x0 >> y0 >> x1 >> y1 >> least)) return false;
+      const std::uint32_t want = std::stoul(hex, nullptr, 16);
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += Rgb(screen, x, y) == want;
+      std::snprintf(text, sizeof text, "%d pixels of %06X in (%d, %d)-(%d, %d), fewer than %d", n, want, x0, y0, x1,
+                    y1, least);
+      if (n < least) fail(text);
+      return true;
+    }
+    if (kind == "differs" || kind == "same") {
+      std::string other;
+      int x0, y0, x1, y1;
+      if (!(in >> other >> x0 >> y0 >> x1 >> y1)) return false;
+      auto it = shots.find(other);
+      if (it == shots.end()) {
+        fail("there is no earlier shot " + other);
+        return true;
+      }
+      int changed = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) changed += Rgb(screen, x, y) != Rgb(it->second, x, y);
+      std::snprintf(text, sizeof text, "(%d, %d)-(%d, %d) %s step %s (%d pixels differ)", x0, y0, x1, y1,
+                    kind == "same" ? "is not as in" : "is the same as in", other.c_str(), changed);
+      if ((kind == "same") != (changed == 0)) fail(text);
+      return true;
+    }
+    if (kind == "pointer") {
+      int x, y;
+      if (!(in >> x >> y)) return false;
+      Window r, c;
+      int px = 0, py = 0, wx, wy;
+      unsigned m;
+      XQueryPointer(dpy, DefaultRootWindow(dpy), &r, &c, &px, &py, &wx, &wy, &m);
+      std::snprintf(text, sizeof text, "the pointer is at (%d, %d), not (%d, %d)", px, py, x, y);
+      if (px != x || py != y) fail(text);
+      return true;
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
-int main() {
-  Display* dpy = nullptr;
-  for (int i = 0; i < 20 && !dpy; ++i) {
-    dpy = XOpenDisplay(nullptr);
-    if (!dpy) Sleep(100);
+int main(int argc, char** argv) {
+  Tour tour;
+  tour.out = argc > 1 ? argv[1] : ".";
+  for (int i = 0; i < 20 && !tour.dpy; ++i) {
+    tour.dpy = XOpenDisplay(nullptr);
+    if (!tour.dpy) Sleep(100);
   }
-  if (!dpy) {
+  if (!tour.dpy) {
     std::fprintf(stderr, "tour_driver: cannot open the display\n");
     return 1;
   }
+  Display* dpy = tour.dpy;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream in(line);
     std::string cmd;
     if (!(in >> cmd) || cmd[0] == '#') continue;
     int a = 0, b = 0;
-    if (cmd == "move" && in >> a >> b) {
+    bool read = true;
+    if (cmd == "step") {
+      read = static_cast<bool>(in >> tour.step);
+      tour.screen = QImage();
+    } else if (cmd == "move" && in >> a >> b) {
       XTestFakeMotionEvent(dpy, -1, a, b, CurrentTime);
     } else if ((cmd == "down" || cmd == "up") && in >> a) {
       XTestFakeButtonEvent(dpy, static_cast<unsigned>(a), cmd == "down", CurrentTime);
@@ -85,25 +210,20 @@ int main() {
     } else if (cmd == "wait" && in >> a) {
       XFlush(dpy);
       Sleep(a);
-    } else if (std::string colour; cmd == "expect" && in >> a >> b) {
-      int x1 = 0, y1 = 0;
-      in >> x1 >> y1 >> colour;
-      XSync(dpy, False);
-      if (!Shows(dpy, a, b, x1, y1, std::stoul(colour, nullptr, 16))) {
-        std::fprintf(stderr, "tour_driver: %s is not on the screen\n", line.c_str());
-        return 3;
-      }
     } else if (cmd == "shot") {
-      std::string file;
-      in >> file;
-      XSync(dpy, False);
-      if (!Shot(dpy, file)) std::fprintf(stderr, "tour_driver: no screenshot %s\n", file.c_str());
+      tour.shot();
+    } else if (cmd == "expect") {
+      read = tour.expect(in);
     } else {
+      read = false;
+    }
+    if (!read) {
       std::fprintf(stderr, "tour_driver: cannot read '%s'\n", line.c_str());
       return 2;
     }
     XFlush(dpy);
   }
   XCloseDisplay(dpy);
-  return 0;
+  if (tour.failures) std::fprintf(stderr, "tour: %d check(s) failed\n", tour.failures);
+  return tour.failures ? 1 : 0;
 }

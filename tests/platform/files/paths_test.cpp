@@ -1,6 +1,11 @@
 #include "platform/files/paths.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
 #include <sys/stat.h>
 
 #include <ostream>
@@ -82,6 +87,98 @@ TEST(ProgramDir, IsTheExecutablesDirectoryWithTrailingSlash) {
   struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// ---- where the files live -------------------------------------------------
+
+struct PlacesCase {
+  const char* name;
+  const char* besideProgram;  // a file made beside the program, or null
+  bool installedShare;        // ../share/orvanta/ exists beside the program's directory
+  bool portable;
+};
+
+void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.name; }
+
+class Places : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(Places, FollowTheOneRule) {
+  const PlacesCase& c = GetParam();
+  orvanta::testing::TempDir root;
+  const std::string bin = root / "bin/";
+  std::filesystem::create_directories(bin);
+  if (c.besideProgram) root.write(std::string("bin/") + c.besideProgram, "");
+  if (c.installedShare) std::filesystem::create_directories(root / "share/orvanta");
+  const UserDirs user{root / "home/config", root / "home/data"};
+  const ProgramPlaces p = PlacesFor(bin, user);
+  EXPECT_EQ(p.ProgramDir, bin);
+  EXPECT_EQ(p.Portable, c.portable);
+  if (c.portable) {
+    EXPECT_EQ(p.ConfigDir, bin);
+    EXPECT_EQ(p.DataDir, bin);
+    EXPECT_EQ(p.ShareDir, bin);
+  } else {
+    EXPECT_EQ(p.ConfigDir, root / "home/config/orvanta/");
+    EXPECT_EQ(p.DataDir, root / "home/data/orvanta/");
+    EXPECT_EQ(p.ShareDir, c.installedShare ? root / "share/orvanta/" : bin);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Places,
+    ::testing::Values(PlacesCase{"BuildTree", nullptr, false, false},
+                      PlacesCase{"Installed", nullptr, true, false},
+                      PlacesCase{"PortableCopy", "Orvantix.ini", false, true},
+                      PlacesCase{"PortableCopyInAnyCase", "ORVANTIX.INI", true, true},
+                      PlacesCase{"AnotherFileIsNoMark", "Orvantix.ini.bak", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Places, ADirectoryCalledLikeTheSettingsIsNoMark) {
+  orvanta::testing::TempDir root;
+  std::filesystem::create_directories(root / "Orvantix.ini");
+  EXPECT_FALSE(PlacesFor(root.slashed(), {root / "c", root / "d"}).Portable);
+}
+
+TEST(Places, NoProgramDirectoryGivesNoPlaces) { EXPECT_TRUE(PlacesFor("", {"/c", "/d"}).ConfigDir.empty()); }
+
+TEST(UserDirs, FollowTheBaseDirectoryRules) {
+  struct Row {
+    const char* configHome;  // null: unset
+    const char* dataHome;
+    const char* home;
+    UserDirs expected;
+  };
+  const Row rows[] = {
+      {"/x/config", "/x/data", "/home/u", {"/x/config", "/x/data"}},
+      {nullptr, nullptr, "/home/u", {"/home/u/.config", "/home/u/.local/share"}},
+      {"relative/config", "", "/home/u", {"/home/u/.config", "/home/u/.local/share"}},  // only absolute values count
+      {nullptr, nullptr, nullptr, {"", ""}},
+  };
+  const auto put = [](const char* name, const char* value) {
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  const std::string saved[] = {std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "",
+                               std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "",
+                               std::getenv("HOME") ? std::getenv("HOME") : ""};
+  for (const Row& r : rows) {
+    put("XDG_CONFIG_HOME", r.configHome);
+    put("XDG_DATA_HOME", r.dataHome);
+    put("HOME", r.home);
+    const UserDirs got = UserDirsFromEnvironment();
+    EXPECT_EQ(got.ConfigHome, r.expected.ConfigHome);
+    EXPECT_EQ(got.DataHome, r.expected.DataHome);
+  }
+  ::setenv("XDG_CONFIG_HOME", saved[0].c_str(), 1);
+  ::setenv("XDG_DATA_HOME", saved[1].c_str(), 1);
+  ::setenv("HOME", saved[2].c_str(), 1);
+}
+
+TEST(Places, WithoutAnyUserDirectoryAllStaysBesideTheProgram) {
+  orvanta::testing::TempDir root;
+  EXPECT_TRUE(PlacesFor(root.slashed(), {}).Portable);
 }
 
 }  // namespace

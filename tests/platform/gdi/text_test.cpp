@@ -100,7 +100,9 @@ void ExpectKind(const Font& font, Kind kind) {
       EXPECT_FALSE(sameAdvances) << family << " is not proportional";
       break;
     case Kind::Serif:
-      EXPECT_TRUE(Contains(family, "Serif") && !Contains(family, "Sans")) << family;
+      // Not every serif face says so in its name (Times' metric twin is
+      // "Nimbus Roman"); its class does.
+      EXPECT_FALSE(Contains(family, "Sans") || Contains(family, "Mono")) << family;
       EXPECT_EQ(m.pitchAndFamily & 0xF0, FF_ROMAN) << family;
       break;
     case Kind::Mono:
@@ -168,9 +170,9 @@ TEST_P(FontOldName, GetsTheFaceItsModernEquivalentGets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FontOldName,
-                         ::testing::Values(OldNameCase{"Helv", "Helv", "Arial"},
+                         ::testing::Values(OldNameCase{"Helv", "Helv", "Helvetica"},
                                            OldNameCase{"MsSansSerif", "MS Sans Serif", "Arial"},
-                                           OldNameCase{"TmsRmn", "Tms Rmn", "Times New Roman"},
+                                           OldNameCase{"TmsRmn", "Tms Rmn", "Times"},
                                            OldNameCase{"MsSerif", "MS Serif", "Times New Roman"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -127,6 +127,43 @@ TEST_P(Screen, RestoredCopyShowsWhatEachPresentationPromises) {
   }
 }
 
+// A capture made just as a tool takes its ink away must not hold the ink: a
+// compositor shows the root window without it only with its next frame.
+TEST_P(Screen, AReadRightAfterAGiveBackHoldsWhatWasGivenBack) {
+  struct Case {
+    const char* name;
+    void (*giveBack)(gdi::Dc& screen, gdi::Dc& saved);
+    bool compositorOnly;  // without one, the applications repaint in their own time
+  };
+  const Case cases[] = {
+      {"a saved copy put back",
+       [](gdi::Dc& screen, gdi::Dc& saved) { gdi::BitBlt(screen, 150, 150, 100, 100, &saved, 0, 0, gdi::SRCCOPY); },
+       false},
+      {"every pixel of ours dropped", [](gdi::Dc&, gdi::Dc&) { user::InvalidateScreen(); }, true},
+  };
+  for (const Case& c : cases) {
+    if (c.compositorOnly && !GetParam().compositor) continue;
+    SCOPED_TRACE(c.name);
+    auto screen = user::GetDC(0);
+    auto mem = gdi::CreateCompatibleDC();
+    gdi::Bitmap saved = gdi::CreateCompatibleBitmap(100, 100);
+    gdi::SelectObject(*mem, saved);
+    gdi::BitBlt(*mem, 0, 0, 100, 100, screen.get(), 150, 150, gdi::SRCCOPY);
+    fill({150, 150, 250, 250}, kRed);
+    ASSERT_TRUE(shows(200, 200, kRed));
+    c.giveBack(*screen, *mem);
+    // At once, before anything has waited for the compositor.
+    auto copy = gdi::CreateCompatibleDC();
+    gdi::Bitmap read = gdi::CreateCompatibleBitmap(100, 100);
+    gdi::SelectObject(*copy, read);
+    gdi::BitBlt(*copy, 0, 0, 100, 100, screen.get(), 150, 150, gdi::SRCCOPY);
+    for (int y = 0; y < 100; y += 9)
+      for (int x = 0; x < 100; x += 9)
+        ASSERT_EQ(read->surface->at(x, y) & gdi::kColorBits, gdi::ToPixel(Ref(kGreen))) << "(" << x << ", " << y << ")";
+    ASSERT_TRUE(shows(200, 200, kGreen));
+  }
+}
+
 TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
   auto dc = user::GetDC(0);
   gdi::InvertRect(*dc, {150, 150, 200, 200});

@@ -59,16 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlatformCheckText, NamesEveryMissingPiece) {
   struct Row {
     x11::ExtensionSupport support;
-    const char* text;
+    std::string text;
   };
   const Row rows[] = {
       {{true, true, true, true}, ""},
-      {{true, false, true, true}, "The X server lacks XInput 2.2."},
-      {{true, true, false, true}, "The X server lacks XFixes."},
-      {{false, false, false, true}, "The X server lacks XTest, XInput 2.2, XFixes."},
-      {{true, true, true, false}, "Another program holds the right mouse button (BadAccess on its grab)."},
+      {{true, false, true, true}, "The X server lacks what the program needs to follow and replay the mouse and keyboard (XInput 2.2)."},
+      {{true, true, false, true}, "The X server lacks what the program needs to follow and replay the mouse and keyboard (XFixes)."},
+      {{false, false, false, true}, "The X server lacks what the program needs to follow and replay the mouse and keyboard (XTest, XInput 2.2, XFixes)."},
+      {{true, true, true, false}, x11::kRightButtonHeld},
       {{true, false, true, false},
-       "The X server lacks XInput 2.2.\nAnother program holds the right mouse button (BadAccess on its grab)."},
+       std::string("The X server lacks what the program needs to follow and replay the mouse and keyboard (XInput 2.2).\n") + x11::kRightButtonHeld},
       {{true, true, true, true, false},
        "The screen is not a 24-bit true-colour screen; set the display to 24-bit colour."},
   };

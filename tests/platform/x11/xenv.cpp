@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,19 @@ namespace xtest_env {
 
 using namespace std::chrono_literals;
 
+namespace {
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+XErrorTrap::XErrorTrap(Display* dpy) : dpy_(dpy), previous_(XSetErrorHandler(IgnoreError)) {}
+
+XErrorTrap::~XErrorTrap() {
+  XSync(dpy_, False);
+  XSetErrorHandler(previous_);
+}
+
 std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped) {
+  const XErrorTrap trap(dpy);
   std::vector<Window> found;
   Window root, parent, *children = nullptr;
   unsigned n = 0;
@@ -37,7 +50,7 @@ std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool map
   return found;
 }
 
-bool Child::start(const std::vector<std::string>& argv, const std::string& display) {
+bool Child::start(const std::vector<std::string>& argv, const std::string& display, const ChildOptions& options) {
   stop();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -51,8 +64,22 @@ bool Child::start(const std::vector<std::string>& argv, const std::string& displ
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    const int err = options.errorFile.empty() ? null : open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err >= 0 ? err : null, 2);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    for (const auto& [name, value] : options.env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.unprivileged && geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      setenv("HOME", "/nonexistent", 1);
+      if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+          setresuid(kNobody, kNobody, kNobody) != 0)
+        _exit(126);
+    }
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -67,6 +94,24 @@ bool Child::running() {
     return false;
   }
   return true;
+}
+
+void Child::signal(int sig) const {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+int Child::wait(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(5ms);
+  }
 }
 
 void Child::stop() {

@@ -16,6 +16,15 @@
 
 namespace xtest_env {
 
+// How a child starts beyond its command line.
+struct ChildOptions {
+  std::vector<std::pair<std::string, std::string>> env;  // set (an empty value unsets)
+  std::string errorFile;  // standard error goes here (else to /dev/null)
+  // Run as the unprivileged user "nobody" when the test runs as root, so
+  // that file permissions hold for the child.
+  bool unprivileged = false;
+};
+
 // A child process stopped and reaped by the destructor.
 class Child {
  public:
@@ -23,9 +32,15 @@ class Child {
   ~Child() { stop(); }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  bool start(const std::vector<std::string>& argv, const std::string& display = {});
+  bool start(const std::vector<std::string>& argv, const std::string& display = {},
+             const ChildOptions& options = {});
   bool running();
   void stop();
+  // Sends a signal without waiting.
+  void signal(int sig) const;
+  // Waits up to `timeout` for the child to end; its exit status (or 128 +
+  // the signal that ended it), -1 when it still runs.
+  int wait(std::chrono::milliseconds timeout);
   pid_t pid() const { return pid_; }
 
  private:
@@ -57,7 +72,23 @@ class Compositor {
   bool ok_ = false;
 };
 
+// While it lives, X errors on any connection are counted instead of ending
+// the process: for looking at windows another client may destroy at any
+// moment. The destructor waits for the replies of `dpy` before it lets go.
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* dpy);
+  ~XErrorTrap();
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+ private:
+  Display* dpy_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
+
 // The top-level windows called `name`; with `mapped`, only those on view.
+// A window that goes away while it is looked at is left out.
 std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped = true);
 
 // Waits for `done`, calling `pump` between looks; false after `timeout`.
