@@ -114,6 +114,38 @@ TEST(KeyGrid, PicturesAreThereWithTheSizesOfTheLayouts) {
   }
 }
 
+TEST(KeyGrid, EveryKeyOfThePicturesLiesWhereItsCellIsAndCarriesALegend) {
+  platform::sim::Desktop desk;
+  for (const KeyLayout* l : {&KeyboardLayout, &KeypadLayout}) {
+    const gdi::Bitmap b = user::LoadBitmapResource(l->PictureId);
+    ASSERT_TRUE(b);
+    gdi::Dc dc;
+    gdi::SelectObject(dc, b);
+    for (int row = 1; row <= l->Rows; ++row)
+      for (int column = 1; column <= l->Columns; ++column) {
+        const int x = l->First.x + (column - 1) * kKeyPitch + (row - 1) * l->RowShift;
+        const int y = l->First.y + (row - 1) * kKeyPitch;
+        const std::string where = std::to_string(l->PictureId) + " row " + std::to_string(row) + " column " +
+                                  std::to_string(column);
+        if (x + kKeySize > l->Width) {
+          EXPECT_EQ(l->CellAt(column, row), 0) << where << ": a key beyond the picture";
+          continue;
+        }
+        if (l->CellAt(column, row) == 0) {
+          EXPECT_EQ(gdi::GetPixel(dc, x + 12, y + 12), 0xC0C0C0u) << where << ": an empty cell shows no key";
+          continue;
+        }
+        EXPECT_EQ(gdi::GetPixel(dc, x, y), 0x000000u) << where << ": the key's rim at the cell's corner";
+        EXPECT_EQ(gdi::GetPixel(dc, x + kKeySize - 1, y + kKeySize - 1), 0x000000u) << where;
+        EXPECT_EQ(gdi::GetPixel(dc, x + 2, y + 2), 0xFFFFFFu) << where << ": the cap";
+        int ink = 0;
+        for (int dy = 3; dy < kKeySize - 3; ++dy)
+          for (int dx = 3; dx < kKeySize - 3; ++dx) ink += gdi::GetPixel(dc, x + dx, y + dy) == 0x000000u;
+        EXPECT_GE(ink, 4) << where << ": a legend (\".\" is the smallest, 2 x 2)";
+      }
+  }
+}
+
 // ---- placement ---------------------------------------------------------------------
 
 TEST(KeyboardPlacement, AboveALowCaretBelowAHighOneAndAtTheCentreWithout) {
