@@ -23,7 +23,10 @@ constexpr int kMaxToolbarTools = 25;
 constexpr int kCursorIds[] = {2008, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007, 2009, 2010};
 }  // namespace
 
-Frame::Frame(HookLibrary library) : library_(library) {}
+Frame::Frame(HookLibrary library) : library_(library) {
+  // A reset of the settings (start-up, Defaults) shows in the screen.
+  Config.RefreshConfigurationScreen = [this] { FillScreen(); };
+}
 
 Frame::~Frame() {
   if (started_ && !ended_) Shutdown();
@@ -115,6 +118,7 @@ bool Frame::Start(const std::string& programDir) {
   Tables.ResetToolRecords(ScreenWidth, ScreenHeight, Monochrome);
   BuildScreenLists();
   BuildToolSelection();
+  Slides.Tell = tell();
   // The data directory and the settings file's directory are made on the
   // first start.
   if (!Config.DataDir.empty()) platform::files::CreateDirectories(Config.DataDir);
@@ -123,7 +127,7 @@ bool Frame::Start(const std::string& programDir) {
   if (EndDuringStart()) return false;
   const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};
   if (!ResetSettings(Config, Tables, screen, tell())) return false;
-  LoadSettings(Config, Tables, Slides);
+  LoadSettings(Config, Tables, Slides, tell());
   settingsRead_ = true;
   buildPaths();
   if (!Config.SettingsFile.empty()) {
@@ -209,8 +213,17 @@ bool Frame::Start(const std::string& programDir) {
     SetDirectoryCaption();
     Slides.ReloadSlides();
     FillScreen();
+    // While the screen is an icon there is no focus to move; showing it
+    // picks the start lines.
+    if (!Minimised()) SlideListFocused(kCapturedList);
     return user::LResult{0};
   });
+  for (const unsigned list : {kCapturedList, kShowList}) {
+    table.onCommand(list, [this, list](user::Hwnd, user::WParam w, user::LParam) {
+      if (((w >> 16) & 0xFFFF) == LBN_SETFOCUS) SlideListFocused(list);
+      return user::LResult{0};
+    });
+  }
   table.on(UM_SLIDESSAVE, [this](user::Hwnd, user::WParam, user::LParam) {
     ReadScreen();
     ApplyToolSelection();
@@ -256,6 +269,22 @@ void Frame::SetDirectoryCaption() {
   std::string dir = Slides.SlideDirName;
   for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+}
+
+void Frame::SlideListFocused(unsigned list) {
+  if (!Configuration) return;
+  const ScreenRecord now = Configuration->ReadRecord();
+  const bool captured = list == kCapturedList;
+  const bool empty = (captured ? now.CapturedNames : now.ShowNames).empty();
+  const unsigned other = captured ? kShowList : kCapturedList;
+  if (!empty) {
+    Configuration->SelectListLine(static_cast<int>(other), -1);
+    return;
+  }
+  Configuration->SelectListLine(static_cast<int>(list), -1);
+  // Only to a list with lines: with both empty, each would pass the focus
+  // back to the other without end.
+  if (!(captured ? now.ShowNames : now.CapturedNames).empty()) Configuration->FocusControl(static_cast<int>(other));
 }
 
 void Frame::ApplyToolSelection() {

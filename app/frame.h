@@ -38,7 +38,14 @@ struct HookLibrary {
 };
 
 // Configuration screen commands and messages the frame handles.
-enum : unsigned { kCommandAbout = 100, kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
+enum : unsigned {
+  kCommandAbout = 100,
+  kCapturedList = 104,
+  kCommandOk = 107,
+  kShowList = 108,
+  kTriggerList = 111,
+  kButtonChangeDirectory = 120,
+};
 enum : unsigned {
   UM_SLIDESRELOAD = platform::user::WM_USER + 200,
   UM_SLIDESSAVE = platform::user::WM_USER + 201,
@@ -110,6 +117,10 @@ class Frame {
   void ApplyToolSelection();
   // Button 120 names the slide directory.
   void SetDirectoryCaption();
+  // A slide list (kCapturedList or kShowList) has gained the focus: an
+  // empty one loses its selection and passes the focus to the other list
+  // when that has lines; one with lines takes the selection from the other.
+  void SlideListFocused(unsigned list);
 
   // ---- state ----
   platform::user::Hwnd MainWindow = 0;

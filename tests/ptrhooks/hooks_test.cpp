@@ -90,6 +90,12 @@ const Row kRows[] = {
      {{EV, kTriggerRightLeft, 0, 100}}, {}},
     {"OnlyShortClickClassifiesAtOnce", kIdleTool, kOnlyShort, {press(10, R), release(300, R)},
      {{EV, kTriggerShortClick, 0, 10}}, {}},
+    // Any tool on the "None" trigger (150) or on 154 means the gesture window
+    // is needed, even with only the short click otherwise.
+    {"ShortClickWaitsWhenTheNoneTriggerHasATool", kIdleTool, {5, 2, 0, 0, 0}, {press(10, R), release(110, R)},
+     {{EV, kTriggerShortClick, 0, 510}}, {}},
+    {"ShortClickWaitsWhenTrigger154HasATool", kIdleTool, {0, 2, 0, 0, 5}, {press(10, R), release(110, R)},
+     {{EV, kTriggerShortClick, 0, 510}}, {}},
     {"LeftClicksInIdlePass", kIdleTool, kDefault, {move(5, 200, 200), press(10, L), release(60, L)}, {},
      {user::WM_MOUSEMOVE, user::WM_LBUTTONDOWN, user::WM_LBUTTONUP}},
     {"ManualSlideshowReportsAndSwallows", kToolManualSlideshow, kDefault,
@@ -98,6 +104,11 @@ const Row kRows[] = {
     {"RunningToolLeftHold", kPen, kDefault, {press(10, L), release(185, L)},
      {{EV, kLeftPress, 0, 10}, {IN, kLeftHeld, 1, 60}, {IN, kLeftHeld, 2, 110}, {IN, kLeftHeld, 3, 160},
       {EV, kLeftRelease, 4, 185}},
+     {}},
+    {"EachPressStartsTheRepeatCountAgain", kPen, kDefault,
+     {press(10, L), release(120, L), press(300, L), release(380, L)},
+     {{EV, kLeftPress, 0, 10}, {IN, kLeftHeld, 1, 60}, {IN, kLeftHeld, 2, 110}, {EV, kLeftRelease, 3, 120},
+      {EV, kLeftPress, 0, 300}, {IN, kLeftHeld, 1, 350}, {EV, kLeftRelease, 2, 380}},
      {}},
     {"RunningToolMovesOnlyWhenThePixelChanges", kPen, kDefault,
      {move(10, 200, 200), move(20, 200, 200), move(30, 201, 200)},
@@ -114,6 +125,10 @@ const Row kRows[] = {
      {{IN, kKeyUp, 0, 10}, {IN, kKeyUp, kPrev, 430}}, {}},
     {"AReleaseLongAfterTheLastReportIsReported", kPen, kDefault, {keyDown(10, user::VK_NEXT), keyUp(500, user::VK_NEXT)},
      {{IN, kKeyPageDown, 0, 10}, {IN, kKeyPageDown, kPrev | kUp, 500}}, {}},
+    {"ManualSlideshowReportsNavigationKeysAndSwallowsAllKeys", kToolManualSlideshow, kDefault,
+     {keyDown(10, user::VK_NEXT), keyUp(40, user::VK_NEXT), keyDown(100, 'A'), keyUp(120, 'A'),
+      keyDown(200, user::VK_ESCAPE), keyUp(220, user::VK_ESCAPE)},
+     {{IN, kKeyPageDown, 0, 10}, {IN, kKeyEscape, 0, 200}}, {}},
     {"KeysPassInKeyboardTools", kToolKeyboard, kDefault, {keyDown(10, user::VK_UP), keyUp(40, user::VK_UP)}, {},
      {user::WM_KEYDOWN, user::WM_KEYUP}},
     {"SlidePreviewReportsAHeldKeyOnce", kToolSlidePreview, kDefault,
@@ -247,6 +262,25 @@ TEST(HooksInterest, FollowsTheReportedState) {
   EXPECT_EQ(desk.interest(), platform::HookInterest::None);
   EXPECT_EQ(platform::mm::CurrentTimerPeriod(), 0u);
   EXPECT_EQ(WEP(0), 1);
+}
+
+// A press clears the flag that would swallow its button's next release: a
+// release the hooks never saw (the preview's press was swallowed, its
+// release lost) must not cost the presenter the release of the next click.
+TEST(HooksSwallowRule, APressClearsThePendingSwallowOfItsRelease) {
+  platform::sim::Desktop desk;
+  ResetLibraryState();
+  SETWALKAROUNDWINDOWHANDLE(0, 0);
+  TriggerTable triggers{};
+  triggers.Entries[2].Tool = 43;
+  user::MouseHookStruct info;
+  const auto lp = reinterpret_cast<user::LParam>(&info);
+  UPDATESTATUS(kToolSlidePreview, 0, &triggers, 3);
+  EXPECT_EQ(MOUSEPROC(user::HC_ACTION, user::WM_LBUTTONDOWN, lp), 1) << "the preview's press is swallowed";
+  UPDATESTATUS(kIdleTool, 0, &triggers, 3);
+  EXPECT_EQ(MOUSEPROC(user::HC_ACTION, user::WM_LBUTTONDOWN, lp), 0) << "a left press in Idle passes";
+  EXPECT_EQ(MOUSEPROC(user::HC_ACTION, user::WM_LBUTTONUP, lp), 0) << "and so does its release";
+  desk.settle();
 }
 
 }  // namespace

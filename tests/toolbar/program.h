@@ -3,6 +3,7 @@
 // receives the hook library's messages.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
+#include "platform/user/resources.h"
 #include "ptrhooks/messages.h"
 #include "toolbar/dispatcher.h"
 #include "toolbar/tool_table.h"
@@ -34,7 +36,7 @@ struct Program {
     }
     layer = std::make_unique<tools::DrawingLayer>(
         tables, tools::ScreenServices{[this] { ++reports; }, [this] { return minimised; },
-                                      [] { return platform::Size{32, 32}; }, [](int) { return user::Cursor{}; }});
+                                      [] { return platform::Size{32, 32}; }, [this](int id) { return cursor(id); }});
     tables.PrepareToolObjects = [this] { layer->PrepareToolObjects(); };
     layer->CreatePlaceholder();
     layer->CreateScreenCopies();
@@ -48,7 +50,11 @@ struct Program {
     };
     services.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
     services.MainWindowMinimised = [this] { return minimised; };
-    services.ShowCount = [] { return 0; };
+    services.ShowCount = [this] { return showCount; };
+    services.NextSlide = [this] { slideCalls.push_back("next"); };
+    services.PreviousSlide = [this] { slideCalls.push_back("previous"); };
+    services.ManualShowStop = [this] { slideCalls.push_back("stop"); };
+    services.ShowCurrentSlide = [this] { slideCalls.push_back("current"); };
     dispatcher = std::make_unique<toolbar::Dispatcher>(tables, *layer, *toolbar, *freehand, services);
     user::MessageTable table;
     dispatcher->Bind(table);
@@ -95,7 +101,16 @@ struct Program {
     return p;
   }
 
+  // The program's cursor of that resource id, loaded once as the frame
+  // loads it, so that a test can tell the pointer shapes apart.
+  user::Cursor cursor(int id) {
+    user::Cursor& c = cursors[id];
+    if (!c) c = user::LoadCursorResource(id);
+    return c;
+  }
+
   platform::sim::Desktop& desk;
+  std::map<int, user::Cursor> cursors;
   model::ToolTables tables;
   std::unique_ptr<tools::DrawingLayer> layer;
   std::unique_ptr<toolbar::Toolbar> toolbar;
@@ -112,6 +127,8 @@ struct Program {
   int reports = 0;
   std::function<void()> reportState;
   std::vector<std::string> messages;
+  int showCount = 0;                    // slides in the slide show
+  std::vector<std::string> slideCalls;  // the slide show's operations called, in order
 };
 
 }  // namespace orvanta::testing
