@@ -203,7 +203,7 @@ void Dispatcher::ManualSlideshow(int e) {
     case kEventMove:
       if (layer_.ToolPointer) {
         // The blank pointer parked at the centre turns into the arrow once the mouse moves away.
-        const platform::Point p = user::GetCursorPos();
+        const platform::Point p = user::GetMessagePos();
         if (p.x != layer_.ScreenWidth / 2 && p.y != layer_.ScreenHeight / 2) SetPointerShape(nullptr);
       }
       break;

@@ -310,9 +310,12 @@ void Keyboards::ClickLeft() {
   user::mouse_event(user::MOUSEEVENTF_LEFTUP, 0, 0, 2, 0);
 }
 
+// The right click is the program's own input for the application: in Idle
+// the hooks would take it for a gesture (and, with "Short Right Click" bound
+// to this very tool, click again for good).
 void Keyboards::ClickRight() {
-  user::mouse_event(user::MOUSEEVENTF_RIGHTDOWN, 0, 0, 2, 0);
-  user::mouse_event(user::MOUSEEVENTF_RIGHTUP, 0, 0, 2, 0);
+  user::mouse_event(user::MOUSEEVENTF_RIGHTDOWN, 0, 0, 2, user::kInputForApplication);
+  user::mouse_event(user::MOUSEEVENTF_RIGHTUP, 0, 0, 2, user::kInputForApplication);
 }
 
 }  // namespace orvanta::tools

@@ -71,7 +71,8 @@ class Keyboards {
   void KeystrokeToolStart();
   // Sends PressedKeyCode with the latched modifiers.
   void InjectKey();
-  // A click at the pointer: no motion, no modifiers.
+  // A click at the pointer: no motion, no modifiers. The right click is
+  // marked as input for the application, past the hooks.
   static void ClickLeft();
   static void ClickRight();
 

@@ -95,6 +95,9 @@ class Desktop final : public Backend {
   std::size_t scriptedEvents() const { return script_.size(); }
   // Everything the program injected, in order, as it was asked for.
   const std::vector<InjectedInput>& injections() const { return injections_; }
+  // The program is busy from t for ms: it handles no message meanwhile,
+  // while input still reaches the hooks and their messages queue up.
+  void stallAt(std::uint32_t t, std::uint32_t ms);
 
   // ---- the pointer ----
   Point pointer() const { return pointer_; }
@@ -171,6 +174,8 @@ class Desktop final : public Backend {
   void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override { interest_ = interest; }
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
@@ -203,6 +208,7 @@ class Desktop final : public Backend {
     int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
     bool injected;
     std::uint64_t order;
+    bool unhooked = false;  // the program's own input for the application: not offered to the hooks
     unsigned scan = 0;
   };
   struct App {
@@ -233,6 +239,8 @@ class Desktop final : public Backend {
   std::deque<Input> injected_;
   std::vector<InjectedInput> injections_;
   bool delivering_ = false;
+  std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
+  bool stalled() const;
 
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;
@@ -244,6 +252,8 @@ class Desktop final : public Backend {
   std::vector<std::pair<std::string, bool>> sounds_;
   bool cursorShown_ = true;
   std::map<int, bool> down_;  // buttons and keys as delivered
+  std::deque<ButtonChange> changes_;  // the delivered button changes, the latest few hundred
+  std::uint64_t nextChange_ = 1;
 
   std::deque<int> boxAnswers_;
   std::vector<ShownBox> boxes_;

@@ -14,11 +14,11 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long kBlack = 0x000000, kBlue = 0x0000FF;
 
-class Covers : public ::testing::TestWithParam<bool> {
+class Covers : public ::testing::TestWithParam<Presentation> {
  protected:
   // Starts the program with "Short Right Click" bound to `tool` and calls it up at (x, y).
   void startWith(int tool, int x = 300, int y = 200) {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name());
     program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
@@ -117,7 +117,6 @@ TEST(CoversComposited, AnApplicationRepaintingUnderABlindStaysHidden) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_P(Keyboards, KeystrokeRightArrowOnAShortRightClickSendsRight) {
 // Keystroke 1 set to Click RB, chosen from the toolbar: the application
 // under the pointer gets one right click (its short click, unbound, passes
 // the hooks once).
-TEST_P(Keyboards, DISABLED_ClickRbFromTheToolbarGivesTheApplicationOneRightClick) {
+TEST_P(Keyboards, ClickRbFromTheToolbarGivesTheApplicationOneRightClick) {
   start({{"ToolBit [55]", 1}, {"Height  [79]", 83}});
   const auto before = screen();
   choose(4, 1);

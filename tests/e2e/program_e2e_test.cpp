@@ -131,12 +131,12 @@ TEST(ProgramOnX, AKilledProgramLeavesNoGrabBehind) {
   EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
 }
 
-class Road : public ::testing::TestWithParam<bool> {};
+class Road : public ::testing::TestWithParam<Presentation> {};
 
 // With the default settings: a long right click calls up the toolbar with
 // the pen, its first button, under the pointer.
 TEST_P(Road, OneGestureFromTriggerToStroke) {
-  Desktop d(GetParam());
+  Desktop d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
   xtest_env::Child child;
@@ -199,7 +199,6 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   EXPECT_EQ(keys.at("PenWidth[4]"), "12") << "the highlighter is not";
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -472,7 +472,7 @@ TEST_F(HookedKeys, KeypadKeysPassTheHooksToTheFocusedApplication) {
 // With only "Short Right Click" bound, to Keystroke R.Arrow set to Click RB:
 // one right click reaches the application, and the program's own click is
 // not taken for another trigger.
-TEST_F(HookedKeys, DISABLED_ClickRightInIdleReachesTheApplicationOnceWithoutALoop) {
+TEST_F(HookedKeys, ClickRightInIdleReachesTheApplicationOnceWithoutALoop) {
   for (int t = model::kFirstTrigger; t <= model::kLastTrigger; ++t) p.tables.TriggerTool(t) = 0;
   p.tables.TriggerTool(ptrhooks::kTriggerShortClick) = 91;
   p.tables.Record(91).Height = 83;
