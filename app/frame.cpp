@@ -38,12 +38,15 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
   // While a box is up the presenter must be able to use it: the library is
   // told the program is idle, and the real state again afterwards.
   const std::uint8_t tool = Tables.CurrentTool;
-  if (tool != kIdleTool && library_.UpdateStatus) {
-    user::InterruptGuard lock(user::InterruptLock());
-    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
-  }
+  if (tool != kIdleTool) ReportIdle();
   user::MessageBox(owner, text, ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);
   if (tool != kIdleTool) ReportState();
+}
+
+void Frame::ReportIdle() {
+  if (!library_.UpdateStatus) return;
+  user::InterruptGuard lock(user::InterruptLock());
+  library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
 }
 
 void Frame::ReportState() {
@@ -165,6 +168,18 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
   CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
   toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
+  slides::CaptureServices capture;
+  capture.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
+  capture.DialogOpen = [this](bool open) {
+    // While the dialog is up its keys and clicks are its own: the library is
+    // told the program is idle, and its reports are dropped.
+    Dispatcher->DialogBusy = open;
+    open ? ReportIdle() : ReportState();
+    if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
+  };
+  capture.SlidesChanged = [this] { user::PostMessage(MainWindow, UM_SLIDESRELOAD, 0, 0); };
+  CaptureTools = std::make_unique<slides::Capture>(Slides, *Layer, *Band, std::move(capture));
+  toolbar::RegisterCapture(Dispatcher->Tools, *CaptureTools);
   ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
@@ -174,14 +189,21 @@ bool Frame::Start(const std::string& programDir) {
 
   user::MessageTable table;
   Dispatcher->Bind(table);
-  table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
-  table.on(user::WM_ENDSESSION, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
+  // Closing while a tool's dialog is open ends the dialog as Esc does; the
+  // program ends once the tool has returned, never under the dialog.
+  auto closing = [this](unsigned message) {
+    return [this, message](user::Hwnd, user::WParam, user::LParam) {
+      if (Dispatcher->DialogBusy) {
+        pendingEnd_ = message;
+        user::EndFieldDialog();
+      } else if (CanClose()) {
+        Shutdown();
+      }
+      return user::LResult{0};
+    };
+  };
+  table.on(user::WM_CLOSE, closing(user::WM_CLOSE));
+  table.on(user::WM_ENDSESSION, closing(user::WM_ENDSESSION));
   table.on(user::WM_SYSCOMMAND, [this](user::Hwnd, user::WParam w, user::LParam) {
     if (w == user::SC_RESTORE) Restore();
     if (w == user::SC_CLOSE) user::PostMessage(MainWindow, user::WM_CLOSE, 0, 0);

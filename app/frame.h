@@ -141,6 +141,7 @@ class Frame {
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
   std::unique_ptr<tools::Covers> CoverTools;
+  std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
   std::unique_ptr<tools::Keyboards> KeyboardTools;
@@ -148,6 +149,9 @@ class Frame {
  private:
   // Stops start-up when an end was asked for, saving what was read.
   bool EndDuringStart();
+  // Tells the hook library the program is idle, whatever its state: while a
+  // box or dialog of ours is up, its keys and clicks must reach it.
+  void ReportIdle();
   // Saves the settings; a failure is told on LogLine with its reason.
   void SaveSettingsOrTell();
   MessageSink tell() {
@@ -158,6 +162,9 @@ class Frame {
   std::unique_ptr<ConfigurationFace> configuration_;
   bool started_ = false;
   bool ended_ = false;
+  // An end asked for while a tool's dialog was open: the message to post
+  // again once the tool has returned.
+  unsigned pendingEnd_ = 0;
   std::atomic<bool> endRequested_{false};
   std::atomic<bool> settingsRead_{false};
   std::atomic<platform::user::Hwnd> endWindow_{0};

@@ -117,6 +117,34 @@ TEST(CoversComposited, AnApplicationRepaintingUnderABlindStaysHidden) {
   child.stop();
 }
 
+TEST(CoversComposited, AWindowMappedAfterTheStartIsCoveredToo) {
+  Desktop d(true);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  program.writeSettings("Trigger [151]=10\n");
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  xtest_env::TestApp late(d.server.name(), 150, 150, 100, 100, kBlue);
+  ASSERT_TRUE(d.waitFor([&] {
+    late.pump();
+    return late.exposed();
+  }));
+  std::this_thread::sleep_for(300ms);
+  d.user->moveTo(300, 300);
+  d.hold(3, 80);
+  EXPECT_TRUE(d.waitFor([&] {
+    late.pump();
+    return d.user->pixel(200, 200) == kBlack && d.user->pixel(400, 200) == kBlack;
+  })) << "the later window is covered with the rest";
+  d.hold(3, 80);
+  EXPECT_TRUE(d.waitFor([&] {
+    late.pump();
+    return d.user->pixel(200, 200) == kBlue;
+  }));
+  child.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -70,6 +70,15 @@ struct Program {
     clock = std::make_unique<tools::Clock>(tables, *layer);
     clock->MainWindow = mainWindow;
     toolbar::RegisterClock(dispatcher->Tools, *clock);
+    slides::CaptureServices captureServices;
+    captureServices.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    captureServices.DialogOpen = [this](bool open) {
+      dispatcher->DialogBusy = open;
+      idleWhileDialog = open;
+    };
+    captureServices.SlidesChanged = [this] { ++slidesChanged; };
+    capture = std::make_unique<slides::Capture>(slides, *layer, *band, std::move(captureServices));
+    toolbar::RegisterCapture(dispatcher->Tools, *capture);
     keyboards = std::make_unique<tools::Keyboards>(tables, *layer);
     keyboards->MainWindow = mainWindow;
     toolbar::RegisterKeyboards(dispatcher->Tools, *keyboards);
@@ -121,6 +130,10 @@ struct Program {
   std::unique_ptr<tools::Covers> covers;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
+  slides::SlideStore slides;  // no slide directory until a test gives one
+  std::unique_ptr<slides::Capture> capture;
+  int slidesChanged = 0;
+  bool idleWhileDialog = false;
   std::unique_ptr<tools::Keyboards> keyboards;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
