@@ -188,6 +188,8 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
   Misc = std::make_unique<tools::MiscTools>(Tables, Config.DataDir);
   toolbar::RegisterMisc(Dispatcher->Tools, *Misc);
+  KeyboardTools = std::make_unique<tools::Keyboards>(Tables, *Layer);
+  toolbar::RegisterKeyboards(Dispatcher->Tools, *KeyboardTools);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
@@ -265,6 +267,7 @@ bool Frame::Start(const std::string& programDir) {
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
   ClockTools->MainWindow = MainWindow;
+  KeyboardTools->MainWindow = MainWindow;
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);
     Configuration = configuration_.get();

@@ -147,6 +147,7 @@ class Frame {
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
   std::unique_ptr<tools::MiscTools> Misc;
+  std::unique_ptr<tools::Keyboards> KeyboardTools;
 
  private:
   // Stops start-up when an end was asked for, saving what was read.

@@ -31,8 +31,9 @@ enum class HookInterest {
 // An injected input event (keybd_event / mouse_event).
 struct InjectedInput {
   enum Kind { Key, Mouse } kind = Key;
-  // Key: the virtual-key code and whether it is a release.
+  // Key: the virtual-key code, the keyboard scan code and whether it is a release.
   int vk = 0;
+  unsigned scan = 0;
   bool keyUp = false;
   // Mouse: MOUSEEVENTF_* flags and relative motion.
   unsigned flags = 0;

@@ -66,4 +66,18 @@ void RegisterMisc(ToolOperations& tools, tools::MiscTools& misc) {
   tools.CycleCursor = [&misc](bool restore) { misc.CycleCursor(restore); };
 }
 
+void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards) {
+  for (std::size_t t : {67, 71}) {
+    tools.Start[t] = [&keyboards] { keyboards.KeyboardStart(); };
+    tools.Stop[t] = [&keyboards] { keyboards.KeyboardStop(); };
+  }
+  for (std::size_t t : {79, 80, 81, 82, 83, 84, 85, 86, 87, 90, 91, 92})
+    tools.Start[t] = [&keyboards] { keyboards.KeystrokeToolStart(); };
+  tools.Start[model::kLeftClickTool] = [] { tools::Keyboards::ClickLeft(); };
+  tools.Start[model::kRightClickTool] = [] { tools::Keyboards::ClickRight(); };
+  tools.KeyboardPress = [&keyboards] { keyboards.KeyboardPress(); };
+  tools.KeyboardRepeat = [&keyboards] { keyboards.KeyboardRepeat(); };
+  tools.KeyboardRelease = [&keyboards] { keyboards.KeyboardRelease(); };
+}
+
 }  // namespace orvanta::toolbar

@@ -7,6 +7,7 @@
 #include "tools/clock.h"
 #include "tools/covers.h"
 #include "tools/misc.h"
+#include "tools/keyboard.h"
 #include "tools/shapes.h"
 #include "tools/zoom.h"
 
@@ -27,5 +28,8 @@ void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom);
 void RegisterClock(ToolOperations& tools, tools::Clock& clock);
 // Play Sound 1..4 (60..63) and Custom Cursor (78), also clicked on the open toolbar.
 void RegisterMisc(ToolOperations& tools, tools::MiscTools& misc);
+// Keyboard (67) and Keypad (71), the keystroke tools 79..87 and 90..92, and
+// the click states LeftClick (88) and RightClick (89).
+void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards);
 
 }  // namespace orvanta::toolbar

@@ -214,11 +214,13 @@ void Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
 }
 
 void Desktop::inject(const InjectedInput& input) {
+  injections_.push_back(input);
   auto push = [&](Input::Kind kind, int vk, Point pt) {
     injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
   };
   if (input.kind == InjectedInput::Key) {
     push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
+    injected_.back().scan = input.scan;
     return;
   }
   Point target = injected_.empty() || injected_.back().kind != Input::Move ? pointer_ : injected_.back().pt;
@@ -300,6 +302,7 @@ void Desktop::deliver(const Input& in) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;
         r.vk = in.vk;
+        r.scan = in.scan;
         r.time = now_;
         a->log.push_back(r);
       }

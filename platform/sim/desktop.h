@@ -41,6 +41,7 @@ struct Received {
   unsigned message = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_KEYDOWN, WM_KEYUP
   Point pt;              // mouse events: the pointer
   int vk = 0;            // key events
+  unsigned scan = 0;     // key events: the scan code an injection carried
   bool injected = false;
   std::uint32_t time = 0;
 };
@@ -101,6 +102,8 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // Everything the program injected, in order, as it was asked for.
+  const std::vector<InjectedInput>& injections() const { return injections_; }
   // The program is busy from t for ms: it handles no message meanwhile,
   // while input still reaches the hooks and their messages queue up.
   void stallAt(std::uint32_t t, std::uint32_t ms);
@@ -223,6 +226,7 @@ class Desktop final : public Backend {
     bool injected;
     std::uint64_t order;
     bool unhooked = false;  // the program's own input for the application: not offered to the hooks
+    unsigned scan = 0;
   };
   struct App {
     user::Hwnd hwnd;
@@ -251,6 +255,7 @@ class Desktop final : public Backend {
   std::uint64_t order_ = 0;
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
+  std::vector<InjectedInput> injections_;
   bool delivering_ = false;
   std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
   bool stalled() const;

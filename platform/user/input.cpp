@@ -128,10 +128,11 @@ void WaitForButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
   CurrentBackend().waitButtonChange(afterSeq, until);
 }
 
-void keybd_event(int vk, unsigned, unsigned flags, std::uintptr_t extra) {
+void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t extra) {
   InjectedInput in;
   in.kind = InjectedInput::Key;
   in.vk = vk;
+  in.scan = scan;
   in.keyUp = (flags & KEYEVENTF_KEYUP) != 0;
   in.forApplication = extra == kInputForApplication;
   CurrentBackend().inject(in);

@@ -83,6 +83,9 @@ struct WindowDesc {
   WindowKind kind = WindowKind::Main;
   std::string caption;
   Rect rect;  // screen coordinates
+  // A pop-up that input passes through to the windows below it (the
+  // keyboard window: keys go to the focused application, never to it).
+  bool passesInput = false;
 };
 
 Hwnd CreateWindowObject(const WindowDesc& desc, MessageTable table);

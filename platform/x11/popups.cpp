@@ -1,6 +1,8 @@
 #include "platform/x11/popups.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 
 #include "platform/x11/screen.h"
 
@@ -59,6 +61,13 @@ void Popups::created(user::Hwnd hwnd, const user::WindowDesc& desc) {
   hints.input = False;
   XSetWMHints(dpy_, p->window, &hints);
   XStoreName(dpy_, p->window, desc.caption.c_str());
+  if (desc.passesInput) {
+    // An empty input shape: clicks and, with the focus following the
+    // pointer, keys go to the window below, as if this one were not there.
+    const XserverRegion none = XFixesCreateRegion(dpy_, nullptr, 0);
+    XFixesSetWindowShapeRegion(dpy_, p->window, ShapeInput, 0, 0, none);
+    XFixesDestroyRegion(dpy_, none);
+  }
   if (!gc_) gc_ = XCreateGC(dpy_, p->window, 0, nullptr);
   p->image = std::make_unique<Image>(dpy_, DefaultVisual(dpy_, s), DefaultDepth(dpy_, s), desc.rect.width(),
                                      desc.rect.height());

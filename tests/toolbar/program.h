@@ -83,6 +83,9 @@ struct Program {
     toolbar::RegisterCapture(dispatcher->Tools, *capture);
     misc = std::make_unique<tools::MiscTools>(tables, dataDir);
     toolbar::RegisterMisc(dispatcher->Tools, *misc);
+    keyboards = std::make_unique<tools::Keyboards>(tables, *layer);
+    keyboards->MainWindow = mainWindow;
+    toolbar::RegisterKeyboards(dispatcher->Tools, *keyboards);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -138,6 +141,7 @@ struct Program {
   bool idleWhileDialog = false;
   std::unique_ptr<tools::MiscTools> misc;
   std::string dataDir;  // where a sound chosen by a relative name lies
+  std::unique_ptr<tools::Keyboards> keyboards;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
