@@ -46,7 +46,10 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
 void Frame::ReportState() {
   if (!library_.UpdateStatus) return;
   user::InterruptGuard lock(user::InterruptLock());
-  library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Tables.Tracking);
+  // While a dialog of the program is open its own keys and clicks must reach it.
+  const bool busy = Dispatcher && Dispatcher->DialogBusy;
+  library_.UpdateStatus(busy ? kIdleTool : Tables.CurrentTool, busy ? false : Tables.ToolRunning, &Tables.Triggers,
+                        Tables.Tracking);
 }
 
 bool Frame::RequestEnd() {
@@ -165,6 +168,7 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
   toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
+  SlidePlayer = std::make_unique<slides::Player>(Tables, *Layer, Slides);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
@@ -199,6 +203,10 @@ bool Frame::Start(const std::string& programDir) {
     if (Configuration) Configuration->ShowAbout();
     return user::LResult{0};
   });
+  table.onCommand(kButtonPreview, [this](user::Hwnd, user::WParam w, user::LParam) {
+    if (((w >> 16) & 0xFFFF) == BN_CLICKED) PreviewSelectedSlide();
+    return user::LResult{0};
+  });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
     ApplyConfiguration();
     return user::LResult{0};
@@ -226,6 +234,7 @@ bool Frame::Start(const std::string& programDir) {
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
   ClockTools->MainWindow = MainWindow;
+  toolbar::RegisterPlayer(*Dispatcher, *SlidePlayer);
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);
     Configuration = configuration_.get();
@@ -320,6 +329,7 @@ void Frame::FreeResources() {
 }
 
 bool Frame::CanClose() {
+  EndShows();
   if (!Minimised()) {
     ReadScreen();
     Configuration->SetEnabled(false);
@@ -346,6 +356,7 @@ void Frame::ApplyConfiguration() {
   }
   Configuration->SetEnabled(false);
   ReadScreen();
+  SlidePlayer->CurrentSlide = -1;
   Slides.WriteSlideList();
   ApplyToolSelection();
   Strip->LastToolbarButton = 1;
@@ -356,6 +367,32 @@ void Frame::ApplyConfiguration() {
   user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
   Configuration->SetEnabled(true);
   UpdateControlStates();
+}
+
+void Frame::PreviewSelectedSlide() {
+  ReadScreen();
+  if (Screen.ShowSelection >= 0)
+    SlidePlayer->SetPreviewSlide(Screen.ShowSelection);
+  else if (Screen.CapturedSelection >= 0)
+    SlidePlayer->SetPreviewSlide(slides::kCapturedSlideBase + Screen.CapturedSelection);
+  else
+    return;
+  Dispatcher->SelectTool(kSlidePreviewTool);
+}
+
+std::uint8_t Frame::AskSlideDelay(int toolId) {
+  return SlidePlayer->AskSlideDelay(toolId, [this](bool busy) {
+    Dispatcher->DialogBusy = busy;
+    ReportState();
+  });
+}
+
+void Frame::EndShows() {
+  if (!Dispatcher || !SlidePlayer) return;
+  const int t = Tables.CurrentTool;
+  if (t != kAutoSlideshowTool && t != kSlidePreviewTool && !Tables.SlideshowActive) return;
+  Dispatcher->SelectTool(kIdleTool);  // stops the running tool, the automatic show and the preview
+  SlidePlayer->ManualShowStop();
 }
 
 void Frame::Restore() {

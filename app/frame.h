@@ -15,6 +15,7 @@
 #include "model/settings.h"
 #include "platform/user/cursor.h"
 #include "platform/user/instance.h"
+#include "slides/player.h"
 #include "slides/store.h"
 #include "toolbar/dispatcher.h"
 #include "toolbar/tool_table.h"
@@ -38,7 +39,8 @@ struct HookLibrary {
 };
 
 // Configuration screen commands and messages the frame handles.
-enum : unsigned { kCommandAbout = 100, kCommandOk = 107, kTriggerList = 111, kButtonChangeDirectory = 120 };
+enum : unsigned { kCommandAbout = 100, kCommandOk = 107, kTriggerList = 111, kButtonPreview = 119,
+                  kButtonChangeDirectory = 120 };
 enum : unsigned {
   UM_SLIDESRELOAD = platform::user::WM_USER + 200,
   UM_SLIDESSAVE = platform::user::WM_USER + 201,
@@ -110,6 +112,14 @@ class Frame {
   void ApplyToolSelection();
   // Button 120 names the slide directory.
   void SetDirectoryCaption();
+  // Button 119: the slide selected in the Slideshow list, else the one in
+  // the Captured list, full screen until the next press.
+  void PreviewSelectedSlide();
+  // The slide delay dialog for the tool toolId; the program reports Idle
+  // while it is open. Returns the tool's delay.
+  std::uint8_t AskSlideDelay(int toolId);
+  // Ends a slide show or preview that runs, giving the toolbar back its membership.
+  void EndShows();
 
   // ---- state ----
   platform::user::Hwnd MainWindow = 0;
@@ -132,6 +142,7 @@ class Frame {
   std::unique_ptr<tools::Covers> CoverTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
+  std::unique_ptr<slides::Player> SlidePlayer;
 
  private:
   // Stops start-up when an end was asked for, saving what was read.

@@ -2,6 +2,7 @@
 // frame and the tests' program bind each family the same way.
 #pragma once
 
+#include "slides/player.h"
 #include "toolbar/dispatcher.h"
 #include "tools/clock.h"
 #include "tools/covers.h"
@@ -18,5 +19,8 @@ void RegisterCovers(ToolOperations& tools, tools::Covers& covers);
 void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom);
 // Time (8) and Countdown (42).
 void RegisterClock(ToolOperations& tools, tools::Clock& clock);
+// Manual Slideshow (54), Auto Slideshow (72) and SlidePreview (68), with the
+// slide show's services; the player chooses a slide's tool through the dispatcher.
+void RegisterPlayer(Dispatcher& dispatcher, slides::Player& player);
 
 }  // namespace orvanta::toolbar

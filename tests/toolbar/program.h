@@ -48,7 +48,7 @@ struct Program {
     };
     services.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
     services.MainWindowMinimised = [this] { return minimised; };
-    services.ShowCount = [] { return 0; };
+    services.ShowCount = [this] { return static_cast<int>(store.ShowCount); };
     dispatcher = std::make_unique<toolbar::Dispatcher>(tables, *layer, *toolbar, *freehand, services);
     user::MessageTable table;
     dispatcher->Bind(table);
@@ -64,6 +64,8 @@ struct Program {
     clock = std::make_unique<tools::Clock>(tables, *layer);
     clock->MainWindow = mainWindow;
     toolbar::RegisterClock(dispatcher->Tools, *clock);
+    player = std::make_unique<slides::Player>(tables, *layer, store);
+    toolbar::RegisterPlayer(*dispatcher, *player);
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -103,6 +105,8 @@ struct Program {
   std::unique_ptr<tools::Covers> covers;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
+  slides::SlideStore store;  // no slide directory until a test gives it one
+  std::unique_ptr<slides::Player> player;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;

@@ -1,0 +1,202 @@
+#include "slides/player.h"
+
+#include <algorithm>
+
+#include "platform/bitmaps/bitmaps.h"
+#include "platform/gdi/dc.h"
+#include "platform/mm/sound.h"
+#include "platform/user/dialogs.h"
+#include "platform/user/input.h"
+
+namespace orvanta::slides {
+
+namespace gdi = platform::gdi;
+namespace user = platform::user;
+namespace bitmaps = platform::bitmaps;
+using platform::Rect;
+
+namespace {
+
+constexpr unsigned kAutoShowTimerId = 1;
+constexpr unsigned kDelayFieldLimit = 8;
+
+}  // namespace
+
+SlidePlacement PlaceSlide(int w, int h, int W, int H, bool fitToScreen) {
+  if (fitToScreen) {
+    // The whole slide over the whole screen, whose last column and row are inside.
+    return {Rect::FromInclusive(0, 0, W - 1, H - 1), {0, 0, w, h}, false};
+  }
+  const int x0 = std::max(0, (W - w) / 2), y0 = std::max(0, (H - h) / 2);
+  const int x1 = std::min(W, x0 + w), y1 = std::min(H, y0 + h);
+  // A slide larger than the screen shows its top-left part.
+  return {{x0, y0, x1, y1}, {0, 0, std::min(w, x1), std::min(h, y1)}, h < H || w < W};
+}
+
+DelayCheck CheckSlideDelay(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 3 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return {{}, "Invalid character in SlideTime"};
+  const int delay = std::stoi(text);
+  if (delay < kMinSlideDelay || delay > kMaxSlideDelay) return {{}, "Slide delay must be 1 to 65 seconds."};
+  return {delay, {}};
+}
+
+Player::~Player() {
+  if (AutoShowTimer && MainWindow) user::KillTimer(MainWindow, kAutoShowTimerId);
+}
+
+void Player::CentrePointer() { user::SetCursorPos(layer_.ScreenWidth / 2, layer_.ScreenHeight / 2); }
+
+void Player::ShowSlide(int n) {
+  int index = n;
+  if (n < kCapturedSlideBase) {
+    if (n < 0 || n > store_.ShowCount - 1) return;
+  } else {
+    index = n - kCapturedSlideBase + store_.ShowCount;
+    if (index > store_.SlideCount - 1) return;
+  }
+  const Slide& slide = store_.Slides[static_cast<std::size_t>(index)];
+  if (!store_.SlideFileExists(slide.Name)) return;
+  const SlideRecord rec = store_.GetSlideRecord(index);
+  const std::string path = store_.SlideFilePath(slide.Name);
+
+  if (SetPointerShape) SetPointerShape(layer_.LoadedCursor(kSlidePointerId));
+  CentrePointer();
+
+  // A file that holds no picture (truncated, corrupt, not a bitmap) gives an
+  // empty one: the slide shows its background alone.
+  bitmaps::Dib bitmap = bitmaps::BitmapLoadFile(path);
+  const int w = bitmaps::BitmapWidth(bitmap), h = bitmaps::BitmapHeight(bitmap);
+  gdi::Dc* dc = layer_.OpenSlideshowWindowDc();
+  if (!dc) return;
+  const int W = layer_.ScreenWidth, H = layer_.ScreenHeight;
+  const SlidePlacement place = PlaceSlide(w, h, W, H, rec.FitToScreen != 0);
+
+  gdi::FillRect(*dc, {0, 0, W + 1, H + 1}, gdi::GetStockBrush(gdi::BLACK_BRUSH));
+  bitmaps::Palette palette = bitmaps::BitmapPalette(bitmap);
+  bitmaps::Palette previous = bitmaps::SelectPalette(*dc, palette, false);
+  if (place.Background) {
+    gdi::Brush back = gdi::CreateSolidBrush(model::StandardColor(rec.BackColor + 1));
+    gdi::FillRect(*dc, {0, 0, W + 1, H + 1}, back);
+  }
+  gdi::Bitmap device = bitmaps::BitmapToDevice(bitmap, palette);
+  bitmaps::BitmapPaint(*dc, place.Destination, device, place.Source, palette);
+
+  if (rec.PlaySound) {
+    const std::string sound(SlideRecordSoundFile(rec));
+    // A sound that cannot play is passed over.
+    if (!sound.empty())
+      platform::mm::sndPlaySound(sound.front() == '/' ? sound : store_.ProgramDir + sound, platform::mm::SND_ASYNC);
+  }
+  if (previous) bitmaps::SelectPalette(*dc, previous, true);
+  layer_.CloseSlideshowWindowDc();
+}
+
+void Player::NextSlide() {
+  ++CurrentSlide;
+  if (CurrentSlide > store_.ShowCount - 1 || CurrentSlide < 0) CurrentSlide = 0;
+  ShowSlide(CurrentSlide);
+  if (!tables_.SlideshowActive || CurrentSlide >= store_.ShowCount) return;
+  // Only the positions of the tools a slide may start count; any other
+  // number read from the list file starts nothing.
+  const int tool = store_.Slides[static_cast<std::size_t>(CurrentSlide)].ActiveTool;
+  if (tool >= 1 && tool <= model::LastSlideToolPosition && SelectTool)
+    SelectTool(tables_.ToolCatalogue[static_cast<std::size_t>(tool)].ToolId);
+}
+
+void Player::PreviousSlide() {
+  --CurrentSlide;
+  if (CurrentSlide < 0) CurrentSlide = static_cast<std::int16_t>(store_.ShowCount - 1);
+  ShowSlide(CurrentSlide);
+}
+
+void Player::ManualShowStart() {
+  if (tables_.SlideshowActive) return;
+  if (SetPointerShape) SetPointerShape(layer_.LoadedCursor(kSlidePointerId));
+  CentrePointer();
+  auto& manual = tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kManualSlideshowTool))];
+  auto& stop = tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kStopSlideshowTool))];
+  manualHidden_ = manual.Hidden;
+  stopHidden_ = stop.Hidden;
+  manual.Hidden = 1;
+  stop.Hidden = 0;
+  layer_.ShowSlideshowWindow();
+  if (CurrentSlide > store_.ShowCount - 1)
+    CurrentSlide = -1;
+  else
+    CurrentSlide = static_cast<std::int16_t>(std::max(-1, CurrentSlide - 1));
+  tables_.SlideshowActive = true;
+}
+
+void Player::ManualShowStop() {
+  if (!tables_.SlideshowActive) return;
+  // The toolbar gets back the membership the show found: a show started by
+  // a trigger leaves "Manual Slideshow" off the toolbar if it was off.
+  tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kManualSlideshowTool))].Hidden =
+      manualHidden_;
+  tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kStopSlideshowTool))].Hidden =
+      stopHidden_;
+  layer_.DestroySlideshowWindow();
+  tables_.SlideshowActive = false;
+}
+
+unsigned Player::AutoShowInterval() const {
+  const int delay = std::clamp<int>(tables_.Record(model::kAutoSlideshowTool).Option, kMinSlideDelay, kMaxSlideDelay);
+  return static_cast<unsigned>(delay) * 1000u;
+}
+
+void Player::AutoShowStart() {
+  CentrePointer();
+  layer_.ShowSlideshowWindow();
+  CurrentSlide = 0;
+  ShowSlide(0);
+  AutoShowTimer = MainWindow ? user::SetTimer(MainWindow, kAutoShowTimerId, AutoShowInterval()) : 0;
+}
+
+void Player::AutoShowStop() {
+  if (AutoShowTimer) user::KillTimer(MainWindow, kAutoShowTimerId);
+  AutoShowTimer = 0;
+  layer_.DestroySlideshowWindow();
+}
+
+void Player::PreviewStart() {
+  layer_.ShowSlideshowWindow();
+  ShowSlide(PreviewSlide);
+}
+
+void Player::PreviewStop() { layer_.DestroySlideshowWindow(); }
+
+std::uint8_t Player::AskSlideDelay(int toolId, const std::function<void(bool)>& busy) {
+  if (busy) busy(true);
+  model::ToolRecord& record = tables_.Record(toolId);
+  user::FieldDialog d;
+  d.caption = "Enter slide delay";
+  d.fieldId = kSlideDelayField;
+  d.limit = kDelayFieldLimit;
+  d.text = std::to_string(record.Option);
+  d.label = "seconds";
+  // The template's place lies above the screen's top; the dialog comes down
+  // so that its client area stays on the screen.
+  d.at = {2, 0};
+  d.size = {0, 0, 90, 57};
+  d.fieldAt = {28, 12, 19, 13};
+  d.okAt = {28, 34, 32, 13};
+  d.labelAt = {51, 16, 32, 8};
+  d.shown = [](platform::Point okCentre) { user::SetCursorPos(okCentre.x, okCentre.y); };
+  d.onOk = [&record](const user::FieldDialog::Ok& ok) {
+    const DelayCheck check = CheckSlideDelay(ok.text);
+    if (check.Delay) {
+      record.Option = static_cast<std::uint8_t>(*check.Delay);
+      return true;
+    }
+    user::MessageBox(ok.field, check.Message, "Data error", user::MB_ICONEXCLAMATION | user::MB_OK);
+    user::SetCursorPos(ok.okCentre.x, ok.okCentre.y);
+    return false;
+  };
+  user::RunFieldDialog(d);
+  if (busy) busy(false);
+  return record.Option;
+}
+
+}  // namespace orvanta::slides
