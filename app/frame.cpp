@@ -172,6 +172,7 @@ bool Frame::Start(const std::string& programDir) {
 
   user::MessageTable table;
   Dispatcher->Bind(table);
+  SlidePlayer->Bind(table);
   table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
     if (CanClose()) Shutdown();
     return user::LResult{0};

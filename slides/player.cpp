@@ -65,22 +65,21 @@ void Player::ShowSlide(int n) {
   CentrePointer();
 
   // A file that holds no picture (truncated, corrupt, not a bitmap) gives an
-  // empty one: the slide shows its background alone.
-  bitmaps::Dib bitmap = bitmaps::BitmapLoadFile(path);
-  const int w = bitmaps::BitmapWidth(bitmap), h = bitmaps::BitmapHeight(bitmap);
+  // empty bitmap: the slide shows its background alone.
+  const gdi::Bitmap device = DeviceFor(path);
+  const int w = device ? device->surface->width() : 0, h = device ? device->surface->height() : 0;
   gdi::Dc* dc = layer_.OpenSlideshowWindowDc();
   if (!dc) return;
   const int W = layer_.ScreenWidth, H = layer_.ScreenHeight;
   const SlidePlacement place = PlaceSlide(w, h, W, H, rec.FitToScreen != 0);
 
   gdi::FillRect(*dc, {0, 0, W + 1, H + 1}, gdi::GetStockBrush(gdi::BLACK_BRUSH));
-  bitmaps::Palette palette = bitmaps::BitmapPalette(bitmap);
+  bitmaps::Palette palette = device ? bitmaps::CreateIdentityPalette() : bitmaps::Palette();
   bitmaps::Palette previous = bitmaps::SelectPalette(*dc, palette, false);
   if (place.Background) {
     gdi::Brush back = gdi::CreateSolidBrush(model::StandardColor(rec.BackColor + 1));
     gdi::FillRect(*dc, {0, 0, W + 1, H + 1}, back);
   }
-  gdi::Bitmap device = bitmaps::BitmapToDevice(bitmap, palette);
   bitmaps::BitmapPaint(*dc, place.Destination, device, place.Source, palette);
 
   if (rec.PlaySound) {
@@ -91,6 +90,56 @@ void Player::ShowSlide(int n) {
   }
   if (previous) bitmaps::SelectPalette(*dc, previous, true);
   layer_.CloseSlideshowWindowDc();
+  if (showing_ && !aheadPosted_ && MainWindow)
+    aheadPosted_ = user::PostMessage(MainWindow, UM_DECODEAHEAD, 0, 0);
+}
+
+gdi::Bitmap Player::DeviceFor(const std::string& path) {
+  const std::optional<platform::files::FileStamp> stamp = platform::files::StampOf(path);
+  if (stamp)
+    for (const Decoded& d : decoded_)
+      if (d.path == path && d.stamp == *stamp) return d.device;
+  gdi::Bitmap device = bitmaps::BitmapLoadDevice(path);
+  // The stamp was taken before the read: a file changed in between is read again next time.
+  if (showing_ && stamp) Keep(path, *stamp, device);
+  return device;
+}
+
+void Player::Keep(const std::string& path, const platform::files::FileStamp& stamp, const gdi::Bitmap& device) {
+  std::erase_if(decoded_, [&](const Decoded& d) { return d.path == path; });
+  decoded_.push_back({path, stamp, device});
+  if (decoded_.size() > 3) decoded_.erase(decoded_.begin());
+}
+
+void Player::Bind(user::MessageTable& table) {
+  table.on(UM_DECODEAHEAD, [this](user::Hwnd, user::WParam, user::LParam) {
+    aheadPosted_ = false;
+    DecodeAhead();
+    return user::LResult{0};
+  });
+}
+
+void Player::DecodeAhead() {
+  const int count = store_.ShowCount;
+  if (!showing_ || count <= 0 || CurrentSlide < 0 || CurrentSlide >= count) return;
+  std::vector<Decoded> kept;
+  for (int index : {int{CurrentSlide}, (CurrentSlide + 1) % count, (CurrentSlide + count - 1) % count}) {
+    const Slide& slide = store_.Slides[static_cast<std::size_t>(index)];
+    const std::string path = store_.SlideFilePath(slide.Name);
+    if (path.empty() || std::any_of(kept.begin(), kept.end(), [&](const Decoded& d) { return d.path == path; }))
+      continue;
+    const std::optional<platform::files::FileStamp> stamp = platform::files::StampOf(path);
+    if (!stamp) continue;
+    auto old = std::find_if(decoded_.begin(), decoded_.end(),
+                            [&](const Decoded& d) { return d.path == path && d.stamp == *stamp; });
+    kept.push_back(old != decoded_.end() ? std::move(*old) : Decoded{path, *stamp, bitmaps::BitmapLoadDevice(path)});
+  }
+  decoded_ = std::move(kept);
+}
+
+void Player::EndShow() {
+  showing_ = false;
+  decoded_.clear();
 }
 
 void Player::NextSlide() {
@@ -122,6 +171,7 @@ void Player::ManualShowStart() {
   manual.Hidden = 1;
   stop.Hidden = 0;
   layer_.ShowSlideshowWindow();
+  showing_ = true;
   if (CurrentSlide > store_.ShowCount - 1)
     CurrentSlide = -1;
   else
@@ -138,6 +188,7 @@ void Player::ManualShowStop() {
   tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kStopSlideshowTool))].Hidden =
       stopHidden_;
   layer_.DestroySlideshowWindow();
+  EndShow();
   tables_.SlideshowActive = false;
 }
 
@@ -149,6 +200,7 @@ unsigned Player::AutoShowInterval() const {
 void Player::AutoShowStart() {
   CentrePointer();
   layer_.ShowSlideshowWindow();
+  showing_ = true;
   CurrentSlide = 0;
   ShowSlide(0);
   AutoShowTimer = MainWindow ? user::SetTimer(MainWindow, kAutoShowTimerId, AutoShowInterval()) : 0;
@@ -158,6 +210,7 @@ void Player::AutoShowStop() {
   if (AutoShowTimer) user::KillTimer(MainWindow, kAutoShowTimerId);
   AutoShowTimer = 0;
   layer_.DestroySlideshowWindow();
+  EndShow();
 }
 
 void Player::PreviewStart() {

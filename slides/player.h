@@ -9,8 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/catalogue.h"
+#include "platform/files/directory.h"
+#include "platform/gdi/objects.h"
 #include "platform/user/cursor.h"
 #include "platform/user/window.h"
 #include "slides/store.h"
@@ -27,6 +30,9 @@ constexpr int kMinSlideDelay = 1, kMaxSlideDelay = 65;
 constexpr int kSlidePointerId = 2008;
 // The slide delay dialog's delay field.
 constexpr unsigned kSlideDelayField = 802;
+// Posted to the main window after a slide of a show was shown: the slides
+// next to it are decoded while the presenter looks at it.
+constexpr unsigned UM_DECODEAHEAD = platform::user::WM_USER + 204;
 
 // Where a slide of w x h pixels goes on a W x H screen: the destination on
 // the window and the source in the picture (right and bottom exclusive),
@@ -85,14 +91,34 @@ class Player {
   // The automatic show's interval: the stored delay brought into 1..65 seconds.
   unsigned AutoShowInterval() const;
 
+  // Installs the handler of UM_DECODEAHEAD in the main window's table.
+  void Bind(platform::user::MessageTable& table);
+  // Decodes the slides before and after the current one of a running show,
+  // keeping at most three device bitmaps: those two and the current one.
+  void DecodeAhead();
+  std::size_t DecodedSlides() const { return decoded_.size(); }
+
  private:
   void CentrePointer();
+  // The device bitmap of a slide's file: the one decoded before while the
+  // file is still the same, else the file read now.
+  platform::gdi::Bitmap DeviceFor(const std::string& path);
+  void Keep(const std::string& path, const platform::files::FileStamp& stamp, const platform::gdi::Bitmap& device);
+  void EndShow();
 
   model::ToolTables& tables_;
   tools::DrawingLayer& layer_;
   SlideStore& store_;
   // The toolbar membership a manual show found, given back when it ends.
   std::uint8_t manualHidden_ = 0, stopHidden_ = 1;
+  // A manual or automatic show runs; a decode-ahead message is on its way.
+  bool showing_ = false, aheadPosted_ = false;
+  struct Decoded {
+    std::string path;
+    platform::files::FileStamp stamp;
+    platform::gdi::Bitmap device;
+  };
+  std::vector<Decoded> decoded_;  // at most three, dropped with the show
 };
 
 }  // namespace orvanta::slides

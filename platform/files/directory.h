@@ -2,6 +2,7 @@
 // directory without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,16 @@ bool CreateDirectory(const std::string& path);
 
 // Deletes the file path. False when it does not exist or is a directory.
 bool DeleteFile(const std::string& path);
+
+// What tells one version of a file from another: its device and inode, its
+// size and its time of last change. A file written anew (renamed over the
+// old one, or rewritten in place) has another stamp.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, mtimeNs = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at path; nothing when there is none.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 }  // namespace platform::files

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -257,6 +261,46 @@ TEST_F(ThreeSlides, TheAutomaticShowNeverStartsASlidesTool) {
   desk.advance(5000);
   EXPECT_EQ(shown(), 1);
   EXPECT_EQ(p.tables.CurrentTool, model::kAutoSlideshowTool);
+}
+
+// ---- decoding ahead ---------------------------------------------------------
+
+// Rewrites a slide's file in place with other pixels of the same size and
+// gives it back its time, so that its stamp stays as it was.
+void RewriteKeepingTheStamp(const std::string& path, ColorRef colour, int w, int h) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  bitmaps::Dib dib = bitmaps::Dib::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) dib.setPixel(x, y, colour);
+  const std::string bytes = bitmaps::EncodeBitmapFile(dib);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(ThreeSlides, TheNeighboursAreDecodedAheadAndARecaptureShowsAnew) {
+  select(model::kManualSlideshowTool);
+  desk.settle();  // the message posted after the slide
+  EXPECT_EQ(p.player->DecodedSlides(), 3u) << "the first slide, and the second and third next to it";
+  // The second slide's file changes under the same stamp: what shows is
+  // the picture decoded ahead.
+  RewriteKeepingTheStamp(p.store.SlidePrefix + "two.bmp", 0xFF00FF, 320, 200);
+  p.event(kLeftPress);
+  EXPECT_EQ(shown(), 1) << "decoded before the step";
+  // A recapture writes a new file: it shows anew.
+  bitmaps::Dib dib = bitmaps::Dib::Create(320, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) dib.setPixel(x, y, 0x00FFFF);
+  ASSERT_TRUE(bitmaps::BitmapSaveFile(dib, p.store.SlidePrefix + "one.bmp"));
+  p.event(kRightPress);
+  EXPECT_EQ(centre(), 0x00FFFFu) << "the new picture";
+  EXPECT_LE(p.player->DecodedSlides(), 3u);
+  select(model::kStopSlideshowTool);
+  EXPECT_EQ(p.player->DecodedSlides(), 0u) << "dropped with the show";
 }
 
 // ---- broken, missing and empty ---------------------------------------------------

@@ -50,8 +50,10 @@ struct Program {
     services.MainWindowMinimised = [this] { return minimised; };
     services.ShowCount = [this] { return static_cast<int>(store.ShowCount); };
     dispatcher = std::make_unique<toolbar::Dispatcher>(tables, *layer, *toolbar, *freehand, services);
+    player = std::make_unique<slides::Player>(tables, *layer, store);
     user::MessageTable table;
     dispatcher->Bind(table);
+    player->Bind(table);
     mainWindow = user::CreateWindowObject({}, std::move(table));
     dispatcher->MainWindow = mainWindow;
     band = std::make_unique<tools::RubberBand>(*layer);
@@ -64,7 +66,6 @@ struct Program {
     clock = std::make_unique<tools::Clock>(tables, *layer);
     clock->MainWindow = mainWindow;
     toolbar::RegisterClock(dispatcher->Tools, *clock);
-    player = std::make_unique<slides::Player>(tables, *layer, store);
     toolbar::RegisterPlayer(*dispatcher, *player);
   }
 
