@@ -20,6 +20,21 @@ namespace {
 constexpr unsigned kAutoShowTimerId = 1;
 constexpr unsigned kDelayFieldLimit = 8;
 
+// Fills the window where the picture does not cover it: the picture paints
+// every pixel of its destination, so only the bands around it need the
+// fill (all of the window when there is no picture).
+void FillAround(gdi::Dc& dc, const Rect& window, const Rect& picture, const gdi::Brush& brush) {
+  if (picture.empty()) {
+    gdi::FillRect(dc, window, brush);
+    return;
+  }
+  for (const Rect& band : {Rect{window.left, window.top, window.right, picture.top},
+                           Rect{window.left, picture.bottom, window.right, window.bottom},
+                           Rect{window.left, picture.top, picture.left, picture.bottom},
+                           Rect{picture.right, picture.top, window.right, picture.bottom}})
+    if (!band.empty()) gdi::FillRect(dc, band, brush);
+}
+
 }  // namespace
 
 SlidePlacement PlaceSlide(int w, int h, int W, int H, bool fitToScreen) {
@@ -73,13 +88,16 @@ void Player::ShowSlide(int n) {
   const int W = layer_.ScreenWidth, H = layer_.ScreenHeight;
   const SlidePlacement place = PlaceSlide(w, h, W, H, rec.FitToScreen != 0);
 
-  gdi::FillRect(*dc, {0, 0, W + 1, H + 1}, gdi::GetStockBrush(gdi::BLACK_BRUSH));
+  // Black, or the slide's background colour when it is smaller than the
+  // screen and not fitted; the writes show together when the context closes.
+  const Rect window{0, 0, W + 1, H + 1};
+  const Rect picture = device ? place.Destination : Rect{};
   bitmaps::Palette palette = device ? bitmaps::CreateIdentityPalette() : bitmaps::Palette();
   bitmaps::Palette previous = bitmaps::SelectPalette(*dc, palette, false);
-  if (place.Background) {
-    gdi::Brush back = gdi::CreateSolidBrush(model::StandardColor(rec.BackColor + 1));
-    gdi::FillRect(*dc, {0, 0, W + 1, H + 1}, back);
-  }
+  if (place.Background)
+    FillAround(*dc, window, picture, gdi::CreateSolidBrush(model::StandardColor(rec.BackColor + 1)));
+  else
+    FillAround(*dc, window, picture, gdi::GetStockBrush(gdi::BLACK_BRUSH));
   bitmaps::BitmapPaint(*dc, place.Destination, device, place.Source, palette);
 
   if (rec.PlaySound) {
