@@ -20,7 +20,8 @@ struct Popups::Popup final : gdi::SurfaceObserver {
   bool wrapped = false;  // content lies in the image's pixels
 
   // The content's area goes into the window's image, and the image to the
-  // window in one put; whatever the tools drew over that area is gone then.
+  // window in one put: without a compositor, whatever the tools drew over
+  // that area on the root is gone then.
   void paint(const Rect& area) {
     const Rect a = area.intersected(content->bounds());
     if (!shown || a.empty() || !image || !image->ok()) return;
@@ -35,14 +36,20 @@ struct Popups::Popup final : gdi::SurfaceObserver {
       }
       image->put(window, owner->gc_, a.left, a.top, a.width(), a.height());
     }
-    owner->screen_.giveBackArea(a.offset(rect.left, rect.top), content.get(), rect.left, rect.top);
+  }
+  // New content: it shows, and what the tools drew over it goes (a repaint
+  // of what the window showed before, on Expose or when it is mapped, keeps
+  // the ink above it).
+  void written(const Rect& area) {
+    paint(area);
+    if (shown) owner->screen_.giveBackArea(area.offset(rect.left, rect.top), content.get(), rect.left, rect.top);
   }
   void beforeRead(gdi::Surface&, const Rect&) override {}
   void afterWrite(gdi::Surface&, const Rect& area) override {
     if (held)
       pending = pending.united(area);
     else
-      paint(area);
+      written(area);
   }
 };
 
@@ -110,7 +117,7 @@ void Popups::held(user::Hwnd hwnd, bool held) {
   Popup& p = *it->second;
   p.held = held;
   if (!held) {
-    p.paint(std::exchange(p.pending, Rect{}));
+    p.written(std::exchange(p.pending, Rect{}));
     XFlush(dpy_);
   }
 }
