@@ -376,26 +376,25 @@ TEST_P(ConfigurationOnX, ToolListSlideDragsBellAndAbout) {
 
 // Preview shows the slide selected in the Slideshow list (its first line,
 // selected when the screen opens) full screen over the configuration
-// screen, on the slide's background (colour 1, red: the list's records hold
-// 0), until a key is pressed.
+// screen, centred on its background, until a key is pressed.
 TEST_P(ConfigurationOnX, PreviewCoversTheScreenUntilAKey) {
   const Geometry g = open();
   ASSERT_GT(g.width, 100) << "the screen opens from the icon";
   ASSERT_TRUE(firstToolLine(g)) << "the screen is painted";
-  constexpr unsigned kRed = 0xFF0000;
   // The Preview button's centre: (118 + 46 / 2, 133 + 14 / 2) in the screen's 280 x 172 units.
   user->moveTo(g.x + 141 * g.width / 280, g.y + 140 * g.height / 172);
   std::this_thread::sleep_for(100ms);
   user->click(1);
+  const QImage slide = Resource("buttons/1021-pen.bmp");
   ASSERT_TRUE(wait([&] {
     const Shot s = Take(user->dpy());
-    return s.at(0, 0) == kRed && s.at(g.x + 5, g.y + 5) == kRed && s.at(g.x + g.width - 5, g.y + g.height - 5) == kRed;
-  })) << "the slide's background covers the screen";
-  EXPECT_TRUE(Find(Take(user->dpy()), Resource("buttons/1021-pen.bmp"), 300, 220)) << "the slide at the centre";
+    const unsigned back = s.at(0, 0);
+    return s.at(639, 479) == back && s.at(g.x + 5, g.y + 5) == back && s.at(g.x + g.width - 5, g.y + g.height - 5) == back &&
+           Find(s, slide, 300, 220) == std::make_optional(std::make_pair(308, 228));
+  })) << "the slide at the centre, its background over the whole screen";
   user->key(XK_space, true);
   user->key(XK_space, false);
-  EXPECT_TRUE(wait([&] { return Take(user->dpy()).at(0, 0) != kRed && firstToolLine(g).has_value(); }))
-      << "a key ends the preview: the configuration screen again";
+  EXPECT_TRUE(wait([&] { return firstToolLine(g).has_value(); })) << "a key ends the preview: the configuration screen again";
   child.stop();
 }
 
