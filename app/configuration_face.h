@@ -51,6 +51,10 @@ class ConfigurationFace {
   virtual void SetEnabled(bool enabled) = 0;                         // the whole window
   virtual void RepaintToolList() = 0;  // a trigger changed: the lines' marks follow
   virtual void ShowAbout() = 0;        // the About dialog, modal over the screen
+  // The slide lists 104 and 108: selects line (-1: none, clearing the
+  // list's selection), and moves the focus to a control.
+  virtual void SelectListLine(int id, int line) = 0;
+  virtual void FocusControl(int id) = 0;
 };
 
 }  // namespace orvanta::app

@@ -23,7 +23,10 @@ constexpr int kMaxToolbarTools = 25;
 constexpr int kCursorIds[] = {2008, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007, 2009, 2010};
 }  // namespace
 
-Frame::Frame(HookLibrary library) : library_(library) {}
+Frame::Frame(HookLibrary library) : library_(library) {
+  // A reset of the settings (start-up, Defaults) shows in the screen.
+  Config.RefreshConfigurationScreen = [this] { FillScreen(); };
+}
 
 Frame::~Frame() {
   if (started_ && !ended_) Shutdown();
@@ -35,21 +38,29 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
   // While a box is up the presenter must be able to use it: the library is
   // told the program is idle, and the real state again afterwards.
   const std::uint8_t tool = Tables.CurrentTool;
-  if (tool != kIdleTool && library_.UpdateStatus) {
-    user::InterruptGuard lock(user::InterruptLock());
-    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
-  }
+  if (tool != kIdleTool) ReportIdle();
   user::MessageBox(owner, text, ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);
   if (tool != kIdleTool) ReportState();
+}
+
+void Frame::ReportIdle() {
+  if (!library_.UpdateStatus) return;
+  user::InterruptGuard lock(user::InterruptLock());
+  library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
+}
+
+void Frame::DialogOpen(bool open) {
+  // While a dialog is up its keys and clicks are its own: the library is
+  // told the program is idle, and its reports are dropped.
+  Dispatcher->DialogBusy = open;
+  open ? ReportIdle() : ReportState();
+  if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
 }
 
 void Frame::ReportState() {
   if (!library_.UpdateStatus) return;
   user::InterruptGuard lock(user::InterruptLock());
-  // While a dialog of the program is open its own keys and clicks must reach it.
-  const bool busy = Dispatcher && Dispatcher->DialogBusy;
-  library_.UpdateStatus(busy ? kIdleTool : Tables.CurrentTool, busy ? false : Tables.ToolRunning, &Tables.Triggers,
-                        Tables.Tracking);
+  library_.UpdateStatus(Tables.CurrentTool, Tables.ToolRunning, &Tables.Triggers, Tables.Tracking);
 }
 
 bool Frame::RequestEnd() {
@@ -118,6 +129,7 @@ bool Frame::Start(const std::string& programDir) {
   Tables.ResetToolRecords(ScreenWidth, ScreenHeight, Monochrome);
   BuildScreenLists();
   BuildToolSelection();
+  Slides.Tell = tell();
   // The data directory and the settings file's directory are made on the
   // first start.
   if (!Config.DataDir.empty()) platform::files::CreateDirectories(Config.DataDir);
@@ -126,7 +138,7 @@ bool Frame::Start(const std::string& programDir) {
   if (EndDuringStart()) return false;
   const ScreenInfo screen{ScreenWidth, ScreenHeight, Monochrome};
   if (!ResetSettings(Config, Tables, screen, tell())) return false;
-  LoadSettings(Config, Tables, Slides);
+  LoadSettings(Config, Tables, Slides, tell());
   settingsRead_ = true;
   buildPaths();
   if (!Config.SettingsFile.empty()) {
@@ -164,6 +176,12 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
   CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
   toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
+  slides::CaptureServices capture;
+  capture.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
+  capture.DialogOpen = [this](bool open) { DialogOpen(open); };
+  capture.SlidesChanged = [this] { user::PostMessage(MainWindow, UM_SLIDESRELOAD, 0, 0); };
+  CaptureTools = std::make_unique<slides::Capture>(Slides, *Layer, *Band, std::move(capture));
+  toolbar::RegisterCapture(Dispatcher->Tools, *CaptureTools);
   ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
@@ -173,14 +191,21 @@ bool Frame::Start(const std::string& programDir) {
   user::MessageTable table;
   Dispatcher->Bind(table);
   SlidePlayer->Bind(table);
-  table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
-  table.on(user::WM_ENDSESSION, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
+  // Closing while a tool's dialog is open ends the dialog as Esc does; the
+  // program ends once the tool has returned, never under the dialog.
+  auto closing = [this](unsigned message) {
+    return [this, message](user::Hwnd, user::WParam, user::LParam) {
+      if (Dispatcher->DialogBusy) {
+        pendingEnd_ = message;
+        user::EndFieldDialog();
+      } else if (CanClose()) {
+        Shutdown();
+      }
+      return user::LResult{0};
+    };
+  };
+  table.on(user::WM_CLOSE, closing(user::WM_CLOSE));
+  table.on(user::WM_ENDSESSION, closing(user::WM_ENDSESSION));
   table.on(user::WM_SYSCOMMAND, [this](user::Hwnd, user::WParam w, user::LParam) {
     if (w == user::SC_RESTORE) Restore();
     if (w == user::SC_CLOSE) user::PostMessage(MainWindow, user::WM_CLOSE, 0, 0);
@@ -216,8 +241,17 @@ bool Frame::Start(const std::string& programDir) {
     SetDirectoryCaption();
     Slides.ReloadSlides();
     FillScreen();
+    // While the screen is an icon there is no focus to move; showing it
+    // picks the start lines.
+    if (!Minimised()) SlideListFocused(kCapturedList);
     return user::LResult{0};
   });
+  for (const unsigned list : {kCapturedList, kShowList}) {
+    table.onCommand(list, [this, list](user::Hwnd, user::WParam w, user::LParam) {
+      if (((w >> 16) & 0xFFFF) == LBN_SETFOCUS) SlideListFocused(list);
+      return user::LResult{0};
+    });
+  }
   table.on(UM_SLIDESSAVE, [this](user::Hwnd, user::WParam, user::LParam) {
     ReadScreen();
     ApplyToolSelection();
@@ -263,6 +297,22 @@ void Frame::SetDirectoryCaption() {
   std::string dir = Slides.SlideDirName;
   for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+}
+
+void Frame::SlideListFocused(unsigned list) {
+  if (!Configuration) return;
+  const ScreenRecord now = Configuration->ReadRecord();
+  const bool captured = list == kCapturedList;
+  const bool empty = (captured ? now.CapturedNames : now.ShowNames).empty();
+  const unsigned other = captured ? kShowList : kCapturedList;
+  if (!empty) {
+    Configuration->SelectListLine(static_cast<int>(other), -1);
+    return;
+  }
+  Configuration->SelectListLine(static_cast<int>(list), -1);
+  // Only to a list with lines: with both empty, each would pass the focus
+  // back to the other without end.
+  if (!(captured ? now.ShowNames : now.CapturedNames).empty()) Configuration->FocusControl(static_cast<int>(other));
 }
 
 void Frame::ApplyToolSelection() {
@@ -382,10 +432,7 @@ void Frame::PreviewSelectedSlide() {
 }
 
 std::uint8_t Frame::AskSlideDelay(int toolId) {
-  return SlidePlayer->AskSlideDelay(toolId, [this](bool busy) {
-    Dispatcher->DialogBusy = busy;
-    ReportState();
-  });
+  return SlidePlayer->AskSlideDelay(toolId, [this](bool open) { DialogOpen(open); });
 }
 
 void Frame::EndShows() {

@@ -39,8 +39,15 @@ struct HookLibrary {
 };
 
 // Configuration screen commands and messages the frame handles.
-enum : unsigned { kCommandAbout = 100, kCommandOk = 107, kTriggerList = 111, kButtonPreview = 119,
-                  kButtonChangeDirectory = 120 };
+enum : unsigned {
+  kCommandAbout = 100,
+  kCapturedList = 104,
+  kCommandOk = 107,
+  kShowList = 108,
+  kTriggerList = 111,
+  kButtonPreview = 119,
+  kButtonChangeDirectory = 120,
+};
 enum : unsigned {
   UM_SLIDESRELOAD = platform::user::WM_USER + 200,
   UM_SLIDESSAVE = platform::user::WM_USER + 201,
@@ -112,6 +119,10 @@ class Frame {
   void ApplyToolSelection();
   // Button 120 names the slide directory.
   void SetDirectoryCaption();
+  // A slide list (kCapturedList or kShowList) has gained the focus: an
+  // empty one loses its selection and passes the focus to the other list
+  // when that has lines; one with lines takes the selection from the other.
+  void SlideListFocused(unsigned list);
   // Button 119: the slide selected in the Slideshow list, else the one in
   // the Captured list, full screen until the next press.
   void PreviewSelectedSlide();
@@ -140,6 +151,7 @@ class Frame {
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
   std::unique_ptr<tools::Covers> CoverTools;
+  std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
   std::unique_ptr<slides::Player> SlidePlayer;
@@ -147,6 +159,11 @@ class Frame {
  private:
   // Stops start-up when an end was asked for, saving what was read.
   bool EndDuringStart();
+  // Tells the hook library the program is idle, whatever its state: while a
+  // box or dialog of ours is up, its keys and clicks must reach it.
+  void ReportIdle();
+  // A dialog of a tool (the capture's slide name, the slide delay) opened or closed.
+  void DialogOpen(bool open);
   // Saves the settings; a failure is told on LogLine with its reason.
   void SaveSettingsOrTell();
   MessageSink tell() {
@@ -157,6 +174,9 @@ class Frame {
   std::unique_ptr<ConfigurationFace> configuration_;
   bool started_ = false;
   bool ended_ = false;
+  // An end asked for while a tool's dialog was open: the message to post
+  // again once the tool has returned.
+  unsigned pendingEnd_ = 0;
   std::atomic<bool> endRequested_{false};
   std::atomic<bool> settingsRead_{false};
   std::atomic<platform::user::Hwnd> endWindow_{0};

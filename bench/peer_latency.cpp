@@ -1,11 +1,13 @@
 // The peer comparison on one private Xvfb: the toolbox program and
-// Gromit-MPX, each drawing a pen stroke driven by XTest, without and with a
-// compositing manager, measured side by side in one run:
+// Gromit-MPX, each drawing a pen stroke driven by XTest, without a
+// compositing manager, under xcompmgr and under picom, measured side by side
+// in one run:
 //  - the latency from an injected pointer move to the changed pixel at the
 //    new end of the stroke, as read back from the screen (median and 95th
 //    percentile of 1000 moves);
 //  - the CPU the program uses while drawing at 125 moves a second and while
-//    idle, from /proc/<pid>/stat, as a percentage of one core.
+//    idle, from /proc/<pid>/stat, as a percentage of one core, with the X
+//    server's and the compositing manager's share while it draws.
 // It prints a table and the ratios toolbox / peer, and reports the goals
 // without asserting them: the exit status is 0 whenever the table printed.
 //
@@ -69,6 +71,7 @@ struct Figures {
   std::vector<int> missedAt;  // which moves, for the report
   double cpuDrawing = NAN, cpuIdle = NAN;  // % of one core
   double serverDrawing = NAN;              // the X server's share while drawing
+  double compositorDrawing = NAN;          // the compositing manager's, if one runs
   unsigned long ink = 0xFFFFFFFFul;        // the colour the stroke showed
 };
 
@@ -123,12 +126,16 @@ pid_t ServerPid(const std::string& display) {
 }
 
 // The desktop of one presentation: a white window over the whole screen,
-// the user's connection, and the compositing manager if asked for.
+// the user's connection, and the compositing manager if one is named
+// (picom with its xrender back-end and no configuration: no shadows, no fading).
 class Desk {
  public:
-  Desk(const std::string& display, bool composited) : display_(display), user(display) {
-    if (composited) {
-      if (!compositor.start({"xcompmgr"}, display)) return;
+  Desk(const std::string& display, const std::string& manager) : display_(display), user(display) {
+    if (!manager.empty()) {
+      const std::vector<std::string> command =
+          manager == "picom" ? std::vector<std::string>{"picom", "--config", "/dev/null", "--backend", "xrender"}
+                             : std::vector<std::string>{manager};
+      if (!compositor.start(command, display)) return;
       const Atom cm = XInternAtom(user.dpy(), "_NET_WM_CM_S0", False);
       if (!WaitFor([&] { return XGetSelectionOwner(user.dpy(), cm) != None; }, [] {})) return;
     }
@@ -268,7 +275,8 @@ void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f) {
   d.user.moveTo(points[0].first, points[0].second);
   d.user.button(1, true);
   d.sleep(100ms);
-  CpuMeter meter({program, ServerPid(d.display_)});
+  const pid_t manager = d.compositor.running() ? d.compositor.pid() : 0;
+  CpuMeter meter({program, ServerPid(d.display_), manager});
   auto next = Clock::now();
   for (int i = 1; i <= moves; ++i) {
     std::this_thread::sleep_until(next);
@@ -283,6 +291,7 @@ void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f) {
   const auto cpu = meter.percent();
   f.cpuDrawing = cpu[0];
   f.serverDrawing = cpu[1];
+  if (manager) f.compositorDrawing = cpu[2];
   d.user.button(1, false);
   d.sleep(300ms);
 }
@@ -472,9 +481,9 @@ int main(int argc, char** argv) {
     Figures f;
   };
   std::vector<Row> rows;
-  for (bool composited : {false, true}) {
-    const std::string presentation = composited ? "xcompmgr" : "plain";
-    Desk d(server.name(), composited);
+  for (const std::string presentation : {"plain", "xcompmgr", "picom"}) {
+    const bool composited = presentation != "plain";
+    Desk d(server.name(), composited ? presentation : std::string());
     if (!d.ok) {
       std::printf("[%s] the desktop could not be set up; skipped\n", presentation.c_str());
       continue;
@@ -499,24 +508,25 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\n%-11s %-13s %11s %9s %7s %14s %11s %15s\n", "program", "presentation", "median ms", "p95 ms",
-              "missed", "CPU drawing %", "CPU idle %", "X server draw %");
+  std::printf("\n%-11s %-13s %11s %9s %7s %14s %11s %15s %17s\n", "program", "presentation", "median ms", "p95 ms",
+              "missed", "CPU drawing %", "CPU idle %", "X server draw %", "compositor draw %");
   for (const Row& r : rows)
-    std::printf("%-11s %-13s %11s %9s %7d %14s %11s %15s\n", r.program.c_str(), r.presentation.c_str(),
+    std::printf("%-11s %-13s %11s %9s %7d %14s %11s %15s %17s\n", r.program.c_str(), r.presentation.c_str(),
                 Num(r.f.median).c_str(), Num(r.f.p95).c_str(), r.f.missed, Num(r.f.cpuDrawing, "%.2f").c_str(),
-                Num(r.f.cpuIdle, "%.2f").c_str(), Num(r.f.serverDrawing, "%.1f").c_str());
+                Num(r.f.cpuIdle, "%.2f").c_str(), Num(r.f.serverDrawing, "%.1f").c_str(),
+                Num(r.f.compositorDrawing, "%.2f").c_str());
   std::printf("(latency over the moves whose change showed; missed: no change within 500 ms)\n");
 
-  std::printf("\nratios toolbox / gromit-mpx\n%-13s %9s %9s %14s %11s\n", "presentation", "median", "p95",
-              "CPU drawing", "CPU idle");
-  for (const std::string presentation : {"plain", "xcompmgr"}) {
+  std::printf("\nratios toolbox / gromit-mpx\n%-13s %9s %9s %14s %11s %16s\n", "presentation", "median", "p95",
+              "CPU drawing", "CPU idle", "compositor draw");
+  for (const std::string presentation : {"plain", "xcompmgr", "picom"}) {
     const Figures *t = nullptr, *g = nullptr;
     for (const Row& r : rows)
       if (r.presentation == presentation) (r.program == "toolbox" ? t : g) = &r.f;
     if (!t || !g) continue;
-    std::printf("%-13s %9s %9s %14s %11s\n", presentation.c_str(), Ratio(t->median, g->median).c_str(),
+    std::printf("%-13s %9s %9s %14s %11s %16s\n", presentation.c_str(), Ratio(t->median, g->median).c_str(),
                 Ratio(t->p95, g->p95).c_str(), Ratio(t->cpuDrawing, g->cpuDrawing).c_str(),
-                Ratio(t->cpuIdle, g->cpuIdle).c_str());
+                Ratio(t->cpuIdle, g->cpuIdle).c_str(), Ratio(t->compositorDrawing, g->compositorDrawing).c_str());
   }
 
   std::printf("\ngoals (reported, not enforced)\n");
@@ -532,6 +542,12 @@ int main(int argc, char** argv) {
                 peerKnown ? mark(!std::isnan(r.f.median), r.f.median < g->median) : "unknown (peer not measured)",
                 mark(!std::isnan(r.f.cpuDrawing), r.f.cpuDrawing <= 2.0),
                 mark(!std::isnan(r.f.cpuIdle), r.f.cpuIdle == 0.0));
+    if (r.presentation == "picom")
+      std::printf("[picom] median <= 0.5 ms: %s; p95 <= 1 ms: %s; picom's CPU while we draw no more than while the peer "
+                  "draws: %s\n",
+                  mark(!std::isnan(r.f.median), r.f.median <= 0.5), mark(!std::isnan(r.f.p95), r.f.p95 <= 1.0),
+                  peerKnown ? mark(!std::isnan(r.f.compositorDrawing), r.f.compositorDrawing <= g->compositorDrawing)
+                            : "unknown (peer not measured)");
   }
   return 0;
 }

@@ -426,6 +426,18 @@ void ConfigurationScreen::SetControlText(int id, const std::string& text) {
 
 void ConfigurationScreen::SetEnabled(bool enabled) { impl_->dialog->setEnabled(enabled); }
 
+void ConfigurationScreen::SelectListLine(int id, int line) {
+  Impl& s = *impl_;
+  QListWidget* list = id == kCapturedList ? s.captured : id == kShowList ? s.show : nullptr;
+  if (!list) return;
+  const QSignalBlocker block(list);
+  SelectOnly(*list, line);
+}
+
+void ConfigurationScreen::FocusControl(int id) {
+  if (QWidget* control = Control(id)) control->setFocus(Qt::OtherFocusReason);
+}
+
 QDialog* ConfigurationScreen::Dialog() const { return impl_->dialog.get(); }
 
 QWidget* ConfigurationScreen::Control(int id) const {

@@ -70,6 +70,9 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   void RepaintToolList() override;
   // Opens the About dialog, modal over the screen, and returns at once.
   void ShowAbout() override;
+  // Neither tells the main window: the program made the change.
+  void SelectListLine(int id, int line) override;
+  void FocusControl(int id) override;
 
   // With captured slides, line 0 of the Captured list is selected and the
   // Slideshow list has none; without, line 0 of the Slideshow list (if any).

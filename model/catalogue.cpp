@@ -225,6 +225,45 @@ bool UsesSizeAcceleration(int toolId) {
          (toolId >= 50 && toolId <= 53) || IsCircleTool(toolId);
 }
 
+// ---- Tool kinds --------------------------------------------------------------
+
+namespace {
+
+struct IdRange {
+  int first, last;
+};
+struct FamilyRange {
+  IdRange ids;
+  ToolFamily family;
+};
+
+constexpr FamilyRange kFamilies[] = {
+    {{1, 4}, ToolFamily::Freehand},   {{5, 6}, ToolFamily::DragShape}, {{9, 12}, ToolFamily::Blind},
+    {{28, 31}, ToolFamily::Blind},    {{32, 37}, ToolFamily::Hole},    {{69, 70}, ToolFamily::Hole},
+    {{13, 23}, ToolFamily::Stamp},    {{38, 41}, ToolFamily::Stamp},   {{50, 53}, ToolFamily::Stamp},
+    {{46, 48}, ToolFamily::Zoom},     {{67, 67}, ToolFamily::Keyboard}, {{71, 71}, ToolFamily::Keyboard},
+};
+constexpr IdRange kStartOnSelection[] = {{8, 23}, {28, 44}, {50, 58}, {60, 63}, {66, 73}, {75, 92}};
+constexpr IdRange kOneShot[] = {{56, 58}, {60, 63}, {66, 66}, {73, 73}, {78, 92}};
+
+constexpr std::array<ToolKind, kLastToolId + 1> kKinds = [] {
+  std::array<ToolKind, kLastToolId + 1> kinds{};
+  for (const FamilyRange& r : kFamilies)
+    for (int id = r.ids.first; id <= r.ids.last; ++id) kinds[static_cast<std::size_t>(id)].Family = r.family;
+  for (const IdRange& r : kStartOnSelection)
+    for (int id = r.first; id <= r.last; ++id) kinds[static_cast<std::size_t>(id)].StartsOnSelection = true;
+  for (const IdRange& r : kOneShot)
+    for (int id = r.first; id <= r.last; ++id) kinds[static_cast<std::size_t>(id)].OneShot = true;
+  return kinds;
+}();
+
+}  // namespace
+
+ToolKind KindOf(int toolId) {
+  if (toolId < 1 || toolId > kLastToolId) return {};
+  return kKinds[static_cast<std::size_t>(toolId)];
+}
+
 // ---- Trigger table ----------------------------------------------------------
 
 const std::array<TriggerDefault, ptrhooks::kTriggerCount> DefaultTriggers = {{

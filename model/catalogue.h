@@ -146,6 +146,32 @@ class SizeAcceleration {
 // than by 1.
 bool UsesSizeAcceleration(int toolId);
 
+// ---- Tool kinds --------------------------------------------------------------
+
+// The family a tool id belongs to: which tool code runs it and how its
+// events are routed. Every id's family is stated once, here; the code that
+// routes events asks KindOf instead of knowing the ids.
+enum class ToolFamily : std::uint8_t {
+  Other,      // a tool of a family of one (Time, Countdown, the slide show, ...), or no tool
+  Freehand,   // pens and highlighters, straight or not
+  DragShape,  // boxes and ellipses drawn by dragging a rubber band
+  Blind,      // blinds and shades over the screen
+  Hole,       // spotlight holes in a blind
+  Stamp,      // stamped shapes, symbols and arrows moved with the pointer
+  Zoom,       // the magnifying glasses
+  Keyboard,   // the keypad and the on-screen keyboard
+};
+
+struct ToolKind {
+  ToolFamily Family = ToolFamily::Other;
+  bool StartsOnSelection = false;  // starts when selected; otherwise it waits for a left press
+  bool OneShot = false;            // does its work when it starts and is done
+};
+
+// The kind of a tool id; an id outside 1..92 is of no family, does not
+// start on selection and is no one-shot tool.
+ToolKind KindOf(int toolId);
+
 // ---- Trigger table defaults -------------------------------------------------
 
 struct TriggerDefault {

@@ -13,30 +13,35 @@ namespace files = platform::files;
 namespace {
 
 // The tool settings stored per catalogue tool, as a key and its field.
+// Only the signed fields read a sign: for the others a value with a sign is
+// not a number and reads 0, so that what the program writes reads back the
+// same and nothing else turns into a large unsigned value.
 struct IntField {
   std::string_view key;
+  bool sign;
   void (*store)(ToolRecord&, int);
   int (*load)(const ToolRecord&);
 };
 
 // Byte fields keep the low 8 bits of what was read, the others the low 16.
 constexpr IntField kToolFields[] = {
-    {kColorKey, [](ToolRecord& r, int v) { r.Color = static_cast<std::uint8_t>(v); },
+    {kColorKey, false, [](ToolRecord& r, int v) { r.Color = static_cast<std::uint8_t>(v); },
      [](const ToolRecord& r) { return static_cast<int>(r.Color); }},
-    {kHeightKey, [](ToolRecord& r, int v) { r.Height = static_cast<std::int16_t>(v); },
+    {kHeightKey, true, [](ToolRecord& r, int v) { r.Height = static_cast<std::int16_t>(v); },
      [](const ToolRecord& r) { return static_cast<int>(r.Height); }},
-    {kWidthKey, [](ToolRecord& r, int v) { r.Width = static_cast<std::int16_t>(v); },
+    {kWidthKey, true, [](ToolRecord& r, int v) { r.Width = static_cast<std::int16_t>(v); },
      [](const ToolRecord& r) { return static_cast<int>(r.Width); }},
-    {kPenWidthKey, [](ToolRecord& r, int v) { r.PenWidth = static_cast<std::uint8_t>(v); },
+    {kPenWidthKey, false, [](ToolRecord& r, int v) { r.PenWidth = static_cast<std::uint8_t>(v); },
      [](const ToolRecord& r) { return static_cast<int>(r.PenWidth); }},
-    {kOptionKey, [](ToolRecord& r, int v) { r.Option = static_cast<std::uint8_t>(v); },
+    {kOptionKey, false, [](ToolRecord& r, int v) { r.Option = static_cast<std::uint8_t>(v); },
      [](const ToolRecord& r) { return static_cast<int>(r.Option); }},
-    {kBrushKey, [](ToolRecord& r, int v) { r.Brush = static_cast<std::uint8_t>(v); },
+    {kBrushKey, false, [](ToolRecord& r, int v) { r.Brush = static_cast<std::uint8_t>(v); },
      [](const ToolRecord& r) { return static_cast<int>(r.Brush); }},
 };
 
-std::optional<int> ReadInt(const files::ProfileFile& profile, std::string_view key) {
-  const int value = profile.GetInt(kSettingsSection, key, kMissingValue);
+std::optional<int> ReadInt(const files::ProfileFile& profile, std::string_view key, bool sign = false) {
+  const int value = sign ? profile.GetSignedInt(kSettingsSection, key, kMissingValue)
+                         : profile.GetInt(kSettingsSection, key, kMissingValue);
   if (value == kMissingValue) return std::nullopt;
   return value;
 }
@@ -87,10 +92,22 @@ bool ResetSettings(Settings& settings, ToolTables& tables, const ScreenInfo& scr
   return true;
 }
 
-bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& store) {
+std::string SettingsTooLargeMessage(std::string_view path) {
+  return "The settings file " + std::string(path) + " is larger than " +
+         std::to_string(files::ProfileFile::kMaxFileSize >> 20) +
+         " MB and was not read.\r\rThe program runs on its default settings and leaves that file as it is.";
+}
+
+bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& store, const MessageSink& tell) {
   if (settings.SettingsFile.empty()) return false;
   files::ProfileFile profile;
-  if (!profile.Load(settings.SettingsFile)) return false;
+  if (!profile.Load(settings.SettingsFile)) {
+    if (profile.TooLarge()) {
+      settings.SettingsFileRefused = true;
+      Tell(tell, SettingsTooLargeMessage(settings.SettingsFile));
+    }
+    return false;
+  }
 
   for (int id = kFirstTrigger; id <= kLastTrigger; ++id) {
     if (std::optional<int> v = ReadInt(profile, SettingsKey(kTriggerKey, id))) {
@@ -109,7 +126,7 @@ bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& st
     const int id = tables.ToolCatalogue[static_cast<std::size_t>(pos)].ToolId;
     ToolRecord& record = tables.Record(id);
     for (const IntField& field : kToolFields) {
-      if (std::optional<int> v = ReadInt(profile, SettingsKey(field.key, id))) field.store(record, *v);
+      if (std::optional<int> v = ReadInt(profile, SettingsKey(field.key, id), field.sign)) field.store(record, *v);
     }
     record.Text = profile.GetString(kSettingsSection, SettingsKey(kTextKey, id), "", kTextReadCapacity);
   }
@@ -117,7 +134,7 @@ bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& st
   if (std::optional<int> v = ReadInt(profile, kToolsOKKey); v && *v < kMissingValue) {
     settings.ToolsOK = static_cast<std::int16_t>(*v);
   }
-  if (std::optional<int> v = ReadInt(profile, kLocationKey); v && *v >= 0 && *v < kMissingValue) {
+  if (std::optional<int> v = ReadInt(profile, kLocationKey, true); v && *v >= 0 && *v < kMissingValue) {
     settings.Location = static_cast<std::int16_t>(*v);
   }
 
@@ -129,7 +146,7 @@ bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& st
 }
 
 bool SaveSettings(const Settings& settings, const ToolTables& tables, const slides::SlideStore& store) {
-  if (settings.SettingsFile.empty()) return false;
+  if (settings.SettingsFile.empty() || settings.SettingsFileRefused) return false;
   files::ProfileFile profile;
   // A file that exists but cannot be read is not replaced: Save refuses.
   profile.Load(settings.SettingsFile);

@@ -74,6 +74,10 @@ struct Settings {
   std::string SettingsFile;  // empty with ProgramDir
   std::string HelpFile;      // in the read-only data directory; empty with ProgramDir
 
+  // Set when LoadSettings refused the settings file for its size: the
+  // program then runs on the defaults and never writes that file.
+  bool SettingsFileRefused = false;
+
   std::int16_t Location = 0;  // toolbar location mode; above 5 places it as 0 does
   std::int16_t ToolsOK = 1;   // 1: the tools are enabled
 
@@ -104,11 +108,16 @@ bool ResetSettings(Settings& settings, ToolTables& tables, const ScreenInfo& scr
 // Reads the settings file over the current values. Missing keys leave the
 // values alone, except the tools' texts, which a missing key empties. Reads
 // nothing while the settings path is empty. False when the file exists but
-// cannot be read.
-bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& store);
+// cannot be read; a file larger than the profile reader takes is refused
+// with a message that names it (SettingsFileRefused).
+bool LoadSettings(Settings& settings, ToolTables& tables, slides::SlideStore& store, const MessageSink& tell = {});
+
+// The message for a settings file refused for its size.
+std::string SettingsTooLargeMessage(std::string_view path);
 
 // Writes every key to the settings file, keeping whatever else it holds.
-// False when it cannot be written (or the settings path is empty).
+// False when it cannot be written (or the settings path is empty, or the
+// file was refused at loading).
 bool SaveSettings(const Settings& settings, const ToolTables& tables, const slides::SlideStore& store);
 
 }  // namespace orvanta::model

@@ -4,8 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace platform {
+
+void Backend::waitButtonChange(std::uint64_t, std::uint32_t until) {
+  const auto left = static_cast<std::int32_t>(until - now());
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
 
 namespace {
 

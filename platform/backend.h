@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
@@ -36,6 +37,17 @@ struct InjectedInput {
   // Mouse: MOUSEEVENTF_* flags and relative motion.
   unsigned flags = 0;
   int dx = 0, dy = 0;
+  // The program's own input for the application (user::kInputForApplication):
+  // delivered past the hooks and their grabs, never offered to them.
+  bool forApplication = false;
+};
+
+// One change of the left or the right button, as the back-end saw it.
+struct ButtonChange {
+  std::uint64_t seq = 0;   // 1, 2, 3 ... in the order the changes happened
+  std::uint32_t time = 0;  // the millisecond clock (timeGetTime)
+  int vk = 0;              // VK_LBUTTON or VK_RBUTTON
+  bool down = false;
 };
 
 // A time of the local day.
@@ -74,6 +86,13 @@ class Backend {
 
   // The pointer.
   virtual Point cursorPos() = 0;
+  // Where the pointer was at the last input event the back-end saw, for the
+  // messages posted now (any thread, possibly under the interrupt lock: it
+  // never waits for the desktop); false when the back-end does not know.
+  virtual bool inputPosition(Point& p) {
+    p = cursorPos();
+    return true;
+  }
   virtual void setCursorPos(Point p) = 0;
   // The pointer's shape; null is the standard arrow.
   virtual void setCursorShape(const user::CursorImage* shape) = 0;
@@ -86,6 +105,11 @@ class Backend {
 
   // Input: whether a button or key is down now, injection, and the hook owner's interest.
   virtual bool keyDown(int vk) = 0;
+  // The recent changes of the two buttons, oldest first (a bounded number:
+  // the last few hundred or thousand), and a wait until one after `afterSeq` is known or the clock
+  // reaches `until`. Without a history the wait sleeps to `until`.
+  virtual std::vector<ButtonChange> buttonChanges() { return {}; }
+  virtual void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);
   virtual void inject(const InjectedInput& input) = 0;
   virtual void setHookInterest(HookInterest interest) = 0;
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <system_error>
+#include <unordered_map>
 
 #include "platform/files/directory.h"
 #include "platform/files/paths.h"
@@ -117,14 +115,7 @@ std::string SlideStore::SlideFilePath(std::string_view name) const {
   return files::ResolveName(SlideDir, std::string(name) + kSlideExtension).value_or("");
 }
 
-bool SlideStore::SlideFileExists(std::string_view name) const {
-  const std::string path = SlideFilePath(name);
-  if (path.empty()) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream file(path, std::ios::binary);
-  return file.is_open();
-}
+bool SlideStore::SlideFileExists(std::string_view name) const { return files::IsRegularFile(SlideFilePath(name)); }
 
 bool SlideStore::DeleteSlideFile(std::string_view name) const {
   const std::string path = SlideFilePath(name);
@@ -136,32 +127,59 @@ bool SlideStore::DeleteSlideFile(std::string_view name) const {
 void SlideStore::ReloadSlides() {
   AddPosition = 0;
   ClearSlides();
-  ReadSlideList();
+  LeftOut = 0;
+  // One reading of the directory serves every name the reload looks up.
+  std::optional<files::DirectoryListing> listing;
+  if (!SlideDir.empty()) listing = files::DirectoryListing::Read(SlideDir);
+  std::unordered_set<std::string> held;  // names (in lower case) the list gave, also those left out
+  held.reserve(listing ? listing->Size() : 0);
+  ReadSlideList(listing ? &*listing : nullptr, &held);
 
-  if (!SlideDir.empty()) {
-    std::string pattern = std::string("*") + kSlideExtension;
-    if (auto names = files::ListDirectory(SlideDir, files::EntryType::File, pattern)) {
-      for (const std::string& fileName : *names) {
-        // Only a file that its slide name leads back to is a slide: the
-        // name up to the first blank or full stop, plus ".bmp", must be the
-        // whole file name, and the name must fit a slide record.
-        std::string_view base = BaseName(fileName);
-        if (!IsSlideName(base) || !files::EqualNoCase(std::string(base) + kSlideExtension, fileName)) continue;
-        if (FindSlide(base) == -1) AddSlide(base);
+  if (listing) {
+    for (const std::string& fileName : listing->Names(files::EntryType::File, std::string("*") + kSlideExtension)) {
+      // Only a file that its slide name leads back to is a slide: the
+      // name up to the first blank or full stop, plus ".bmp", must be the
+      // whole file name, and the name must fit a slide record.
+      std::string_view base = BaseName(fileName);
+      if (!IsSlideName(base) || !files::EqualNoCase(std::string(base) + kSlideExtension, fileName)) continue;
+      if (!held.insert(LowerAscii(base)).second) continue;
+      if (Slides.size() >= kMaxSlides) {
+        ++LeftOut;
+        continue;
       }
+      AddSlide(base);
     }
   }
 
   SlideCount = static_cast<std::int16_t>(Slides.size());
   if (ShowCount > SlideCount || ShowCount < 0) ShowCount = 0;
+
+  const std::string told = SlideDir + '/' + std::to_string(LeftOut);
+  if (LeftOut > 0 && told != toldLeftOut) {
+    toldLeftOut = told;
+    std::string text = "The slide lists hold at most " + std::to_string(kMaxSlides) + " slides: " +
+                       std::to_string(LeftOut) + " slides of " + SlideDir + " were left out.";
+    if (!ListReadWhole) text += "\r\rThe slide list file is kept as it is.";
+    model::Tell(Tell, text);
+  }
 }
 
-void SlideStore::ReadSlideList() {
+void SlideStore::ReadSlideList() { ReadSlideList(nullptr, nullptr); }
+
+void SlideStore::ReadSlideList(const files::DirectoryListing* listing, std::unordered_set<std::string>* held) {
   ShowCount = 0;
-  const std::string path = SlideListPath();
+  ListReadWhole = true;
+  const std::string path =
+      SlideDir.empty() ? std::string() : (listing ? listing->Resolve(kSlideListFileName).value_or("") : SlideListPath());
   if (path.empty()) return;
   std::optional<files::RecordFile> file = files::ReadRecords(path, kSlideRecordSize, kSlideRecordSize);
-  if (!file || file->header.size() != kSlideRecordSize) return;
+  if (!file) {
+    // A list that is there but cannot be read must not be written over.
+    ListReadWhole = !files::Exists(path);
+    return;
+  }
+  ListReadWhole = file->complete;
+  if (file->header.size() != kSlideRecordSize) return;
 
   ShowCount = DecodeSlideRecord(std::span<const std::uint8_t, kSlideRecordSize>(file->header.data(), kSlideRecordSize))
                   .ActiveTool;
@@ -171,7 +189,16 @@ void SlideStore::ReadSlideList() {
     // A name that could lead outside the slide directory never reaches a
     // path: such a record is left out, like one whose file is missing.
     const std::string_view name = SlideRecordName(record);
-    if (!IsSlideName(name) || !SlideFileExists(name)) continue;
+    if (!IsSlideName(name)) continue;
+    const bool exists =
+        listing ? listing->IsRegularFile(std::string(name) + kSlideExtension) : SlideFileExists(name);
+    if (!exists) continue;
+    if (held) held->insert(LowerAscii(name));
+    if (Slides.size() >= kMaxSlides) {
+      ++LeftOut;
+      ListReadWhole = false;
+      continue;
+    }
     AddSlide(name, record.ActiveTool, record.BackColor, SlideRecordSoundFile(record), record.PlaySound,
              record.FitToScreen);
   }
@@ -179,7 +206,7 @@ void SlideStore::ReadSlideList() {
 
 bool SlideStore::WriteSlideList() const {
   const std::string path = SlideListPath();
-  if (path.empty()) return false;
+  if (path.empty() || !ListReadWhole) return false;
 
   SlideRecord header = EmptySlideRecord();
   PutText(header.Name, kSlideListHeaderName);
@@ -202,7 +229,7 @@ void SlideStore::ClearSlides() {
 
 bool SlideStore::AddSlide(std::string_view name, std::int16_t activeTool, std::int16_t backColor,
                           std::string_view soundFile, std::uint8_t playSound, std::uint8_t fitToScreen) {
-  if (!IsSlideName(name)) return false;
+  if (!IsSlideName(name) || Slides.size() >= kMaxSlides) return false;
   Slide slide;
   slide.Name = LowerAscii(name);
   slide.ActiveTool = activeTool;
@@ -233,14 +260,24 @@ void SlideStore::MoveSlideToAddPosition(int index) {
 }
 
 void SlideStore::TakeOverLists() {
+  // Each listed name takes the settings of the first slide of that name
+  // (a name listed twice, a copy of them); an unknown name the defaults.
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(Slides.size());
+  for (std::size_t i = 0; i < Slides.size(); ++i) first.emplace(LowerAscii(Slides[i].Name), i);
+  std::vector<Slide> old = std::move(Slides);
+  Slides.clear();
   AddPosition = 0;
-  auto place = [this](const std::vector<std::string>& names) {
+  auto place = [&](const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-      const int i = FindSlide(name);
-      if (i >= 0) {
-        MoveSlideToAddPosition(i);
-      } else {
-        AddSlide(name);
+      if (Slides.size() >= kMaxSlides) return;
+      auto it = first.find(LowerAscii(name));
+      if (it != first.end()) {
+        Slides.push_back(old[it->second]);
+        AddPosition = static_cast<std::int16_t>(Slides.size());
+      } else if (AddSlide(name)) {
+        first.emplace(Slides.back().Name, old.size());
+        old.push_back(Slides.back());
       }
     }
   };
@@ -248,7 +285,6 @@ void SlideStore::TakeOverLists() {
   ShowCount = AddPosition;
   place(CapturedNames);
   SlideCount = AddPosition;
-  Slides.resize(static_cast<std::size_t>(SlideCount));
 }
 
 void SlideStore::FillLists() {

@@ -12,9 +12,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "model/fixed_text.h"
+#include "model/report.h"
+#include "platform/files/directory.h"
 #include "platform/files/records.h"
 
 namespace orvanta::slides {
@@ -27,6 +30,9 @@ inline constexpr const char* kSlideExtension = ".bmp";
 constexpr std::size_t kSlideNameMax = 8;        // characters of a slide name
 constexpr std::size_t kSoundFileCapacity = 80;  // a sound file path holds at most 79 bytes
 constexpr std::int16_t kDefaultBackColor = 2;   // blue: entry 3 of the standard colours
+// The most slides the store holds: its counts, and the positions in the
+// configuration screen's lists, are 16-bit numbers.
+constexpr std::size_t kMaxSlides = 32767;
 
 // ---- The record form of a slide ---------------------------------------------
 
@@ -99,6 +105,16 @@ class SlideStore {
   std::vector<std::string> ShowNames;
   std::vector<std::string> CapturedNames;
 
+  // Slides the last ReloadSlides left out because the store was full.
+  std::size_t LeftOut = 0;
+  // False when the slide list file exists but was not read whole (it could
+  // not be read, or held more slides than the store takes): the store then
+  // never writes it, so that nothing it could not hold is lost.
+  bool ListReadWhole = true;
+  // Where the store tells the presenter that it left slides out (once for
+  // each directory and number); set by the frame.
+  model::MessageSink Tell;
+
   // Derives the paths from programDir and SlideDirName. The directory name
   // is matched without regard to case against what exists.
   void BuildSlidePaths(std::string_view programDir);
@@ -109,16 +125,18 @@ class SlideStore {
 
   // Rebuilds the store from the slide list file and the directory: listed
   // slides whose files exist keep their places and settings, new bitmap
-  // files join the end of the captured slides.
+  // files join the end of the captured slides, up to kMaxSlides slides.
+  // The directory is read once, however many slides it holds.
   void ReloadSlides();
   void ReadSlideList();
   // Writes the slide list file; false (the old file untouched) when it
-  // cannot be written.
+  // cannot be written or was not read whole.
   bool WriteSlideList() const;
 
   void ClearSlides();
   // Inserts a slide named name (in lower case) at AddPosition and advances
-  // it. False, with nothing inserted, for a name that IsSlideName refuses.
+  // it. False, with nothing inserted, for a name that IsSlideName refuses
+  // or when the store holds kMaxSlides slides.
   bool AddSlide(std::string_view name, std::int16_t activeTool = 0, std::int16_t backColor = kDefaultBackColor,
                 std::string_view soundFile = {}, std::uint8_t playSound = 0, std::uint8_t fitToScreen = 0);
   // Index of the first slide with that name (without regard to case), -1
@@ -143,12 +161,20 @@ class SlideStore {
   // The bitmap file of a slide, found without regard to case; empty for a
   // name that is not a single path component or without a slide directory.
   std::string SlideFilePath(std::string_view name) const;
-  // True when that file can be opened for reading.
+  // True when that file is a regular file (or a link to one). Nothing is
+  // opened: a FIFO named like a slide is no slide and never waited on. A
+  // file that cannot be read is found out when its slide is shown.
   bool SlideFileExists(std::string_view name) const;
   // Deletes the bitmap file of the slide named name (the configuration
   // screen's Delete); false when there is none or name is not a single path
   // component. The store drops the slide when it next takes over the lists.
   bool DeleteSlideFile(std::string_view name) const;
+
+ private:
+  // Reads the list through one listing of the directory (nullptr: looking
+  // names up one by one); held gathers the names of the slides it found.
+  void ReadSlideList(const platform::files::DirectoryListing* listing, std::unordered_set<std::string>* held);
+  std::string toldLeftOut;  // the directory and number last told about
 };
 
 }  // namespace orvanta::slides

@@ -13,25 +13,9 @@ namespace {
 
 constexpr unsigned kRefusalBeep = 0, kWarningBeep = 1;
 
-bool IsFreehand(int t) { return t >= 1 && t <= 4; }
-bool IsDragShape(int t) { return t == 5 || t == 6; }
-bool IsZoom(int t) { return t >= 46 && t <= 48; }
-bool IsBlind(int t) { return (t >= 9 && t <= 12) || (t >= 28 && t <= 31); }
-bool IsHole(int t) { return (t >= 32 && t <= 37) || t == 69 || t == 70; }
-bool IsStamp(int t) { return (t >= 13 && t <= 23) || (t >= 38 && t <= 41) || (t >= 50 && t <= 53); }
-bool IsKeyboard(int t) { return t == 67 || t == 71; }
 constexpr int kZoomBound = 7, kTime = 8, kCountdown = 42, kCaptureArea = 59, kCustomCursor = 78;
 
-// Tools that start when they are selected; the others wait for a left press.
-bool StartsOnSelection(int t) {
-  return (t >= 8 && t <= 23) || (t >= 28 && t <= 44) || (t >= 50 && t <= 58) || (t >= 60 && t <= 63) ||
-         (t >= 66 && t <= 73) || (t >= 75 && t <= 92);
-}
-
-// Tools that do their work in their start action and are done.
-bool IsOneShot(int t) {
-  return (t >= 56 && t <= 58) || (t >= 60 && t <= 63) || t == 66 || t == 73 || (t >= 78 && t <= 92);
-}
+bool IsOf(int t, model::ToolFamily family) { return model::KindOf(t).Family == family; }
 
 }  // namespace
 
@@ -184,7 +168,7 @@ void Dispatcher::Dispatch(int e) {
   }
   if (t == model::kManualSlideshowTool) return ManualSlideshow(e);
   if (t == model::kToolbarTool) return OnToolbar(e);
-  if (IsFreehand(t)) return FreehandEvent(e);
+  if (IsOf(t, model::ToolFamily::Freehand)) return FreehandEvent(e);
   OtherTool(t, e);
 }
 
@@ -224,7 +208,7 @@ void Dispatcher::ManualSlideshow(int e) {
     case kEventMove:
       if (layer_.ToolPointer) {
         // The blank pointer parked at the centre turns into the arrow once the mouse moves away.
-        const platform::Point p = user::GetCursorPos();
+        const platform::Point p = user::GetMessagePos();
         if (p.x != layer_.ScreenWidth / 2 && p.y != layer_.ScreenHeight / 2) SetPointerShape(nullptr);
       }
       break;
@@ -328,7 +312,7 @@ bool Dispatcher::StepKeys(int e, const std::function<void()>& after, bool withSi
 
 void Dispatcher::OtherTool(int t, int e) {
   const bool running = tables_.ToolRunning;
-  if (IsDragShape(t)) {
+  if (IsOf(t, model::ToolFamily::DragShape)) {
     if (e == kEventMove) {
       layer_.HideSwatch();
       if (running && Tools.RubberStep) Tools.RubberStep(false, t == 5);
@@ -352,18 +336,18 @@ void Dispatcher::OtherTool(int t, int e) {
     if (e == kEventMove && running && !ZoomShown() && Tools.RubberStep) Tools.RubberStep(true, false);
     return;
   }
-  if (IsZoom(t)) {
+  if (IsOf(t, model::ToolFamily::Zoom)) {
     if (e == kEventRightPress) SelectTool(IdleTool());
     if (e == kEventLeftPress) running ? Call(Tools.ZoomAt) : StartTool();
     return;
   }
-  if (IsBlind(t)) {
+  if (IsOf(t, model::ToolFamily::Blind)) {
     if (e == kEventRightPress) SelectTool(IdleTool());
     if (e == kEventMove) Call(Tools.BlindMove);
     StepKeys(e, Tools.BlindRecolour, false);
     return;
   }
-  if (IsHole(t)) {
+  if (IsOf(t, model::ToolFamily::Hole)) {
     auto update = [this](bool full, bool keepPlace) {
       return [this, full, keepPlace] {
         if (Tools.HoleUpdate) Tools.HoleUpdate(full, keepPlace);
@@ -386,7 +370,7 @@ void Dispatcher::OtherTool(int t, int e) {
     }
     return;
   }
-  if (IsKeyboard(t)) {
+  if (IsOf(t, model::ToolFamily::Keyboard)) {
     switch (e) {
       case kEventLeftPress: Call(Tools.KeyboardPress); break;
       case kEventLeftRepeat: Call(Tools.KeyboardRepeat); break;
@@ -401,7 +385,7 @@ void Dispatcher::OtherTool(int t, int e) {
     }
     return;
   }
-  if (IsStamp(t)) {
+  if (IsOf(t, model::ToolFamily::Stamp)) {
     if (e == kEventRightPress) SelectTool(IdleTool());
     if (e == kEventLeftPress) {
       if (Tools.StampMove) Tools.StampMove(true);
@@ -445,8 +429,8 @@ void Dispatcher::SelectTool(int t) {
     tables_.CurrentTool = model::kManualSlideshowTool;
     Call(services_.ShowCurrentSlide);
   }
-  if (StartsOnSelection(tables_.CurrentTool)) StartTool();
-  if (IsOneShot(tables_.CurrentTool)) tables_.CurrentTool = IdleTool();
+  if (model::KindOf(tables_.CurrentTool).StartsOnSelection) StartTool();
+  if (model::KindOf(tables_.CurrentTool).OneShot) tables_.CurrentTool = IdleTool();
   layer_.PrepareToolObjects();
   Call(services_.ReportState);
   if (tables_.SlideshowActive && !showWasActive) Call(services_.NextSlide);

@@ -20,6 +20,13 @@ void RegisterCovers(ToolOperations& tools, tools::Covers& covers) {
   tools.HoleUpdate = [&covers](bool full, bool keepPlace) { covers.HoleUpdate(full, keepPlace); };
 }
 
+void RegisterCapture(ToolOperations& tools, slides::Capture& capture) {
+  tools.Start[56] = [&capture] { capture.CaptureScreenStart(); };
+  tools.Start[57] = [&capture] { capture.CaptureWindowStart(); };
+  tools.Start[59] = [&capture] { capture.CaptureAreaStart(); };
+  tools.Stop[59] = [&capture] { capture.CaptureAreaStop(); };
+}
+
 void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom) {
   tools.Start[7] = [&zoom] { zoom.BoundStart(); };
   tools.Stop[7] = [&zoom] { zoom.BoundStop(); };

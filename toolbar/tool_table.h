@@ -4,6 +4,7 @@
 
 #include "slides/player.h"
 #include "toolbar/dispatcher.h"
+#include "slides/capture.h"
 #include "tools/clock.h"
 #include "tools/covers.h"
 #include "tools/shapes.h"
@@ -15,6 +16,8 @@ namespace orvanta::toolbar {
 void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::DragShapes& shapes);
 // The blinds 9..12 and 28..31, the windows 32..37, 69 and 70.
 void RegisterCovers(ToolOperations& tools, tools::Covers& covers);
+// Capture Screen (56), Capture Window (57) and Capture Area (59).
+void RegisterCapture(ToolOperations& tools, slides::Capture& capture);
 // Zoom [Bound] (7) and Zoom [2x], [3x], [4x] (46..48).
 void RegisterZoom(ToolOperations& tools, tools::Zoom& zoom);
 // Time (8) and Countdown (42).

@@ -194,7 +194,9 @@ void DrawingLayer::MakePointerVisible(int bound) {
 }
 
 void DrawingLayer::RecordPointer(bool show) {
-  PointerPos = user::GetCursorPos();
+  // Where the pointer was when the input being handled happened, not where
+  // it is by the time the program gets to it.
+  PointerPos = user::GetMessagePos();
   if (show) MakePointerVisible(1);
 }
 

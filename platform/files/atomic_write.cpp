@@ -1,12 +1,17 @@
 #include "platform/files/atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace platform::files {
 
@@ -39,6 +44,44 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
+// The process id in a temporary name that prefix starts: prefix, then the
+// decimal pid, '.', a decimal counter and ".tmp", nothing else. Nothing
+// when name is not such a name.
+std::optional<pid_t> TempNamePid(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return std::nullopt;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  const std::size_t dot = name.find('.');
+  if (dot == name.npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i != dot && (name[i] < '0' || name[i] > '9')) return std::nullopt;
+  }
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + dot, pid);
+  if (error != std::errc() || end != name.data() + dot || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// Removes the temporary files of earlier writes of the same file whose
+// process is gone: a process killed in the middle of a write leaves its
+// temporary file behind, and nothing else would ever remove it. A file of
+// a process that still runs (or whose state cannot be told) stays, and so
+// do our own, which a write on another thread may be filling.
+void RemoveStaleTempFiles(const std::string& dir, std::string_view namePrefix) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string slashed = dir.ends_with('/') ? dir : dir + "/";
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    std::optional<pid_t> pid = TempNamePid(name, namePrefix);
+    if (!pid || *pid == ::getpid()) continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = slashed + std::string(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, bool replace) {
@@ -57,8 +100,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, bool repla
   // O_EXCL with a mode of 0666 lets the umask apply to a new file, which
   // mkstemp's fixed 0600 would not.
   static std::atomic<unsigned> counter{0};
-  std::string prefix = (slash == std::string::npos ? std::string() : dir) + "." +
-                       base.substr(0, kMaxBaseInTempName) + "." + std::to_string(::getpid()) + ".";
+  const std::string namePrefix = "." + base.substr(0, kMaxBaseInTempName) + ".";
+  RemoveStaleTempFiles(dir, namePrefix);
+  std::string prefix = (slash == std::string::npos ? std::string() : dir) + namePrefix + std::to_string(::getpid()) + ".";
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {

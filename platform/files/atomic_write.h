@@ -17,6 +17,8 @@ namespace platform::files {
 // path is replaced by the new file rather than written through. Without
 // `replace` the file is only made new: false, and nothing written, when
 // anything (a file, a link, a pipe) holds path already, however it came there.
+// The temporary files that earlier writes of path left behind when their
+// process was killed are removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, bool replace = true);
 
 }  // namespace platform::files

@@ -1,12 +1,11 @@
 #include "platform/files/directory.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/files/ascii.h"
 #include "platform/files/paths.h"
@@ -15,26 +14,15 @@ namespace platform::files {
 
 namespace {
 
-bool IsType(const std::filesystem::directory_entry& entry, EntryType type) {
-  std::error_code ec;
-  // status() follows symbolic links; a dangling link is neither type.
-  std::filesystem::file_status status = entry.status(ec);
-  if (ec) return false;
-  return type == EntryType::File ? std::filesystem::is_regular_file(status)
-                                 : std::filesystem::is_directory(status);
-}
-
-// Every name of dir, unsorted; empty when dir cannot be read. An error in the
-// middle of the listing ends it with the names read so far.
-std::optional<std::vector<std::filesystem::directory_entry>> Entries(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(dir, ec);
-  if (ec) return std::nullopt;
-  std::vector<std::filesystem::directory_entry> entries;
-  while (it != std::filesystem::directory_iterator()) {
-    entries.push_back(*it);
-    it.increment(ec);
-    if (ec) break;
+// Every name of the directory d but "." and "..", unsorted, with the type
+// the listing gave (DT_UNKNOWN where the file system gives none). An error
+// in the middle of the listing ends it with the names read so far.
+std::vector<DirectoryListing::Entry> Entries(DIR* d) {
+  std::vector<DirectoryListing::Entry> entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), e->d_type});
   }
   return entries;
 }
@@ -65,20 +53,75 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+std::optional<DirectoryListing> DirectoryListing::Read(const std::string& dir) {
+  try {
+    DirectoryListing listing;
+    listing.handle = std::shared_ptr<DIR>(::opendir(dir.c_str()), [](DIR* d) {
+      if (d != nullptr) ::closedir(d);
+    });
+    if (!listing.handle) return std::nullopt;
+    listing.dir = dir;
+    listing.entries = Entries(listing.handle.get());
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    listing.firstByFoldedName.reserve(listing.entries.size());
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+      std::string folded = listing.entries[i].name;
+      for (char& c : folded) c = LowerAscii(c);
+      listing.firstByFoldedName.emplace(std::move(folded), i);
+    }
+    return listing;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool DirectoryListing::IsType(const Entry& entry, EntryType type) const {
+  // The listing's own type where it gives one; a link (followed: a dangling
+  // one is neither type) or an unknown type asks the file system.
+  if (entry.type == DT_REG) return type == EntryType::File;
+  if (entry.type == DT_DIR) return type == EntryType::Directory;
+  if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+  struct stat st {};
+  if (::fstatat(::dirfd(handle.get()), entry.name.c_str(), &st, 0) != 0) return false;
+  return type == EntryType::File ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> DirectoryListing::Resolve(std::string_view name) const {
+  if (!IsSingleComponent(name)) return std::nullopt;
+  const Entry* entry = Find(name);
+  return JoinName(dir, entry ? std::string_view(entry->name) : name);
+}
+
+const DirectoryListing::Entry* DirectoryListing::Find(std::string_view name) const {
+  std::string folded(name);
+  for (char& c : folded) c = LowerAscii(c);
+  auto it = firstByFoldedName.find(folded);
+  return it == firstByFoldedName.end() ? nullptr : &entries[it->second];
+}
+
+bool DirectoryListing::IsRegularFile(std::string_view name) const {
+  if (!IsSingleComponent(name)) return false;
+  const Entry* entry = Find(name);
+  return entry && IsType(*entry, EntryType::File);
+}
+
+std::vector<std::string> DirectoryListing::Names(EntryType type, std::string_view pattern) const {
+  std::vector<std::string> names;
+  for (const Entry& entry : entries) {
+    if (entry.name.empty() || entry.name.front() == '.') continue;
+    if (!MatchesPattern(entry.name, pattern) || !IsType(entry, type)) continue;
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
 std::optional<std::vector<std::string>> ListDirectory(const std::string& dir, EntryType type,
                                                       std::string_view pattern) {
   try {
-    std::optional<std::vector<std::filesystem::directory_entry>> entries = Entries(dir);
-    if (!entries) return std::nullopt;
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& entry : *entries) {
-      std::string name = entry.path().filename().string();
-      if (name.empty() || name.front() == '.') continue;
-      if (!MatchesPattern(name, pattern) || !IsType(entry, type)) continue;
-      names.push_back(std::move(name));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::optional<DirectoryListing> listing = DirectoryListing::Read(dir);
+    if (!listing) return std::nullopt;
+    return listing->Names(type, pattern);
   } catch (...) {
     return std::nullopt;
   }
@@ -86,21 +129,21 @@ std::optional<std::vector<std::string>> ListDirectory(const std::string& dir, En
 
 std::optional<std::string> ResolveName(const std::string& dir, std::string_view name) {
   if (!IsSingleComponent(name)) return std::nullopt;
-  std::string actual(name);
   try {
-    if (std::optional<std::vector<std::filesystem::directory_entry>> entries = Entries(dir)) {
-      bool found = false;
-      for (const std::filesystem::directory_entry& entry : *entries) {
-        std::string candidate = entry.path().filename().string();
-        if (!EqualNoCase(candidate, name)) continue;
-        if (!found || candidate < actual) actual = std::move(candidate);
-        found = true;
-      }
-    }
+    if (std::optional<DirectoryListing> listing = DirectoryListing::Read(dir)) return listing->Resolve(name);
   } catch (...) {
-    actual = std::string(name);
   }
-  return JoinName(dir, actual);
+  return JoinName(dir, name);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
 bool CreateDirectory(const std::string& path) {

@@ -2,10 +2,14 @@
 // directory without regard to case.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::files {
@@ -36,6 +40,46 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // to name as spelled, ready to be created. Empty when name is not a single
 // path component.
 std::optional<std::string> ResolveName(const std::string& dir, std::string_view name);
+
+// One reading of a directory, to find many names in it (as ResolveName
+// does) or list them (as ListDirectory does) without reading it again: a
+// directory of n names is read once, not once per name.
+class DirectoryListing {
+ public:
+  // Reads dir; nothing when it cannot be read.
+  static std::optional<DirectoryListing> Read(const std::string& dir);
+
+  // As ResolveName(dir, name), from this reading.
+  std::optional<std::string> Resolve(std::string_view name) const;
+  // As IsRegularFile(ResolveName(dir, name)), from this reading: an entry
+  // the listing shows as a regular file costs no system call.
+  bool IsRegularFile(std::string_view name) const;
+  // As ListDirectory(dir, type, pattern), from this reading.
+  std::vector<std::string> Names(EntryType type, std::string_view pattern = "*") const;
+  // How many entries the directory holds, hidden ones included.
+  std::size_t Size() const { return entries.size(); }
+
+  struct Entry {
+    std::string name;
+    unsigned char type;  // as the listing gave it (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN, ...)
+  };
+
+ private:
+  const Entry* Find(std::string_view name) const;
+  bool IsType(const Entry& entry, EntryType type) const;
+
+  std::string dir;
+  std::shared_ptr<DIR> handle;  // the directory stays open: names are looked up in it, not walked to from the root
+  std::vector<Entry> entries;                                      // sorted by name
+  std::unordered_map<std::string, std::size_t> firstByFoldedName;  // the first entry of each name in lower case
+};
+
+// True when path names a regular file (or a link to one). Nothing is
+// opened, so a FIFO or device at path never makes the caller wait.
+bool IsRegularFile(const std::string& path);
+
+// True when something (of any type, a dangling link too) exists at path.
+bool Exists(const std::string& path);
 
 // Creates the directory path (its parent must exist). True when path is a
 // directory afterwards, also when it was one already.

@@ -1,12 +1,15 @@
 #include "platform/files/profile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
 
+#include "platform/files/ascii.h"
 #include "platform/files/atomic_write.h"
 #include "platform/files/paths.h"
 
@@ -15,7 +18,6 @@ namespace platform::files {
 namespace {
 
 using Index = std::string::size_type;
-constexpr Index kNone = std::string::npos;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -87,15 +89,30 @@ std::string CutToCapacity(std::string_view s, std::size_t capacity) {
   return std::string(s.substr(0, cut));
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, bool& missing) {
+// The file's bytes; nothing when it cannot be read (missing tells whether
+// it does not exist) or holds more than limit bytes (tooLarge). Only a
+// regular file is read: a FIFO or device at the path is not waited on.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit, bool& missing, bool& tooLarge) {
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  tooLarge = false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     missing = errno == ENOENT || errno == ENOTDIR;
     return std::nullopt;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    ::close(fd);
+    tooLarge = true;
+    return std::nullopt;
+  }
   std::string content;
-  char buffer[8192];
+  content.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -104,83 +121,164 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool& missing)
       return std::nullopt;
     }
     if (n == 0) break;
+    // The file may grow while it is read: the limit holds for what is read.
+    if (content.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      tooLarge = true;
+      return std::nullopt;
+    }
     content.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return content;
 }
 
+std::string Folded(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+std::string KeyIndex(std::string_view section, std::string_view key) {
+  std::string index = Folded(section);
+  index += ']';
+  index += Folded(key);
+  return index;
+}
+
 }  // namespace
 
 bool ProfileFile::Load(const std::string& path) {
   filePath = path;
-  lines.clear();
-  crlf = false;
+  content.clear();
+  keyLines.clear();
+  sectionEnds.clear();
+  lastLine.reset();
+  addedLines.clear();
+  insertedAt.clear();
+  replaced.clear();
+  newLineEnd = "\n";
   bom = false;
   readable = false;
 
   bool missing = false;
-  std::optional<std::string> content = ReadWholeFile(path, missing);
-  if (!content) {
+  std::optional<std::string> bytes = ReadWholeFile(path, kMaxFileSize, missing, tooLarge);
+  if (!bytes) {
     readable = missing && !path.empty();
     return readable;
   }
   readable = true;
-
-  std::string_view text = *content;
-  if (text.starts_with(kBom)) {
+  content = std::move(*bytes);
+  if (std::string_view(content).starts_with(kBom)) {
     bom = true;
-    text.remove_prefix(kBom.size());
+    content.erase(0, kBom.size());
   }
+
+  const std::string_view text = content;
   bool firstEnd = true;
-  while (!text.empty()) {
-    Index end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == text.npos ? std::string_view() : text.substr(end + 1);
-    bool cr = line.ends_with('\r');
-    if (cr) line.remove_suffix(1);
-    if (firstEnd && end != std::string_view::npos) {
-      crlf = cr;
+  std::string section;            // folded name of the section being read
+  bool inSection = false;         // a section has started
+  LineAt* sectionEnd = nullptr;   // where new keys of this section go, if it is the first of its name
+  for (Index begin = 0; begin < text.size();) {
+    const Index newline = text.find('\n', begin);
+    LineAt line;
+    line.begin = static_cast<std::uint32_t>(begin);
+    line.end = static_cast<std::uint32_t>(newline == text.npos ? text.size() : newline + 1);
+    Index textEnd = newline == text.npos ? text.size() : newline;
+    if (textEnd > begin && text[textEnd - 1] == '\r') --textEnd;
+    line.textEnd = static_cast<std::uint32_t>(textEnd);
+    if (firstEnd && newline != text.npos) {
+      newLineEnd = std::string(text.substr(textEnd, line.end - textEnd));
       firstEnd = false;
     }
-    lines.emplace_back(line);
+    begin = line.end;
+    lastLine = line;
+
+    const std::string_view lineText = TextOf(line);
+    if (std::optional<std::string_view> name = SectionOf(lineText)) {
+      section = Folded(*name);
+      inSection = true;
+      auto [entry, first] = sectionEnds.emplace(section, line);
+      sectionEnd = first ? &entry->second : nullptr;
+      continue;
+    }
+    if (!inSection) continue;
+    if (sectionEnd && !IsBlankLine(lineText)) *sectionEnd = line;
+    if (std::optional<std::string_view> key = KeyOf(lineText)) {
+      std::string index = section;
+      index += ']';
+      index += Folded(*key);
+      keyLines.emplace(std::move(index), line);
+    }
   }
   return true;
 }
 
 bool ProfileFile::Save() const {
   if (!readable || filePath.empty()) return false;
-  std::string_view eol = crlf ? "\r\n" : "\n";
-  std::string content;
-  if (bom) content += kBom;
-  for (const std::string& line : lines) {
-    content += line;
-    content += eol;
-  }
-  return WriteFileAtomic(filePath, content);
-}
-
-Index ProfileFile::FindKey(std::string_view section, std::string_view key) const {
-  if (!ValidSection(section) || !ValidKey(key)) return kNone;
-  bool inSection = false;
-  for (Index i = 0; i < lines.size(); ++i) {
-    if (std::optional<std::string_view> name = SectionOf(lines[i])) {
-      inSection = EqualNoCase(*name, section);
-    } else if (inSection) {
-      std::optional<std::string_view> k = KeyOf(lines[i]);
-      if (k && EqualNoCase(*k, key)) return i;
+  std::string out;
+  out.reserve(content.size() + content.size() / 8 + 64);
+  if (bom) out += kBom;
+  const std::size_t start = out.size();
+  // Every byte of the file as read goes out as it was, except the values
+  // (and line ends) of changed lines; added lines go in where they follow.
+  auto insertions = insertedAt.begin();
+  auto replacement = replaced.begin();
+  std::uint32_t copied = 0;
+  // The lines added before offset (and at it, when through is set).
+  auto emitInsertions = [&](std::uint32_t offset, bool through) {
+    for (; insertions != insertedAt.end() && (insertions->first < offset || (through && insertions->first == offset));
+         ++insertions) {
+      out.append(content, copied, insertions->first - copied);
+      copied = insertions->first;
+      // The line they follow must end: only the file's last line can lack
+      // its line end, or have a lone "\r" for one.
+      if (out.size() > start && out.back() != '\n') out += out.back() == '\r' ? std::string("\n") : newLineEnd;
+      for (std::int32_t i : insertions->second) {
+        const AddedLine& line = addedLines[static_cast<std::size_t>(i)];
+        out += line.text;
+        out += line.end;
+      }
     }
+  };
+  for (; replacement != replaced.end(); ++replacement) {
+    // A line added after a changed line that ends the file lies at the
+    // offset of its value when that is empty: it follows the change.
+    emitInsertions(replacement->first, false);
+    out.append(content, copied, replacement->first - copied);
+    out += replacement->second.value;
+    out += replacement->second.lineEnd;
+    copied = replacement->second.end;
   }
-  return kNone;
+  emitInsertions(static_cast<std::uint32_t>(content.size()), true);
+  out.append(content, copied);
+  return WriteFileAtomic(filePath, out);
 }
 
-int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
-  Index i = FindKey(section, key);
-  if (i == kNone) return defaultValue;
-  std::string_view value = ValueOf(lines[i]);
+std::string_view ProfileFile::TextOf(const LineAt& line) const {
+  if (line.added >= 0) return addedLines[static_cast<std::size_t>(line.added)].text;
+  return std::string_view(content).substr(line.begin, line.textEnd - line.begin);
+}
+
+std::optional<std::string_view> ProfileFile::FindValue(std::string_view section, std::string_view key) const {
+  if (!ValidSection(section) || !ValidKey(key)) return std::nullopt;
+  auto it = keyLines.find(KeyIndex(section, key));
+  if (it == keyLines.end()) return std::nullopt;
+  const LineAt& line = it->second;
+  if (line.added < 0) {
+    const std::uint32_t value = line.begin + static_cast<std::uint32_t>(TextOf(line).find('=')) + 1;
+    if (auto r = replaced.find(value); r != replaced.end()) return std::string_view(r->second.value);
+  }
+  return ValueOf(TextOf(line));
+}
+
+int ProfileFile::ReadNumber(std::string_view section, std::string_view key, int defaultValue, bool sign) const {
+  std::optional<std::string_view> found = FindValue(section, key);
+  if (!found) return defaultValue;
+  std::string_view value = *found;
   Index p = SkipBlanks(value);
   bool negative = false;
-  if (p < value.size() && (value[p] == '-' || value[p] == '+')) negative = value[p++] == '-';
+  if (sign && p < value.size() && (value[p] == '-' || value[p] == '+')) negative = value[p++] == '-';
   std::uint32_t number = 0;
   for (; p < value.size() && value[p] >= '0' && value[p] <= '9'; ++p) {
     number = number * 10u + static_cast<std::uint32_t>(value[p] - '0');
@@ -189,14 +287,44 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int defa
   return static_cast<int>(static_cast<std::int32_t>(number));
 }
 
+int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
+  return ReadNumber(section, key, defaultValue, false);
+}
+
+int ProfileFile::GetSignedInt(std::string_view section, std::string_view key, int defaultValue) const {
+  return ReadNumber(section, key, defaultValue, true);
+}
+
 std::string ProfileFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                    std::size_t capacity) const {
-  Index i = FindKey(section, key);
-  return CutToCapacity(i == kNone ? defaultValue : ValueOf(lines[i]), capacity);
+  return CutToCapacity(FindValue(section, key).value_or(defaultValue), capacity);
 }
 
 bool ProfileFile::SetInt(std::string_view section, std::string_view key, int value) {
   return SetString(section, key, std::to_string(value));
+}
+
+// Adds a line directly after the line given (at the start of an empty
+// profile without one).
+ProfileFile::LineAt ProfileFile::AddLine(const std::optional<LineAt>& after, std::string text) {
+  LineAt line;
+  line.added = static_cast<std::int32_t>(addedLines.size());
+  std::uint32_t at = 0;
+  std::vector<std::int32_t>* there = nullptr;
+  std::vector<std::int32_t>::iterator position;
+  if (after && after->added >= 0) {
+    at = addedLines[static_cast<std::size_t>(after->added)].at;
+    there = &insertedAt[at];
+    position = std::find(there->begin(), there->end(), after->added) + 1;
+  } else {
+    at = after ? after->end : 0;
+    there = &insertedAt[at];
+    position = there->begin();
+  }
+  there->insert(position, line.added);
+  addedLines.push_back(AddedLine{std::move(text), newLineEnd, at});
+  if (!lastLine || (after && lastLine->added == after->added && lastLine->begin == after->begin)) lastLine = line;
+  return line;
 }
 
 bool ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
@@ -204,30 +332,39 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key, std:
 
   // An existing key keeps its line, spelling and indentation; only what
   // follows its '=' changes.
-  Index i = FindKey(section, key);
-  if (i != kNone) {
-    std::string& line = lines[i];
-    line.replace(line.find('=') + 1, line.npos, value);
+  std::string index = KeyIndex(section, key);
+  if (auto it = keyLines.find(index); it != keyLines.end()) {
+    const LineAt& line = it->second;
+    if (line.added >= 0) {
+      std::string& text = addedLines[static_cast<std::size_t>(line.added)].text;
+      text.replace(text.find('=') + 1, text.npos, value);
+      return true;
+    }
+    const std::uint32_t at = line.begin + static_cast<std::uint32_t>(TextOf(line).find('=')) + 1;
+    Replacement& r = replaced[at];
+    r.end = line.end;
+    r.value = std::string(value);
+    // A line that ended the file without a line end gets one.
+    const std::string_view lineEnd = std::string_view(content).substr(line.textEnd, line.end - line.textEnd);
+    r.lineEnd = lineEnd.ends_with('\n') ? std::string(lineEnd) : newLineEnd;
     return true;
   }
 
   std::string entry = std::string(key) + "=" + std::string(value);
-  for (Index s = 0; s < lines.size(); ++s) {
-    std::optional<std::string_view> name = SectionOf(lines[s]);
-    if (!name || !EqualNoCase(*name, section)) continue;
+  const std::string folded = Folded(section);
+  if (auto it = sectionEnds.find(folded); it != sectionEnds.end()) {
     // A new key goes after the section's last line that is not blank, so
     // that the blank lines separating it from the next section stay there.
-    Index last = s;
-    for (Index j = s + 1; j < lines.size() && !SectionOf(lines[j]); ++j) {
-      if (!IsBlankLine(lines[j])) last = j;
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), std::move(entry));
+    it->second = AddLine(it->second, std::move(entry));
+    keyLines.emplace(std::move(index), it->second);
     return true;
   }
 
-  if (!lines.empty() && !IsBlankLine(lines.back())) lines.emplace_back();
-  lines.push_back("[" + std::string(section) + "]");
-  lines.push_back(std::move(entry));
+  if (lastLine && !IsBlankLine(TextOf(*lastLine))) AddLine(lastLine, {});
+  const LineAt header = AddLine(lastLine, "[" + std::string(section) + "]");
+  const LineAt added = AddLine(header, std::move(entry));
+  sectionEnds.emplace(folded, added);
+  keyLines.emplace(std::move(index), added);
   return true;
 }
 

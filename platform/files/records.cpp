@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/files/atomic_write.h"
@@ -13,41 +15,66 @@ namespace platform::files {
 
 namespace {
 
-// Reads up to size bytes into out; fewer only at the end of the file or on
-// an error.
-std::size_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, out + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+// Reads the file through a buffer of its own, so that records of a few
+// bytes do not cost a system call each.
+class BufferedReader {
+ public:
+  explicit BufferedReader(int fd) : fd_(fd), buffer_(1 << 16) {}
+  // Reads up to size bytes into out; fewer only at the end of the file or
+  // on an error, which clears ok.
+  std::size_t Read(std::uint8_t* out, std::size_t size, bool& ok) {
+    std::size_t done = 0;
+    while (done < size) {
+      if (begin_ == end_ && !Fill(ok)) break;
+      const std::size_t n = std::min(size - done, end_ - begin_);
+      std::memcpy(out + done, buffer_.data() + begin_, n);
+      begin_ += n;
+      done += n;
+    }
+    return done;
   }
-  return done;
-}
+
+ private:
+  bool Fill(bool& ok) {
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) return false;
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+  }
+  int fd_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+};
 
 }  // namespace
 
 std::optional<RecordFile> ReadRecords(const std::string& path, std::size_t recordSize, std::size_t headerSize) {
   if (recordSize == 0) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
   RecordFile file;
   try {
+    BufferedReader reader(fd);
     file.header.resize(headerSize);
-    std::size_t got = ReadUpTo(fd, file.header.data(), headerSize);
+    std::size_t got = reader.Read(file.header.data(), headerSize, file.complete);
     file.header.resize(got);
     if (got == headerSize) {
       Bytes record(recordSize);
-      while (ReadUpTo(fd, record.data(), recordSize) == recordSize) file.records.push_back(record);
+      while (reader.Read(record.data(), recordSize, file.complete) == recordSize) file.records.push_back(record);
     }
   } catch (...) {
     // Out of memory on an absurdly large file: keep what was read.
+    file.complete = false;
   }
   ::close(fd);
   return file;

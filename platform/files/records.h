@@ -14,12 +14,14 @@ using Bytes = std::vector<std::uint8_t>;
 struct RecordFile {
   Bytes header;               // the header bytes that were read (fewer than asked when the file is shorter)
   std::vector<Bytes> records;  // each exactly the record size
+  bool complete = true;        // false when a read error (or a lack of memory) ended the reading early
 };
 
 // Reads headerSize bytes of header and then every whole record of
 // recordSize bytes that follows. A trailing part shorter than a record is
 // ignored, and so is everything from the first read error on: the records
-// read until then stay. Empty when the file cannot be opened for reading or
+// read until then stay, and complete is false. Empty when the file is not a
+// regular file that can be opened for reading (a FIFO is never waited on) or
 // recordSize is 0.
 std::optional<RecordFile> ReadRecords(const std::string& path, std::size_t recordSize, std::size_t headerSize = 0);
 

@@ -1,14 +1,22 @@
-// The lines behind OpenSignalLine that read a Linux device, and the
-// conversion from what Linux reports to the byte of the port's register.
+// The lines that read a Linux device, OpenSignalLine that picks one for a
+// port code, and the conversion from what Linux reports to the byte of the
+// port's register.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ports/signal_line.h"
 
 namespace platform::ports {
+
+// Opens the line of a port code through its Linux device under deviceDir.
+// Never returns null and never blocks: a code outside 0 to 9 or a device that
+// cannot be opened or claimed yields a line that reads idle and reports
+// isOpen() false. Destroying the line releases the device.
+std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir = kDefaultDeviceDir);
 
 // The modem status register of a serial port as built from the TIOCMGET bits:
 // clear to send 0x10, data set ready 0x20, ring indicator 0x40, carrier detect

@@ -15,7 +15,8 @@
 //
 // Lines are read through Linux interfaces, never through raw port I/O: ppdev
 // for the parallel port, TIOCMGET for the serial port, the joystick interface
-// for the game port. A port that cannot be opened still yields a line: it
+// for the game port (device_lines.h opens them; this file knows nothing of
+// the devices). A port that cannot be opened still yields a line: it
 // reads its idle level on every poll and says why it could not be opened.
 //
 // A line belongs to one user at a time; it is not safe to poll it from two
@@ -117,11 +118,5 @@ class SignalLine {
   bool open_ = false;
   std::string openError_;
 };
-
-// Opens the line of a port code through its Linux device under deviceDir.
-// Never returns null and never blocks: a code outside 0 to 9 or a device that
-// cannot be opened or claimed yields a line that reads idle and reports
-// isOpen() false. Destroying the line releases the device.
-std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir = kDefaultDeviceDir);
 
 }  // namespace platform::ports

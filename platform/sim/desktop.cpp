@@ -76,6 +76,15 @@ std::uint32_t Desktop::now() {
   return now_;
 }
 
+bool Desktop::stalled() const {
+  return static_cast<std::int32_t>(now_ - stallFrom_) >= 0 && static_cast<std::int32_t>(now_ - stallUntil_) < 0;
+}
+
+void Desktop::stallAt(std::uint32_t t, std::uint32_t ms) {
+  stallFrom_ = now_ + t;
+  stallUntil_ = stallFrom_ + ms;
+}
+
 void Desktop::setTimeOfDay(int hour, int minute, int second) {
   dayStartMs_ = now_ - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
 }
@@ -86,6 +95,7 @@ TimeOfDay Desktop::timeOfDay() {
 }
 
 void Desktop::settle() {
+  if (stalled()) return;
   for (;;) {
     const int handled = user::DispatchPending();
     const bool hadInput = !injected_.empty();
@@ -105,6 +115,7 @@ void Desktop::advance(std::uint32_t ms) {
       have = true;
     };
     if (!script_.empty()) consider(script_.front().time);
+    if (stalled()) consider(stallUntil_);
     if (user::NextTimerDue(due)) consider(due);
     if (mm::NextEventDue(due)) consider(due);
     if (!have || !Reached(target, next)) break;
@@ -167,8 +178,44 @@ bool Desktop::keyDown(int vk) {
   return state;
 }
 
+// The delivered changes, then those of the scripted input whose time has
+// come (a hook watching the buttons sees them at once, as keyDown does),
+// numbered as they will be when they are delivered.
+std::vector<ButtonChange> Desktop::buttonChanges() {
+  std::vector<ButtonChange> all(changes_.begin(), changes_.end());
+  std::map<int, bool> state{{user::VK_LBUTTON, down_[user::VK_LBUTTON]}, {user::VK_RBUTTON, down_[user::VK_RBUTTON]}};
+  std::uint64_t seq = nextChange_;
+  for (const Input& in : script_) {
+    if (!Reached(now_, in.time)) break;
+    if ((in.kind != Input::Down && in.kind != Input::Up) || !state.count(in.vk)) continue;
+    const bool down = in.kind == Input::Down;
+    if (state[in.vk] == down) continue;
+    state[in.vk] = down;
+    all.push_back({seq++, in.time, in.vk, down});
+  }
+  return all;
+}
+
+// Moves the virtual clock to the next scripted button input or to `until`.
+void Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  const std::vector<ButtonChange> known = buttonChanges();
+  if (!known.empty() && known.back().seq > afterSeq) return;
+  std::uint32_t t = until;
+  for (const Input& in : script_) {
+    if (Reached(now_, in.time)) continue;
+    if ((in.kind == Input::Down || in.kind == Input::Up) &&
+        (in.vk == user::VK_LBUTTON || in.vk == user::VK_RBUTTON)) {
+      if (static_cast<std::int32_t>(in.time - t) < 0) t = in.time;
+      break;
+    }
+  }
+  if (!Reached(now_, t)) now_ = t;
+}
+
 void Desktop::inject(const InjectedInput& input) {
-  auto push = [&](Input::Kind kind, int vk, Point pt) { injected_.push_back({kind, 0, pt, vk, true, 0}); };
+  auto push = [&](Input::Kind kind, int vk, Point pt) {
+    injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
+  };
   if (input.kind == InjectedInput::Key) {
     push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
     return;
@@ -212,14 +259,25 @@ void Desktop::deliver(const Input& in) {
       case Input::Down: r.message = left ? user::WM_LBUTTONDOWN : user::WM_RBUTTONDOWN; break;
       default: r.message = left ? user::WM_LBUTTONUP : user::WM_RBUTTONUP; break;
     }
-    if (in.kind != Input::Move) down_[in.vk] = in.kind == Input::Down;
-    r.pt = pointer_;
     user::MouseHookStruct info;
+    info.time = now_;
+    if (in.kind != Input::Move) {
+      const bool down = in.kind == Input::Down;
+      if (down_[in.vk] != down) {
+        info.change = nextChange_++;
+        changes_.push_back({info.change, now_, in.vk, down});
+        if (changes_.size() > 512) changes_.pop_front();
+      }
+      down_[in.vk] = down;
+    }
+    r.pt = pointer_;
     info.pt = pointer_;
     info.hwnd = applicationAt(pointer_);
-    ++hookDepth_;
-    swallowed = user::OfferMouseEvent(r.message, info);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferMouseEvent(r.message, info);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(info.hwnd)) {
         r.time = now_;
@@ -232,9 +290,11 @@ void Desktop::deliver(const Input& in) {
     const bool previous = down_.count(in.vk) && down_.at(in.vk);
     down_[in.vk] = !up;
     const std::uint32_t flags = 1u | (previous ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u);
-    ++hookDepth_;
-    swallowed = user::OfferKeyEvent(in.vk, flags);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferKeyEvent(in.vk, flags);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;

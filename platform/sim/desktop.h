@@ -92,6 +92,9 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // The program is busy from t for ms: it handles no message meanwhile,
+  // while input still reaches the hooks and their messages queue up.
+  void stallAt(std::uint32_t t, std::uint32_t ms);
 
   // ---- the pointer ----
   Point pointer() const { return pointer_; }
@@ -170,6 +173,8 @@ class Desktop final : public Backend {
   void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override { interest_ = interest; }
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
@@ -203,6 +208,7 @@ class Desktop final : public Backend {
     int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
     bool injected;
     std::uint64_t order;
+    bool unhooked = false;  // the program's own input for the application: not offered to the hooks
   };
   struct App {
     user::Hwnd hwnd;
@@ -231,6 +237,8 @@ class Desktop final : public Backend {
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
   bool delivering_ = false;
+  std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
+  bool stalled() const;
 
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;
@@ -243,6 +251,8 @@ class Desktop final : public Backend {
   std::vector<std::pair<std::string, bool>> sounds_;
   bool cursorShown_ = true;
   std::map<int, bool> down_;  // buttons and keys as delivered
+  std::deque<ButtonChange> changes_;  // the delivered button changes, the latest few hundred
+  std::uint64_t nextChange_ = 1;
 
   std::deque<int> boxAnswers_;
   std::vector<ShownBox> boxes_;

@@ -53,6 +53,10 @@ struct Msg {
   WParam wParam = 0;
   LParam lParam = 0;
   std::uint32_t time = 0;
+  // Where the pointer was when the message was posted (the last input the
+  // back-end saw), when the back-end knew it without asking the desktop.
+  Point pt{};
+  bool ptKnown = false;
 };
 
 // Maps message numbers, and the control ids of WM_COMMAND, to handlers.
@@ -122,6 +126,10 @@ enum : unsigned { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 // [first, last] (both 0: any), removed with PM_REMOVE.
 bool PeekMessage(Msg& msg, Hwnd hwnd, unsigned first, unsigned last, unsigned flags);
 LResult DispatchMessage(const Msg& msg);
+// Where the pointer was when the message being handled was posted, so that
+// input handled late is handled where it happened; outside a message, or
+// for a message posted without a known position, where the pointer is now.
+Point GetMessagePos();
 // Removes, unread, every queued message for the window with this number and
 // wParam; returns how many there were.
 int RemoveQueuedMessages(Hwnd hwnd, unsigned message, WParam wParam);

@@ -63,12 +63,15 @@ class X11Desktop final : public Backend {
   gdi::Surface* screen() override;
   void invalidateScreen() override;
   Point cursorPos() override;
+  bool inputPosition(Point& p) override;
   void setCursorPos(Point p) override;
   void setCursorShape(const user::CursorImage* shape) override;
   void setCursorShown(bool shown) override;
   void replaceStandardArrow(const user::CursorImage* shape) override;
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override;
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;

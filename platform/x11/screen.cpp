@@ -1,5 +1,7 @@
 #include "platform/x11/screen.h"
 
+#include "platform/x11/stacking.h"
+
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
@@ -118,6 +120,8 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
     fetch(mirror_->bounds());
   }
   if (cmAtom_) setComposited(XGetSelectionOwner(dpy_, cmAtom_) != None);
+  // Top-levels that map or restack, for the overlay's place among them.
+  XSelectInput(dpy_, root_, SubstructureNotifyMask);
   XFlush(dpy_);
 }
 
@@ -135,6 +139,13 @@ Screen::~Screen() {
 }
 
 bool Screen::handleEvent(const XEvent& e) {
+  // A top-level mapped or restacked by anyone: the overlay goes back above
+  // other programs' windows (a window mapped after a stroke would hide it).
+  if ((e.type == MapNotify && e.xmap.event == root_ && e.xmap.window != overlay_) ||
+      (e.type == ConfigureNotify && e.xconfigure.event == root_ && e.xconfigure.window != overlay_)) {
+    if (overlay_) KeepOverlayOnTop(dpy_, root_, overlay_);
+    return true;
+  }
   if (!cmAtom_ || e.type != fixesEvent_ + XFixesSelectionNotify) return false;
   const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
   if (n.selection != cmAtom_) return false;

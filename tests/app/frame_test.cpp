@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 
 #include "app/frame.h"
 #include "platform/bitmaps/bitmaps.h"
@@ -30,11 +34,16 @@ class FakeScreen : public ConfigurationFace {
   void UpdateControlStates(bool hooks) override { controlsEnabled = hooks; }
   void SetControlText(int id, const std::string& text) override { texts[id] = text; }
   void SetEnabled(bool e) override { enabled = e; }
+  void SelectListLine(int id, int line) override {
+    (id == 104 ? record.CapturedSelection : record.ShowSelection) = line;
+  }
+  void FocusControl(int id) override { focus.push_back(id); }
   void RepaintToolList() override { ++toolListRepaints; }
   void ShowAbout() override { ++abouts; }
 
   bool shown = false, controlsEnabled = false, enabled = true;
   int toolListRepaints = 0, abouts = 0;
+  std::vector<int> focus;  // the controls given the focus, in order
   ScreenRecord record;
   std::map<int, std::string> texts;
 };
@@ -53,6 +62,48 @@ class FrameTest : public ::testing::Test {
     frame.Ended = [this] { ended = true; };
   }
   std::string settingsFile() const { return dir.path() + "/Orvantix.ini"; }
+  // The settings file's keys and their values, as written.
+  std::map<std::string, std::string> settingsKeys() const {
+    std::ifstream in(settingsFile());
+    std::map<std::string, std::string> keys;
+    for (std::string line; std::getline(in, line);)
+      if (const auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    return keys;
+  }
+  void writeSettings(const std::string& lines) const {
+    std::ofstream(settingsFile()) << "[Orvantix]\n" << lines;
+  }
+  // An empty bitmap file at relative, its directory made if needed.
+  void bitmap(const std::string& relative) const {
+    const std::filesystem::path path = dir.path() + "/" + relative;
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(std::ofstream(path) << "BM");
+  }
+  std::string bytesOf(const std::string& relative) const {
+    std::ifstream in(dir.path() + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void restore() {
+    desk.chooseConfiguration();
+    desk.settle();
+    ASSERT_TRUE(screen->shown);
+  }
+  void closeWindow() {
+    user::PostMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+    desk.settle();
+    ASSERT_TRUE(ended);
+  }
+  // The names of the slide list file's records after its header, in order.
+  std::vector<std::string> listedSlides() const {
+    const std::string bytes = bytesOf("Slides/Slideshw.ini");
+    std::vector<std::string> names;
+    for (std::size_t at = 95; at + 95 <= bytes.size(); at += 95) names.emplace_back(bytes.c_str() + at);
+    return names;
+  }
+  int listedShowCount() const {
+    const std::string bytes = bytesOf("Slides/Slideshw.ini");
+    return bytes.size() < 95 ? -1 : static_cast<unsigned char>(bytes[9]) | static_cast<unsigned char>(bytes[10]) << 8;
+  }
 
   platform::sim::Desktop desk;
   orvanta::testing::TempDir dir;
@@ -252,6 +303,229 @@ TEST_F(FrameTest, SettingsWrittenAtExitAreReadAtTheNextStart) {
   EXPECT_EQ(next.Tables.TriggerTool(151), 43);
   EXPECT_EQ(next.Tables.TriggerTool(152), 0);
 }
+
+// ---- the slide lists' focus rule ------------------------------------------------
+
+struct FocusCase {
+  const char* name;
+  std::vector<std::string> captured, show;
+  unsigned focused;          // the list that gains the focus
+  int capturedSelection;     // afterwards
+  int showSelection;         //
+  std::vector<int> focusTo;  // where the focus was moved
+};
+
+class SlideListFocus : public FrameTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(SlideListFocus, MovesTheSelectionAndTheFocusAsTheRuleSays) {
+  const FocusCase& c = GetParam();
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  screen->record.CapturedNames = c.captured;
+  screen->record.ShowNames = c.show;
+  screen->record.CapturedSelection = c.captured.empty() ? -1 : 0;
+  screen->record.ShowSelection = c.show.empty() ? -1 : 0;
+  user::PostMessage(frame.MainWindow, user::WM_COMMAND, (LBN_SETFOCUS << 16) | c.focused, 0);
+  desk.settle();
+  EXPECT_EQ(screen->record.CapturedSelection, c.capturedSelection);
+  EXPECT_EQ(screen->record.ShowSelection, c.showSelection);
+  EXPECT_EQ(screen->focus, c.focusTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SlideListFocus,
+    ::testing::Values(FocusCase{"CapturedWithLinesTakesTheSelection", {"b"}, {"a"}, kCapturedList, 0, -1, {}},
+                      FocusCase{"ShowWithLinesTakesTheSelection", {"b"}, {"a"}, kShowList, -1, 0, {}},
+                      FocusCase{"EmptyCapturedPassesTheFocusOn", {}, {"a"}, kCapturedList, -1, 0, {kShowList}},
+                      FocusCase{"EmptyShowPassesTheFocusOn", {"b"}, {}, kShowList, 0, -1, {kCapturedList}},
+                      // With both lists empty the focus stays where it is:
+                      // passed on, it would come back at once, without end.
+                      FocusCase{"BothEmptyKeepTheFocus", {}, {}, kCapturedList, -1, -1, {}},
+                      FocusCase{"BothEmptyKeepTheFocusToo", {}, {}, kShowList, -1, -1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the main window's slide messages ----------------------------------------------
+
+TEST_F(FrameTest, SlidesReloadReadsTheDirectoryFillsTheScreenAndAppliesTheFocusRule) {
+  bitmap("Slides/a.bmp");
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  screen->record.ShowNames = {"a"};
+  screen->record.CapturedNames = {};
+  user::SendMessage(frame.MainWindow, UM_SLIDESSAVE, 0, 0);
+  bitmap("Slides/b.bmp");  // a capture has just written it
+  screen->texts.clear();
+  user::PostMessage(frame.MainWindow, UM_SLIDESRELOAD, 0, 0);
+  desk.settle();
+  EXPECT_EQ(screen->texts[kButtonChangeDirectory], "&Change Directory - slides");
+  EXPECT_EQ(screen->record.ShowNames, std::vector<std::string>{"a"});
+  EXPECT_EQ(screen->record.CapturedNames, std::vector<std::string>{"b"});
+  // The Captured list, as if it had just gained the focus: it has a line,
+  // so the Slideshow list loses its selection.
+  EXPECT_EQ(screen->record.CapturedSelection, 0);
+  EXPECT_EQ(screen->record.ShowSelection, -1);
+
+  // With no captured slide the focus goes to the Slideshow list.
+  std::filesystem::remove(dir.path() + "/Slides/b.bmp");
+  user::PostMessage(frame.MainWindow, UM_SLIDESRELOAD, 0, 0);
+  desk.settle();
+  EXPECT_EQ(screen->focus, std::vector<int>{kShowList});
+}
+
+TEST_F(FrameTest, SlidesSaveTakesOverTheListsAndTheToolSelection) {
+  for (const char* name : {"a", "b", "c"}) bitmap("Slides/" + std::string(name) + ".bmp");
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  screen->record.ShowNames = {"c", "a"};
+  screen->record.CapturedNames = {"b"};
+  screen->record.ToolSelection = {0, 4};
+  user::SendMessage(frame.MainWindow, UM_SLIDESSAVE, 0, 0);
+  EXPECT_EQ(listedSlides(), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(listedShowCount(), 2);
+  EXPECT_EQ(frame.Tables.ToolbarCount(), 2);
+  EXPECT_EQ(frame.Tables.ToolCatalogue[1].Hidden, 0);
+  EXPECT_EQ(frame.Tables.ToolCatalogue[5].Hidden, 0);
+  EXPECT_EQ(frame.Tables.ToolCatalogue[2].Hidden, 1);
+}
+
+TEST_F(FrameTest, OkWritesTheSlideListsAsTheScreenShowsThem) {
+  for (const char* name : {"a", "b", "c"}) bitmap("Slides/" + std::string(name) + ".bmp");
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  EXPECT_EQ(screen->record.CapturedNames, (std::vector<std::string>{"a", "b", "c"}));
+  screen->record.ShowNames = {"b", "c"};
+  screen->record.CapturedNames = {"a"};
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandOk, 0);
+  EXPECT_EQ(listedSlides(), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_EQ(listedShowCount(), 2);
+  EXPECT_EQ(frame.Slides.ShowCount, 2);
+}
+
+TEST_F(FrameTest, ResettingTheSettingsRefreshesTheScreen) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  screen->record.LocationChoice = "Center";
+  screen->record.ToolSelection = {0};
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandOk, 0);
+  restore();
+  ASSERT_EQ(screen->record.ToolSelection, std::set<int>{0});
+  ASSERT_EQ(screen->record.LocationChoice, "Center");
+  const ScreenInfo info{frame.ScreenWidth, frame.ScreenHeight, frame.Monochrome};
+  ASSERT_TRUE(ResetSettings(frame.Config, frame.Tables, info, {}));
+  EXPECT_EQ(screen->record.ToolSelection.size(), 9u) << "the default toolbar";
+  EXPECT_EQ(screen->record.LocationChoice, "Cursor");
+  EXPECT_EQ(screen->record.TriggerChoice, "Long Right Click");
+}
+
+// ---- closing: what is saved ------------------------------------------------------
+
+TEST_F(FrameTest, EscOnTheScreenReadsItFirstSoTheChosenLocationIsKept) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  screen->record.LocationChoice = "Center";
+  screen->record.ToolSelection = {0, 1, 2};  // not OK'd: membership stays
+  closeWindow();
+  const auto keys = settingsKeys();
+  EXPECT_EQ(keys.at("Location"), "5");
+  int onToolbar = 0;
+  for (int pos = 1; pos <= LastPosition; ++pos) onToolbar += keys.at(SettingsKey(kToolBitKey, pos)) == "1";
+  EXPECT_EQ(onToolbar, 9) << "closing neither checks nor changes the toolbar's membership";
+}
+
+TEST_F(FrameTest, ClosingFromTheIconKeepsTheToolbarsMembership) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  screen->record.ToolSelection = {0, 1, 2, 3};
+  user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandOk, 0);
+  ASSERT_TRUE(desk.mainIconShown());
+  // What the hidden screen still holds is not the presenter's choice.
+  screen->record.ToolSelection = {7};
+  screen->record.LocationChoice = "Center";
+  desk.chooseClose();
+  desk.settle();
+  ASSERT_TRUE(ended);
+  const auto keys = settingsKeys();
+  for (int pos = 1; pos <= 8; ++pos) EXPECT_EQ(keys.at(SettingsKey(kToolBitKey, pos)), pos <= 4 ? "1" : "0") << pos;
+  EXPECT_EQ(keys.at("Location"), "0");
+}
+
+TEST_F(FrameTest, ToolsOffInTheFileStayOffAndAreWrittenBack) {
+  writeSettings("ToolsOK =0\n");
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  EXPECT_FALSE(frame.HooksInstalled);
+  EXPECT_EQ(desk.interest(), platform::HookInterest::None);
+  desk.chooseClose();
+  desk.settle();
+  EXPECT_EQ(settingsKeys().at("ToolsOK "), "0");
+}
+
+TEST_F(FrameTest, TheScreenShowsTheToolbarsRealTrigger) {
+  writeSettings("Trigger [151]=43\nTrigger [152]=0\n");
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  restore();
+  EXPECT_EQ(screen->record.TriggerChoice, "Short Right Click");
+}
+
+TEST_F(FrameTest, SlidesComeFromTheConfiguredDirectory) {
+  bitmap("Talks/intro.bmp");
+  writeSettings("Dir     =talks\n");
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  EXPECT_EQ(frame.Slides.SlideDir, dir.path() + "/Talks");
+  ASSERT_EQ(frame.Slides.Slides.size(), 1u);
+  EXPECT_EQ(frame.Slides.Slides[0].Name, "intro");
+  EXPECT_EQ(screen->texts[kButtonChangeDirectory], "&Change Directory - talks");
+}
+
+TEST_F(FrameTest, TheCustomArrowIsPutBackAtShutdown) {
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  user::ReplaceStandardArrow(frame.Cursors.at(2000));
+  ASSERT_NE(desk.arrowReplacement(), nullptr);
+  desk.chooseClose();
+  desk.settle();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(desk.arrowReplacement(), nullptr);
+  EXPECT_FALSE(user::StandardArrowReplaced());
+}
+
+TEST_F(FrameTest, ASettingsFileTooLargeIsToldAndNeverWritten) {
+  ASSERT_TRUE(std::ofstream(settingsFile()) << "[Orvantix]\nLocation=3\n");
+  std::filesystem::resize_file(settingsFile(), (std::uintmax_t{16} << 20) + 1);
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  ASSERT_FALSE(desk.boxes().empty());
+  EXPECT_EQ(desk.boxes()[0].text, SettingsTooLargeMessage(settingsFile()));
+  EXPECT_EQ(desk.boxes()[0].owner, 0u);
+  EXPECT_EQ(frame.Config.Location, 0) << "the defaults";
+  desk.chooseClose();
+  desk.settle();
+  EXPECT_EQ(std::filesystem::file_size(settingsFile()), (std::uintmax_t{16} << 20) + 1);
+}
+
+// ---- the display --------------------------------------------------------------
+
+struct DisplayCase {
+  const char* name;
+  int colors, planes, bitsPerPixel;
+  bool monochrome;
+};
+
+class FrameDisplay : public FrameTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(FrameDisplay, MonochromeIsAtMostTwoColoursInOneBit) {
+  const DisplayCase& c = GetParam();
+  desk.setDisplayCaps(c.colors, c.planes, c.bitsPerPixel);
+  ASSERT_TRUE(frame.Start(dir.path() + "/"));
+  EXPECT_EQ(frame.Monochrome, c.monochrome);
+  // The highlighter's default colour is the one thing that depends on it.
+  EXPECT_EQ(frame.Tables.Record(8).Color, c.monochrome ? 13 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FrameDisplay,
+                         ::testing::Values(DisplayCase{"TwoColoursOneBit", 2, 1, 1, true},
+                                           DisplayCase{"TwoColoursEightBits", 2, 1, 8, false},
+                                           DisplayCase{"SixteenColoursOneBit", 16, 1, 1, false},
+                                           DisplayCase{"TwoColoursTwoPlanes", 2, 2, 1, false},
+                                           DisplayCase{"TrueColour", -1, 1, 32, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Choosing the toolbar's trigger changes the bindings the tool list marks,
 // so the list is repainted; a choice of the same name as before too, a

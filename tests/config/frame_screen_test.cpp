@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 
 #include "app/frame.h"
 #include "config/about_dialog.h"
@@ -126,6 +127,43 @@ TEST_F(FrameWithScreen, AFailedAllocationWarnsAndLeavesTheToolsOff) {
   EXPECT_EQ(desk.boxes().back().text.rfind("Warning:\r\rCould not reserve enough memory for Tools!", 0), 0u);
   restore();
   EXPECT_FALSE(control<QListWidget>(109)->isEnabled()) << "the tool controls are disabled";
+}
+
+// The slide lists' focus rule through the real controls: an empty list
+// passes the focus to one with lines, and with both empty the focus stays
+// (passing it on would bounce it between the two without end).
+TEST_F(FrameWithScreen, AnEmptySlideListPassesTheFocusOnlyToAListWithLines) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  restore();
+  QListWidget* captured = control<QListWidget>(104);
+  QListWidget* show = control<QListWidget>(108);
+  QApplication::setActiveWindow(screen->Dialog());
+  captured->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  desk.settle();
+  if (QApplication::focusWidget() != captured) GTEST_SKIP() << "this Qt platform gives no focus to the screen";
+  for (int i = 0; i < 10; ++i) {
+    QApplication::processEvents();
+    desk.settle();
+  }
+  EXPECT_EQ(QApplication::focusWidget(), captured) << "both lists empty: the focus stays";
+
+  std::filesystem::create_directories(frame.Slides.SlideDir);
+  { std::ofstream(frame.Slides.SlidePrefix + "a.bmp") << "BM"; }
+  frame.Slides.ReloadSlides();
+  frame.Slides.ShowNames = {"a"};
+  frame.Slides.CapturedNames = {};
+  frame.Slides.TakeOverLists();
+  frame.FillScreen();
+  show->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  desk.settle();
+  captured->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  desk.settle();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), show) << "the empty Captured list passed the focus on";
+  EXPECT_TRUE(captured->selectedItems().isEmpty());
 }
 
 // A tool that held the trigger the toolbar is given loses it, and its line

@@ -143,10 +143,10 @@ class BellListener {
   int count_ = 0;
 };
 
-class ConfigurationOnX : public ::testing::TestWithParam<bool> {
+class ConfigurationOnX : public ::testing::TestWithParam<Presentation> {
  protected:
   void SetUp() override {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     user = desk->user.get();
     // Settings and slides beside the program: three slides in the show, one captured.
@@ -398,7 +398,6 @@ TEST_P(ConfigurationOnX, PreviewCoversTheScreenUntilAKey) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, ConfigurationOnX, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, ConfigurationOnX, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -14,11 +14,11 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long kBlack = 0x000000, kBlue = 0x0000FF;
 
-class Covers : public ::testing::TestWithParam<bool> {
+class Covers : public ::testing::TestWithParam<Presentation> {
  protected:
   // Starts the program with "Short Right Click" bound to `tool` and calls it up at (x, y).
   void startWith(int tool, int x = 300, int y = 200) {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name());
     program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
@@ -117,7 +117,34 @@ TEST(CoversComposited, AnApplicationRepaintingUnderABlindStaysHidden) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+TEST(CoversComposited, AWindowMappedAfterTheStartIsCoveredToo) {
+  Desktop d(true);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  program.writeSettings("Trigger [151]=10\n");
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  xtest_env::TestApp late(d.server.name(), 150, 150, 100, 100, kBlue);
+  ASSERT_TRUE(d.waitFor([&] {
+    late.pump();
+    return late.exposed();
+  }));
+  std::this_thread::sleep_for(300ms);
+  d.user->moveTo(300, 300);
+  d.hold(3, 80);
+  EXPECT_TRUE(d.waitFor([&] {
+    late.pump();
+    return d.user->pixel(200, 200) == kBlack && d.user->pixel(400, 200) == kBlack;
+  })) << "the later window is covered with the rest";
+  d.hold(3, 80);
+  EXPECT_TRUE(d.waitFor([&] {
+    late.pump();
+    return d.user->pixel(200, 200) == kBlue;
+  }));
+  child.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -47,6 +50,32 @@ TEST(ProgramOnX, StartsAsAnIconStaysAloneAndSavesWhenItEnds) {
   // The end of the session: the settings are written, every key.
   first.stop();  // SIGTERM
   EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys);
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
+  EXPECT_EQ(keys.at("Trigger [152]"), "43");
+  EXPECT_EQ(keys.at("ToolsOK "), "1");
+  EXPECT_EQ(keys.at("Dir     "), "SLIDES") << "the name the settings give when the file has none";
+}
+
+// A FIFO named like a slide, listed in the slide list, is no slide: the
+// program starts as it always does instead of waiting for a writer.
+TEST(ProgramOnX, AFifoNamedLikeASlideDoesNotHoldUpTheStart) {
+  Desktop d(false);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name(), Program::Portable);  // the slides lie beside the program
+  fs::create_directory(program.dir / "Slides");
+  ASSERT_EQ(::mkfifo((program.dir / "Slides/a.bmp").c_str(), 0600), 0);
+  {
+    std::string list(2 * 95, '\0');
+    list.replace(0, 8, "NumSlids");
+    list[9] = 1;      // one slide in the show
+    list[95] = 'a';   // its name
+    std::ofstream(program.dir / "Slides/Slideshw.ini", std::ios::binary) << list;
+  }
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  EXPECT_TRUE(d.waitFor([&] { return d.iconShown(); })) << "the program shows its icon";
+  child.stop();
+  EXPECT_EQ(e2e::KeysIn(program.settingsFile()), e2e::kCompleteSettingsKeys) << "and ends as it should";
 }
 
 // On a screen it cannot draw on, the program says why in a box and ends
@@ -102,12 +131,12 @@ TEST(ProgramOnX, AKilledProgramLeavesNoGrabBehind) {
   EXPECT_EQ(d.app->count(ButtonPress, 3), 1u);
 }
 
-class Road : public ::testing::TestWithParam<bool> {};
+class Road : public ::testing::TestWithParam<Presentation> {};
 
 // With the default settings: a long right click calls up the toolbar with
 // the pen, its first button, under the pointer.
 TEST_P(Road, OneGestureFromTriggerToStroke) {
-  Desktop d(GetParam());
+  Desktop d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
   xtest_env::Child child;
@@ -146,6 +175,11 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   for (int dy = -8; dy <= 8; ++dy) rows += d.user->pixel(250, y + dy) == 0xFF0000;
   EXPECT_EQ(rows, 6) << "six pixels wide";
 
+  // The arrow up key widens the pen by one pixel; the file keeps it.
+  d.user->key(XK_Up, true);
+  d.user->key(XK_Up, false);
+  std::this_thread::sleep_for(300ms);
+
   d.hold(3, 100);  // back to Idle
   std::this_thread::sleep_for(300ms);
   d.user->moveTo(320, 280);
@@ -160,9 +194,11 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
   d.hold(3, 1200);  // classified again: the toolbar comes back
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(330, 280) != kGreen; }));
   child.stop();
+  const auto keys = e2e::SettingsKeys(program.settingsFile());
+  EXPECT_EQ(keys.at("PenWidth[2]"), "7") << "the pen, made wider, is saved so";
+  EXPECT_EQ(keys.at("PenWidth[4]"), "12") << "the highlighter is not";
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

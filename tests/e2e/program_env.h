@@ -13,8 +13,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "program_fixture.h"
 #include "xenv.h"
@@ -34,10 +37,10 @@ using xtest_env::WindowsNamed;
 
 class Desktop {
  public:
-  explicit Desktop(bool compositor) {
+  explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr) {
     if (!server.ok()) return;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
       if (!comp->ok()) return;
     }
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
@@ -69,5 +72,17 @@ class Desktop {
   std::unique_ptr<xtest_env::User> user;
   bool ok = false;
 };
+
+// The presentations the program's scenarios run in: no compositing manager,
+// xcompmgr, and picom.
+struct Presentation {
+  const char* name;
+  bool compositor;
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
+};
+inline void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
+inline const Presentation kPresentations[] = {
+    {"NoCompositor", false}, {"Compositor", true}, {"Picom", true, xtest_env::CompositorKind::Picom}};
+inline std::string PresentationName(const ::testing::TestParamInfo<Presentation>& info) { return info.param.name; }
 
 }  // namespace program_env

@@ -1,5 +1,5 @@
 // The slide shows of the real program over a test application on a private
-// X server, with and without a compositing manager: the centred slide, the
+// X server, without a compositing manager, under xcompmgr and under picom: the centred slide, the
 // steps forward and back, ink going with the slide, the desktop given back
 // at the end, and the automatic show's clock.
 #include <gtest/gtest.h>
@@ -31,13 +31,13 @@ std::string Record(const std::string& name, int activeTool, int backColor, bool 
   return r;
 }
 
-class Slides : public ::testing::TestWithParam<bool> {
+class Slides : public ::testing::TestWithParam<Presentation> {
  protected:
   // Two slides of 320 x 200 on grey, the second starting the Pen; the
   // settings' lines, then the show started at (x, y) by a short right click
   // or, with `doubleClick`, a right double click.
   void startWith(const std::string& settings, bool doubleClick = false, int x = 300, int y = 400) {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name(), Program::Portable);
     const fs::path slides = program->dir.path() + "/Slides";
@@ -136,7 +136,6 @@ TEST_P(Slides, TheAutomaticShowKeepsTimeAndARightPressEndsIt) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Slides, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Slides, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

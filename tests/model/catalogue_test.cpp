@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -289,6 +290,177 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"IdWithoutEntryCleared", 640, 480, false, 17, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The whole tables, row by row ------------------------------------------------
+
+// Every catalogue entry: position, id, name, button bitmap, and whether it is
+// on the toolbar before any settings are read.
+struct CatalogueRow {
+  int position, toolId;
+  const char* name;
+  int bitmapId;
+  bool onToolbar;
+};
+const CatalogueRow kCatalogueRows[] = {
+      {0, 0, "No active tool", 1120, false},
+      {1, 2, "Pen", 1021, true},
+      {2, 1, "Pen [Straight]", 1049, false},
+      {3, 4, "Highlight", 1019, false},
+      {4, 3, "Highlight [Straight]", 1048, true},
+      {5, 5, "Ellipse [Drag]", 1022, false},
+      {6, 6, "Box [Drag]", 1037, false},
+      {7, 38, "Bar [Hor]", 1031, true},
+      {8, 39, "Bar [Vert]", 1051, false},
+      {9, 40, "Highlight Bar [Hor]", 1032, false},
+      {10, 41, "Highlight Bar [Vert]", 1052, false},
+      {11, 10, "Blank [Lower]", 1053, true},
+      {12, 9, "Blank [Raise]", 1055, false},
+      {13, 12, "Blank [Right]", 1011, false},
+      {14, 11, "Blank [Left]", 1054, false},
+      {15, 29, "Shade [Lower]", 1038, false},
+      {16, 28, "Shade [Raise]", 1043, false},
+      {17, 31, "Shade [Right]", 1041, false},
+      {18, 30, "Shade [Left]", 1040, false},
+      {19, 32, "Blank [Hor]", 1010, false},
+      {20, 36, "Blank [Vert]", 1013, false},
+      {21, 34, "Blank [Square]", 1012, false},
+      {22, 69, "Blank [Circle]", 1075, false},
+      {23, 33, "Shade [Hor]", 1039, false},
+      {24, 37, "Shade [Vert]", 1044, false},
+      {25, 35, "Shade [Square]", 1042, false},
+      {26, 70, "Shade [Circle]", 1076, false},
+      {27, 13, "Arrow [Up]", 1008, false},
+      {28, 14, "Arrow [Down]", 1004, false},
+      {29, 16, "Arrow [Right]", 1006, true},
+      {30, 15, "Arrow [Left]", 1005, false},
+      {31, 18, "Tick", 1050, false},
+      {32, 19, "Cross", 1018, false},
+      {33, 20, "Bullet", 1014, false},
+      {34, 21, "Box [Hollow]", 1030, false},
+      {35, 50, "Box [Solid]", 1047, false},
+      {36, 51, "Box [Hilite]", 1026, false},
+      {37, 22, "Ellipse [Hollow]", 1028, false},
+      {38, 52, "Ellipse [Solid]", 1046, false},
+      {39, 53, "Ellipse [HiLite]", 1023, false},
+      {40, 7, "Zoom [Bound]", 1058, false},
+      {41, 46, "Zoom [2x]", 1033, true},
+      {42, 47, "Zoom [3x]", 1034, false},
+      {43, 48, "Zoom [4x]", 1036, false},
+      {44, 8, "Time", 1057, false},
+      {45, 42, "Countdown", 1017, true},
+      {46, 60, "Play Sound 1", 1064, false},
+      {47, 61, "Play Sound 2", 1065, false},
+      {48, 62, "Play Sound 3", 1066, false},
+      {49, 63, "Play Sound 4", 1067, false},
+      {50, 71, "Keypad", 1078, false},
+      {51, 67, "Keyboard", 1071, false},
+      {52, 91, "Keystroke R.Arrow", 1122, false},
+      {53, 90, "Keystroke L.Arrow", 1121, false},
+      {54, 92, "Keystroke Esc", 1123, false},
+      {55, 79, "Keystroke 1", 1100, false},
+      {56, 80, "Keystroke 2", 1102, false},
+      {57, 81, "Keystroke 3", 1103, false},
+      {58, 82, "Keystroke 4", 1104, false},
+      {59, 83, "Keystroke 5", 1105, false},
+      {60, 84, "Keystroke 6", 1106, false},
+      {61, 85, "Keystroke 7", 1107, false},
+      {62, 86, "Keystroke 8", 1108, false},
+      {63, 87, "Keystroke 9", 1109, false},
+      {64, 78, "Custom Cursor", 1092, false},
+      {65, 56, "Capture Screen", 1059, false},
+      {66, 57, "Capture Window", 1060, false},
+      {67, 59, "Capture Area", 1063, false},
+      {68, 72, "Auto Slideshow", 1079, false},
+      {69, 54, "Manual Slideshow", 1045, false},
+      {70, 74, "Clear Screen", 1015, true},
+      {71, 73, "Exit Toolbar", 1056, true},
+      {72, 66, "Stop Slideshow", 1070, false},
+};
+
+TEST(CatalogueTable, EveryEntryAsListed) {
+  const ToolTables t = DefaultTables();
+  ASSERT_EQ(std::size(kCatalogueRows), t.ToolCatalogue.size());
+  for (const CatalogueRow& row : kCatalogueRows) {
+    const CatalogueEntry& e = t.ToolCatalogue[static_cast<std::size_t>(row.position)];
+    EXPECT_EQ(e.ToolId, row.toolId) << "position " << row.position;
+    EXPECT_STREQ(e.Name, row.name) << "position " << row.position;
+    EXPECT_EQ(e.BitmapId, row.bitmapId) << "position " << row.position;
+    EXPECT_EQ(e.Hidden, row.onToolbar ? 0 : 1) << "position " << row.position;
+  }
+}
+
+// Every default record, its fields in the order H, MaxH, W, MaxW, Color,
+// Palette, PenWidth, MaxPenWidth, Brush, Option, ConfigKind, for a screen of
+// W x H; every id not listed keeps the cleared record.
+struct RecordRow {
+  std::vector<int> ids;
+  Fields fields;
+};
+
+std::vector<RecordRow> DefaultRecordRows(int W, int H, bool mono) {
+  return {
+        {{2, 1, 5, 6}, 0, 0, 0, 0, 1, 1, 6, 30, 1, 0, 1},  // Pen, Pen [Straight], Ellipse [Drag], Box [Drag]
+        {{4, 3}, 0, 0, 0, 0, 10, 2, 12, 30, 2, 0, 1},  // Highlight, Highlight [Straight]
+        {{7, 46}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1},  // Zoom [Bound], Zoom [2x]
+        {{47}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1},  // Zoom [3x]
+        {{48}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1},  // Zoom [4x]
+        {{8, 42}, 0, 0, 0, 0, mono ? 13 : 3, 1, 0, 0, 0, 0, 1},  // Time, Countdown
+        {{9, 10, 11, 12}, 0, 0, 0, 0, 13, 1, 0, 0, 0, 0, 1},  // Blank [Raise], [Lower], [Left], [Right]
+        {{28, 29, 30, 31}, 0, 0, 0, 0, 1, 3, 0, 0, 0, 0, 1},  // Shade [Raise], [Lower], [Left], [Right]
+        {{13}, W / 100, 30, 0, 0, 1, 1, 1, 20, 1, 1, 1},  // Arrow [Up]
+        {{14}, W / 100, 30, 0, 0, 1, 1, 1, 20, 1, 5, 1},  // Arrow [Down]
+        {{15}, W / 100, 30, 0, 0, 1, 1, 1, 20, 1, 7, 1},  // Arrow [Left]
+        {{16}, W / 100, 30, 0, 0, 1, 1, 1, 20, 1, 3, 1},  // Arrow [Right]
+        {{18}, 6, 20, 0, 0, 3, 1, 4, 20, 1, 0, 1},  // Tick
+        {{19}, 9, 30, 0, 0, 1, 1, 4, 20, 1, 0, 1},  // Cross
+        {{20}, 20, 150, 20, 150, 1, 1, 1, 20, 1, 0, 1},  // Bullet
+        {{21}, 20, H - 1, 40, W - 1, 1, 1, 3, 20, 4, 0, 1},  // Box [Hollow]
+        {{50}, 20, H - 1, 40, W - 1, 1, 1, 3, 20, 1, 0, 1},  // Box [Solid]
+        {{51}, 20, H - 1, 40, W - 1, 1, 2, 3, 20, 2, 0, 1},  // Box [Hilite]
+        {{22}, 25, H - 1, 50, W - 1, 1, 1, 2, 20, 4, 0, 1},  // Ellipse [Hollow]
+        {{52}, 25, H - 1, 50, W - 1, 1, 1, 2, 20, 1, 0, 1},  // Ellipse [Solid]
+        {{53}, 25, H - 1, 50, W - 1, 1, 2, 2, 20, 2, 0, 1},  // Ellipse [HiLite]
+        {{32}, (H - 1) / 7, H - 1, W - 1, W - 1, 13, 1, 0, 0, 0, 0, 1},  // Blank [Hor]
+        {{33}, (H - 1) / 7, H - 1, W - 1, W - 1, 1, 3, 0, 0, 0, 0, 1},  // Shade [Hor]
+        {{34}, (H - 1) / 4, H - 1, (W - 1) / 4, W - 1, 13, 1, 0, 0, 0, 0, 1},  // Blank [Square]
+        {{35}, (H - 1) / 4, H - 1, (W - 1) / 4, W - 1, 1, 3, 0, 0, 0, 0, 1},  // Shade [Square]
+        {{36}, H - 1, H - 1, (W - 1) / 7, (W - 1) / 2, 13, 1, 0, 0, 0, 0, 1},  // Blank [Vert]
+        {{37}, H - 1, H - 1, (W - 1) / 7, W - 1, 1, 3, 0, 0, 0, 0, 1},  // Shade [Vert]
+        {{69}, (H - 1) / 4, H - 1, (H - 1) / 4, W - 1, 13, 1, 0, 0, 0, 1, 1},  // Blank [Circle]
+        {{70}, (H - 1) / 4, H - 1, (H - 1) / 4, W - 1, 1, 3, 0, 0, 0, 1, 1},  // Shade [Circle]
+        {{38}, H / 100, (H - 1) / 8, W - 1, W - 1, 1, 1, 1, 20, 1, 1, 1},  // Bar [Hor]
+        {{39}, H - 1, H - 1, W / 120, (W - 1) / 8, 1, 1, 1, 20, 1, 1, 1},  // Bar [Vert]
+        {{40}, 25, (H - 1) / 8, W - 1, W - 1, 1, 2, 1, 20, 2, 1, 1},  // Highlight Bar [Hor]
+        {{41}, H - 1, H - 1, 25, (W - 1) / 8, 1, 2, 1, 20, 2, 1, 1},  // Highlight Bar [Vert]
+        {{54}, 0, 0, 0, 0, 3, 1, 0, 0, 0, 0, 1},  // Manual Slideshow
+        {{72}, 0, 0, 0, 0, 3, 1, 0, 0, 0, 5, 3},  // Auto Slideshow
+        {{60, 61, 62, 63}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},  // Play Sound 1..4
+        {{79, 80, 81, 82, 83, 84, 85, 86, 87}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},  // Keystroke 1..9
+        {{90}, 62, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},  // Keystroke L.Arrow
+        {{91}, 63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},  // Keystroke R.Arrow
+        {{92}, 61, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},  // Keystroke Esc
+  };
+}
+
+TEST(CatalogueTable, EveryDefaultRecordAtBothScreenSizes) {
+  struct Screen {
+    int W, H;
+    bool mono;
+  };
+  for (const Screen screen : {Screen{640, 480, false}, Screen{1920, 1080, false}, Screen{640, 480, true}}) {
+    const ToolTables t = DefaultTables(screen.W, screen.H, screen.mono);
+    std::map<int, Fields> expected;
+    for (const RecordRow& row : DefaultRecordRows(screen.W, screen.H, screen.mono))
+      for (int id : row.ids) EXPECT_TRUE(expected.emplace(id, row.fields).second) << "id " << id << " listed twice";
+    for (int id = 1; id <= kLastToolId; ++id) {
+      const auto it = expected.find(id);
+      const Fields want = it != expected.end() ? it->second : Fields{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+      EXPECT_EQ(FieldsOf(t.Record(id)), want) << "tool " << id << " on " << screen.W << " x " << screen.H
+                                              << (screen.mono ? " monochrome" : "");
+      EXPECT_TRUE(t.Record(id).Text.empty()) << "tool " << id;
+    }
+  }
+}
+
 TEST(CatalogueRecords, ResetClearsWhatWasChanged) {
   ToolTables t = DefaultTables();
   t.Record(60).Text = "/tmp/ding.wav";
@@ -536,6 +708,31 @@ TEST(CatalogueStepping, UnusedFieldDoesNotAdvanceTheAcceleration) {
   t.StepWidth(true, false);
   t.StepHeight(true, false);
   EXPECT_EQ(t.Current().Height, 4 + 2);
+}
+
+// Each family's tools, as the dispatcher routes them; every other id is of
+// no family. An id of the wrong family sends its events to another tool's code.
+TEST(CatalogueKinds, EveryToolIdHasItsFamily) {
+  const std::map<ToolFamily, std::set<int>> families = {
+      {ToolFamily::Freehand, {1, 2, 3, 4}},
+      {ToolFamily::DragShape, {5, 6}},
+      {ToolFamily::Blind, {9, 10, 11, 12, 28, 29, 30, 31}},
+      {ToolFamily::Hole, {32, 33, 34, 35, 36, 37, 69, 70}},
+      {ToolFamily::Stamp, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 38, 39, 40, 41, 50, 51, 52, 53}},
+      {ToolFamily::Zoom, {46, 47, 48}},
+      {ToolFamily::Keyboard, {67, 71}},
+  };
+  for (int id = -1; id <= kLastToolId + 1; ++id) {
+    ToolFamily expected = ToolFamily::Other;
+    for (const auto& [family, ids] : families)
+      if (ids.count(id)) expected = family;
+    EXPECT_EQ(KindOf(id).Family, expected) << "tool " << id;
+  }
+  // Starting on selection and being done at once, at their edges.
+  for (int id : {8, 23, 28, 44, 50, 58, 60, 63, 66, 73, 75, 92}) EXPECT_TRUE(KindOf(id).StartsOnSelection) << id;
+  for (int id : {0, 1, 7, 24, 27, 45, 49, 59, 64, 65, 74, 93}) EXPECT_FALSE(KindOf(id).StartsOnSelection) << id;
+  for (int id : {56, 58, 60, 63, 66, 73, 78, 92}) EXPECT_TRUE(KindOf(id).OneShot) << id;
+  for (int id : {0, 55, 59, 64, 65, 67, 72, 74, 77, 93}) EXPECT_FALSE(KindOf(id).OneShot) << id;
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"EmptyFileKeepsDefaults", "", Nothing},
         LoadCase{"CountdownOffTheToolbar", "ToolBit [45]=0\n",
                  [](Settings&, ToolTables& t, slides::SlideStore&) { t.ToolCatalogue[45].Hidden = 1; }},
-        LoadCase{"ToolBitOnlyZeroOrOne", "ToolBit [45]=2\nToolBit [3]=7\nToolBit [1]=-1\n", Nothing},
+        LoadCase{"ToolBitOnlyZeroOrOne", "ToolBit [45]=2\nToolBit [3]=7\nToolBit [1]=257\n", Nothing},
         LoadCase{"ToolBitNumberedByPosition", "ToolBit [3]=1\n",
                  [](Settings&, ToolTables& t, slides::SlideStore&) { t.ToolCatalogue[3].Hidden = 0; }},
         LoadCase{"ToolbarMovesToShortClick", "Trigger [151]=43\nTrigger [152]=0\n",
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                    t.Record(1).Color = 5;  // Pen [Straight], at position 2
                    t.Record(2).PenWidth = 9;
                  }},
-        LoadCase{"ByteFieldsKeepLowEightBits", "Brush   [2]=300\nOption  [13]=-1\nTrigger [153]=258\n",
+        LoadCase{"ByteFieldsKeepLowEightBits", "Brush   [2]=300\nOption  [13]=511\nTrigger [153]=258\n",
                  [](Settings&, ToolTables& t, slides::SlideStore&) {
                    t.Record(2).Brush = 44;
                    t.Record(13).Option = 255;
@@ -353,6 +353,102 @@ INSTANTIATE_TEST_SUITE_P(
                    s.Location = 2;
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only the signed fields (Height, Width, Location) read a sign; for every
+// other key a value with a sign is not a number and reads 0.
+struct SignCase {
+  const char* name;
+  std::string value;
+  int signedHeight;     // "Height  [21]" as the record holds it
+  int unsignedTrigger;  // "Trigger [151]" as the table holds it
+  int location;         // "Location"; -1 where the value is refused and the default stays
+  int toolsOK;          // "ToolsOK "
+};
+
+class SettingsSigns : public ::testing::TestWithParam<SignCase> {};
+
+TEST_P(SettingsSigns, OnlySignedFieldsReadASign) {
+  const SignCase& c = GetParam();
+  SettingsFixture f;
+  f.WriteSection("Height  [21]=" + c.value + "\nTrigger [151]=" + c.value + "\nLocation=" + c.value +
+                 "\nToolsOK =" + c.value + "\n");
+  ASSERT_TRUE(LoadSettings(f.settings, f.tables, f.store));
+  EXPECT_EQ(f.tables.Record(21).Height, c.signedHeight);
+  EXPECT_EQ(f.tables.TriggerTool(151), c.unsignedTrigger);
+  EXPECT_EQ(f.settings.Location, c.location < 0 ? 0 : c.location);
+  EXPECT_EQ(f.settings.ToolsOK, c.toolsOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettingsSigns,
+    ::testing::Values(SignCase{"MinusOne", "-1", -1, 0, -1, 0}, SignCase{"PlusThree", "+3", 3, 0, 3, 0},
+                      SignCase{"DigitsThenText", "3x", 3, 3, 3, 3}, SignCase{"Empty", "", 0, 0, 0, 0},
+                      // Beyond 16 bits: the low 16 (or 8) bits, and the
+                      // range checks of Location and ToolsOK refuse it.
+                      SignCase{"Seventy thousand", "70000", 4464, 112, -1, 1}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::erase(name, ' ');
+      return name;
+    });
+
+TEST(SettingsRoundTrip, EveryValueTheProgramWritesReadsBackTheSame) {
+  // Each row sets every stored field of every catalogue tool at once. 32767
+  // stands for a missing key in the file and is never a value of its own.
+  struct Row {
+    int signedValue, byteValue, location, toolsOK;
+  };
+  for (const Row row : {Row{-32768, 0, 0, 0}, Row{-1, 1, 5, 1}, Row{0, 127, 7, 2}, Row{1, 128, 1, 32766},
+                        Row{32766, 255, 32766, 1}}) {
+    SettingsFixture f;
+    for (int id = kFirstTrigger; id <= kLastTrigger; ++id) f.tables.TriggerTool(id) = static_cast<std::uint8_t>(row.byteValue);
+    for (int pos = 1; pos <= LastPosition; ++pos) {
+      ToolRecord& r = f.tables.Record(f.tables.ToolCatalogue[static_cast<std::size_t>(pos)].ToolId);
+      r.Height = r.Width = static_cast<std::int16_t>(row.signedValue);
+      r.Color = r.PenWidth = r.Option = r.Brush = static_cast<std::uint8_t>(row.byteValue);
+    }
+    f.settings.Location = static_cast<std::int16_t>(row.location);
+    f.settings.ToolsOK = static_cast<std::int16_t>(row.toolsOK);
+    const Snapshot before = Take(f.settings, f.tables, f.store);
+    ASSERT_TRUE(SaveSettings(f.settings, f.tables, f.store));
+
+    SettingsFixture g;
+    ASSERT_TRUE(std::filesystem::copy_file(f.dir / "Orvantix.ini", g.dir / "Orvantix.ini"));
+    ASSERT_TRUE(LoadSettings(g.settings, g.tables, g.store));
+    EXPECT_EQ(Differences(Take(g.settings, g.tables, g.store), before), std::vector<std::string>{})
+        << "values " << row.signedValue << " / " << row.byteValue;
+  }
+}
+
+TEST(SettingsLoad, FileLargerThanSixteenMegabytesIsRefusedAndKept) {
+  SettingsFixture f;
+  const std::string path = f.dir / "Orvantix.ini";
+  // A sparse file: it costs no disk, and the reader must not read it.
+  ASSERT_TRUE(WriteBytes(path, "[Orvantix]\nLocation=3\n"));
+  std::filesystem::resize_file(path, (std::uintmax_t{16} << 20) + 1);
+  const Snapshot before = Take(f.settings, f.tables, f.store);
+  EXPECT_FALSE(LoadSettings(f.settings, f.tables, f.store, f.Recorder()));
+  EXPECT_EQ(f.told, std::vector<std::string>{"The settings file " + path +
+                                             " is larger than 16 MB and was not read.\r\rThe program runs on its "
+                                             "default settings and leaves that file as it is."});
+  EXPECT_EQ(Differences(Take(f.settings, f.tables, f.store), before), std::vector<std::string>{});
+
+  // Even once the file has shrunk, the run that refused it never writes it.
+  std::filesystem::resize_file(path, 22);
+  EXPECT_FALSE(SaveSettings(f.settings, f.tables, f.store));
+  EXPECT_EQ(ReadBytes(path), "[Orvantix]\nLocation=3\n");
+}
+
+TEST(SettingsLoad, FileOfSixteenMegabytesIsStillRead) {
+  SettingsFixture f;
+  const std::string path = f.dir / "Orvantix.ini";
+  const std::string head = "[Orvantix]\nLocation=3\n";
+  ASSERT_TRUE(WriteBytes(path, head + std::string((std::size_t{16} << 20) - head.size(), '\n')));
+  EXPECT_TRUE(LoadSettings(f.settings, f.tables, f.store, f.Recorder()));
+  EXPECT_EQ(f.settings.Location, 3);
+  EXPECT_TRUE(f.told.empty());
+  EXPECT_TRUE(SaveSettings(f.settings, f.tables, f.store));
+}
 
 TEST(SettingsLoad, MissingTextKeyEmptiesTheText) {
   SettingsFixture f;

@@ -53,8 +53,9 @@ struct SlideSpec {
 struct PlayerFixture : ::testing::Test {
   PlayerFixture() {
     desk.addApplication({"Page", {0, 0, 640, 480}, 0xFFFFFF, -1, {"the page below"}});
-    p.store.BuildSlidePaths(dir.slashed());
-    EXPECT_TRUE(p.store.CreateSlideDirectory());
+    p.withPlayer();
+    p.slides.BuildSlidePaths(dir.slashed());
+    EXPECT_TRUE(p.slides.CreateSlideDirectory());
     start = p.picture();
   }
   // Writes the slide's file and puts the slide at the end of the show
@@ -63,19 +64,19 @@ struct PlayerFixture : ::testing::Test {
     bitmaps::Dib dib = bitmaps::Dib::Create(s.w, s.h);
     for (int y = 0; y < s.h; ++y)
       for (int x = 0; x < s.w; ++x) dib.setPixel(x, y, s.colour == kMarker ? Marker(x, y) : s.colour);
-    ASSERT_TRUE(bitmaps::BitmapSaveFile(dib, p.store.SlidePrefix + s.name + ".bmp"));
+    ASSERT_TRUE(bitmaps::BitmapSaveFile(dib, p.slides.SlidePrefix + s.name + ".bmp"));
     place(s, captured);
   }
   // A slide whose file holds the given bytes.
   void addFile(const SlideSpec& s, const std::string& bytes) {
-    ASSERT_TRUE(test::WriteBytes(p.store.SlidePrefix + s.name + ".bmp", bytes));
+    ASSERT_TRUE(test::WriteBytes(p.slides.SlidePrefix + s.name + ".bmp", bytes));
     place(s, false);
   }
   void place(const SlideSpec& s, bool captured) {
-    p.store.AddPosition = captured ? p.store.SlideCount : p.store.ShowCount;
-    ASSERT_TRUE(p.store.AddSlide(s.name, s.activeTool, s.backColor, s.sound, s.sound.empty() ? 0 : 1, s.fit ? 1 : 0));
-    ++p.store.SlideCount;
-    if (!captured) ++p.store.ShowCount;
+    p.slides.AddPosition = captured ? p.slides.SlideCount : p.slides.ShowCount;
+    ASSERT_TRUE(p.slides.AddSlide(s.name, s.activeTool, s.backColor, s.sound, s.sound.empty() ? 0 : 1, s.fit ? 1 : 0));
+    ++p.slides.SlideCount;
+    if (!captured) ++p.slides.ShowCount;
   }
   void select(int tool) { p.dispatcher->SelectTool(tool); }
   ColorRef centre() const { return desk.pixel(320, 240); }
@@ -180,7 +181,7 @@ struct ThreeSlides : PlayerFixture {
     add({"two", 320, 200, kColours[1]});
     add({"three", 320, 200, kColours[2]});
   }
-  void penOnSecond() { p.store.Slides[1].ActiveTool = kPenPosition; }
+  void penOnSecond() { p.slides.Slides[1].ActiveTool = kPenPosition; }
   int shown() const {
     for (int i = 0; i < 3; ++i)
       if (centre() == kColours[static_cast<std::size_t>(i)]) return i;
@@ -245,8 +246,8 @@ TEST_F(ThreeSlides, ASlidesToolStartsGoingForwardOnly) {
 TEST_F(PlayerFixture, OnlyThePositionsOfTheSlideToolsStartATool) {
   for (std::int16_t tool : {std::int16_t{-1}, std::int16_t{44}, std::int16_t{68}, std::int16_t{72},
                             std::int16_t{73}, std::int16_t{500}}) {
-    p.store.ClearSlides();
-    p.store.ShowCount = p.store.SlideCount = 0;
+    p.slides.ClearSlides();
+    p.slides.ShowCount = p.slides.SlideCount = 0;
     add({"s" + std::to_string(tool + 1), 10, 10, 0x00FF00, 2, false, tool});
     select(model::kManualSlideshowTool);
     EXPECT_EQ(p.tables.CurrentTool, model::kManualSlideshowTool) << "ActiveTool " << tool;
@@ -288,14 +289,14 @@ TEST_F(ThreeSlides, TheNeighboursAreDecodedAheadAndARecaptureShowsAnew) {
   EXPECT_EQ(p.player->DecodedSlides(), 3u) << "the first slide, and the second and third next to it";
   // The second slide's file changes under the same stamp: what shows is
   // the picture decoded ahead.
-  RewriteKeepingTheStamp(p.store.SlidePrefix + "two.bmp", 0xFF00FF, 320, 200);
+  RewriteKeepingTheStamp(p.slides.SlidePrefix + "two.bmp", 0xFF00FF, 320, 200);
   p.event(kLeftPress);
   EXPECT_EQ(shown(), 1) << "decoded before the step";
   // A recapture writes a new file: it shows anew.
   bitmaps::Dib dib = bitmaps::Dib::Create(320, 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) dib.setPixel(x, y, 0x00FFFF);
-  ASSERT_TRUE(bitmaps::BitmapSaveFile(dib, p.store.SlidePrefix + "one.bmp"));
+  ASSERT_TRUE(bitmaps::BitmapSaveFile(dib, p.slides.SlidePrefix + "one.bmp"));
   p.event(kRightPress);
   EXPECT_EQ(centre(), 0x00FFFFu) << "the new picture";
   EXPECT_LE(p.player->DecodedSlides(), 3u);
@@ -317,8 +318,8 @@ TEST_F(PlayerFixture, AnEmptyShowIsBlack) {
 TEST_F(PlayerFixture, AMissingFileKeepsThePictureAndBrokenFilesShowTheBackground) {
   add({"good", 320, 200, 0x00FF00});
   add({"gone", 320, 200, 0x0000FF});
-  ASSERT_EQ(std::remove((p.store.SlidePrefix + "gone.bmp").c_str()), 0);
-  const std::string good = test::ReadBytes(p.store.SlidePrefix + "good.bmp").value();
+  ASSERT_EQ(std::remove((p.slides.SlidePrefix + "gone.bmp").c_str()), 0);
+  const std::string good = test::ReadBytes(p.slides.SlidePrefix + "good.bmp").value();
   std::string forged = good;
   forged[18] = '\xFF';  // a width far beyond any picture
   forged[19] = '\xFF';

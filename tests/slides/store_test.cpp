@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -372,6 +378,109 @@ TEST(SlideLists, AddAndFindIgnoreCaseAndRefuseBadNames) {
   EXPECT_EQ(store.FindSlide("intr"), -1);
   for (const char* bad : {"", ".", "..", "a/b", "ninechars"}) EXPECT_FALSE(store.AddSlide(bad)) << bad;
   EXPECT_EQ(store.Slides.size(), 1u);
+}
+
+// ---- Files that are no slides, and more slides than the lists hold ---------------
+
+// A FIFO named like a slide (or like the list file) is no file: reading it
+// would wait for a writer that never comes. The reload runs on a thread of
+// its own, so that a reload that waits fails the test instead of hanging it.
+TEST(SlideLoad, FifoNamedLikeASlideOrTheListIsSkippedWithoutWaiting) {
+  for (const char* fifo : {"a.bmp", "Slideshw.ini"}) {
+    SlideFixture f;
+    f.Bitmap("b.bmp");
+    if (std::string(fifo) != "Slideshw.ini") f.List(Header(2) + RawRecord("a") + RawRecord("b"));
+    const std::string path = f.dir / ("Slides/" + std::string(fifo));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto reload = std::async(std::launch::async, [&f] {
+      f.store.ReloadSlides();
+      return f.store.SlideFileExists("a");
+    });
+    if (reload.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Let the waiting reader go, so that the test can end.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      reload.wait();
+      FAIL() << "the reload waited on the FIFO " << fifo;
+    }
+    EXPECT_FALSE(reload.get()) << fifo;
+    EXPECT_EQ(f.Names(), Names{"b"}) << fifo;
+  }
+}
+
+// Writes count empty bitmap files s00000.bmp, s00001.bmp, ... and, when
+// listed, a list file that holds them all in that order.
+void ManySlides(SlideFixture& f, int count, bool listed) {
+  std::string list = Header(0);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "s%05d", i);
+    const std::string path = f.dir / ("Slides/" + std::string(name) + ".bmp");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+    if (listed) list += RawRecord(name, 0, 2);
+  }
+  if (listed) f.List(list);
+}
+
+TEST(SlideLoad, MoreSlidesThanTheListsHoldAreLeftOutAndToldOnce) {
+  SlideFixture f;
+  std::vector<std::string> told;
+  f.store.Tell = [&told](const std::string& text) { told.push_back(text); };
+  ManySlides(f, 33000, false);
+  f.store.ReloadSlides();
+  EXPECT_EQ(f.store.Slides.size(), kMaxSlides);
+  EXPECT_EQ(f.store.SlideCount, 32767);
+  EXPECT_EQ(f.store.LeftOut, 233u);
+  EXPECT_EQ(told, std::vector<std::string>{"The slide lists hold at most 32767 slides: 233 slides of " +
+                                           (f.dir / "Slides") + " were left out."});
+  f.store.ReloadSlides();
+  EXPECT_EQ(told.size(), 1u) << "told once, not at every reload";
+
+  // The lists show what the store holds, and OK writes them whole.
+  f.store.FillLists();
+  ASSERT_EQ(f.store.CapturedNames.size(), kMaxSlides);
+  EXPECT_EQ(f.store.CapturedNames.back(), "s32766");
+  f.store.TakeOverLists();
+  EXPECT_EQ(f.store.SlideCount, 32767);
+  EXPECT_FALSE(f.store.AddSlide("extra")) << "the store is full";
+  ASSERT_TRUE(f.store.WriteSlideList());
+  EXPECT_EQ(f.ListBytes().size(), 95u * 32768);
+}
+
+TEST(SlideWrite, ListHoldingMoreThanTheStoreTakesIsNeverWritten) {
+  SlideFixture f;
+  std::vector<std::string> told;
+  f.store.Tell = [&told](const std::string& text) { told.push_back(text); };
+  ManySlides(f, 33000, true);
+  const std::string before = f.ListBytes();
+  f.store.ReloadSlides();
+  EXPECT_EQ(f.store.Slides.size(), kMaxSlides);
+  EXPECT_EQ(f.store.Slides.back().Name, "s32766") << "the list's order is kept";
+  EXPECT_FALSE(f.store.ListReadWhole);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("233 slides"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("The slide list file is kept as it is."), std::string::npos) << told[0];
+
+  f.store.FillLists();
+  f.store.TakeOverLists();
+  EXPECT_FALSE(f.store.WriteSlideList());
+  EXPECT_EQ(f.ListBytes(), before);
+}
+
+TEST(SlideWrite, ListThatExistsButCannotBeReadIsNeverWritten) {
+  SlideFixture f;
+  f.Bitmap("a.bmp");
+  f.List(Header(1) + RawRecord("a", 7));
+  const std::string path = f.dir / "Slides/Slideshw.ini";
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "permission bits do not stop this user's reads";
+  f.store.ReloadSlides();
+  EXPECT_FALSE(f.store.ListReadWhole);
+  EXPECT_FALSE(f.store.WriteSlideList());
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(f.ListBytes(), Header(1) + RawRecord("a", 7));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // press guard and the collapsing of pending input.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "platform/user/dialogs.h"
 #include "program.h"
 
@@ -202,7 +205,7 @@ TEST_F(Dispatch, TrackingStopsAtItsLimitsAndAlwaysBeeps) {
   EXPECT_EQ(p.tables.Tracking, 10);
   for (int i = 0; i < 12; ++i) p.event(kTrackingDown);
   EXPECT_EQ(p.tables.Tracking, 0);
-  EXPECT_EQ(desk.beeps().size(), 24u);
+  EXPECT_EQ(desk.beeps(), std::vector<unsigned>(24, 0)) << "the refusal beep every time, never the warning";
 }
 
 TEST_F(Dispatch, HoleKeysStepByOneOnAFreshPressThenAccelerate) {
@@ -270,6 +273,288 @@ TEST_F(Dispatch, TraceLinesGoToTheConsole) {
   user::PostMessage(p.mainWindow, UM_HOOKTRACE, 7, -3);
   desk.settle();
   EXPECT_EQ(desk.traceLines(), (std::vector<std::string>{"7  -3"}));
+}
+
+// ---- pointer shapes, through the real cursors ---------------------------------------
+
+struct PointerCase {
+  const char* name;
+  int tool;
+  int waiting, drawing;  // cursor resource ids
+};
+
+class DispatchPointer : public Dispatch, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(DispatchPointer, ShowsTheToolsShapeWaitingAndDrawing) {
+  const PointerCase& c = GetParam();
+  ASSERT_NE(p.cursor(c.waiting), nullptr) << "the program's cursors are there";
+  p.moveTo(200, 200);
+  p.dispatcher->SelectTool(c.tool);
+  EXPECT_EQ(desk.pointerShape(), p.cursor(c.waiting).get());
+  p.event(kLeftPress);
+  EXPECT_EQ(desk.pointerShape(), p.cursor(c.drawing).get());
+  p.moveTo(260, 240);
+  p.event(kLeftRelease, 1);
+  EXPECT_EQ(desk.pointerShape(), p.cursor(c.waiting).get());
+  p.event(kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_EQ(desk.pointerShape(), nullptr) << "the standard arrow again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DispatchPointer,
+                         ::testing::Values(PointerCase{"Pen", 2, 2000, 2004}, PointerCase{"PenStraight", 1, 2000, 2004},
+                                           PointerCase{"Highlight", 4, 2001, 2005},
+                                           PointerCase{"EllipseDrag", 5, 2002, 2006},
+                                           PointerCase{"BoxDrag", 6, 2003, 2007}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, ClockToolsHideThePointerBehindTheBlankShape) {
+  for (const int tool : {8, 42}) {  // Time, Countdown
+    p.dispatcher->SelectTool(tool);
+    EXPECT_EQ(desk.pointerShape(), p.cursor(2008).get()) << tool;
+    p.event(kRightPress);
+    EXPECT_EQ(desk.pointerShape(), nullptr) << tool;
+  }
+}
+
+// ---- timers --------------------------------------------------------------------------
+
+struct TimerCase {
+  const char* name;
+  int tool;
+  std::vector<std::string> calls;  // clock operations and slide show steps
+};
+
+class DispatchTimer : public Dispatch, public ::testing::WithParamInterface<TimerCase> {};
+
+TEST_P(DispatchTimer, TimerOneStepsTheToolThatRuns) {
+  const TimerCase& c = GetParam();
+  std::vector<std::string> calls;
+  p.dispatcher->Tools.DrawClock = [&] { calls.push_back("clock"); };
+  p.dispatcher->Tools.CountdownTick = [&] { calls.push_back("tick"); };
+  p.tables.CurrentTool = static_cast<std::uint8_t>(c.tool);
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 1, 0);
+  desk.settle();
+  for (const std::string& s : p.slideCalls) calls.push_back(s);
+  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(p.tables.CurrentTool, c.tool) << "a tick changes no tool";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DispatchTimer,
+                         ::testing::Values(TimerCase{"Countdown", 42, {"tick", "clock"}}, TimerCase{"Time", 8, {"clock"}},
+                                           TimerCase{"AutoSlideshow", 72, {"next"}}, TimerCase{"Idle", 44, {}},
+                                           TimerCase{"Pen", 2, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, TimerTwoBringsBackTheArrowShownOnce) {
+  p.dispatcher->SelectTool(71);  // Keyboard
+  user::SetCursor(p.cursor(2008));
+  while (user::ShowCursor(false) > -1) {
+  }
+  ASSERT_FALSE(desk.pointerShown());
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 2, 0);
+  desk.settle();
+  EXPECT_EQ(desk.pointerShape(), nullptr);
+  EXPECT_TRUE(desk.pointerShown());
+  user::PostMessage(p.mainWindow, user::WM_TIMER, 2, 0);
+  desk.settle();
+  EXPECT_EQ(user::ShowCursor(false), -1) << "shown once, not counted up at every tick";
+}
+
+// ---- the slide show, preview, Clear Screen, Capture Area, Countdown -------------------
+
+TEST_F(Dispatch, ManualSlideshowStepsWithTheButtonsAndEscapeEndsTheAutoShow) {
+  p.tables.CurrentTool = model::kManualSlideshowTool;
+  p.event(kLeftPress);
+  p.event(kLeftRelease, 1);
+  p.event(kRightPress);
+  EXPECT_EQ(p.slideCalls, (std::vector<std::string>{"next", "previous"}));
+  EXPECT_EQ(p.tables.CurrentTool, model::kManualSlideshowTool) << "the buttons step, they do not end the show";
+
+  p.tables.CurrentTool = 72;  // Auto Slideshow
+  p.event(kLeftPress);
+  EXPECT_EQ(p.tables.CurrentTool, 72) << "a left press does not end it";
+  p.input(kKeyEscape);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  p.tables.CurrentTool = 72;
+  p.event(kRightPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+}
+
+TEST_F(Dispatch, PreviewEndsOnlyAtThePreviewPress) {
+  p.tables.CurrentTool = model::kSlidePreviewTool;
+  p.event(kLeftPress);
+  p.event(kRightPress);
+  p.input(kKeyEscape);
+  EXPECT_EQ(p.tables.CurrentTool, model::kSlidePreviewTool);
+  p.event(kPreviewPress);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+}
+
+TEST_F(Dispatch, ClearScreenRepaintsOrShowsTheSlideAgainDuringAShow) {
+  const int before = desk.repaints();
+  p.dispatcher->SelectTool(74);
+  EXPECT_EQ(desk.repaints(), before + 1);
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+  EXPECT_TRUE(p.slideCalls.empty());
+
+  p.tables.SlideshowActive = true;
+  p.tables.CurrentTool = model::kManualSlideshowTool;
+  p.dispatcher->SelectTool(74);
+  EXPECT_EQ(desk.repaints(), before + 1) << "during a show the slide is shown again instead";
+  EXPECT_EQ(p.tables.CurrentTool, model::kManualSlideshowTool);
+  EXPECT_EQ(p.slideCalls, std::vector<std::string>{"current"});
+}
+
+TEST_F(Dispatch, CaptureAreaDragsItsBandAndEndsAtTheRelease) {
+  std::vector<std::string> calls;
+  auto& ops = p.dispatcher->Tools;
+  ops.Start[59] = [&] { calls.push_back("start"); };
+  ops.Stop[59] = [&] { calls.push_back("stop"); };
+  ops.RubberStep = [&](bool keepAspect, bool ellipse) {
+    calls.push_back(std::string("band") + (keepAspect ? " aspect" : "") + (ellipse ? " ellipse" : ""));
+  };
+  p.dispatcher->SelectTool(59);
+  EXPECT_TRUE(calls.empty()) << "it waits for the press";
+  p.moveTo(100, 100);
+  EXPECT_TRUE(calls.empty()) << "no band before the press";
+  p.event(kLeftPress);
+  p.moveTo(150, 140);
+  p.event(kLeftRelease, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"start", "band", "stop"}));
+  EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+}
+
+TEST_F(Dispatch, CountdownLeftPressAddsFiveMinutes) {
+  std::vector<int> adjusted;
+  p.dispatcher->Tools.CountdownAdjust = [&](int s) { adjusted.push_back(s); };
+  p.tables.CurrentTool = 42;
+  p.event(kLeftPress);
+  p.input(kKeyDown);
+  p.input(kKeyRight);
+  EXPECT_EQ(adjusted, (std::vector<int>{300, -300, 60}));
+  EXPECT_EQ(p.tables.CurrentTool, 42);
+}
+
+TEST_F(Dispatch, AToolWithoutRowsFallsBackToIdle) {
+  for (const int tool : {45, 49, 64, 65}) {
+    p.tables.CurrentTool = static_cast<std::uint8_t>(tool);
+    p.moveTo(100 + tool, 100);
+    EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool) << tool;
+  }
+}
+
+// ---- freehand: straight strokes, keys and the swatch -------------------------------------
+
+// Both straight tools, Pen [Straight] and Highlight [Straight], hold a stroke
+// on one axis. From the press at (100, 100), each row's moves in order and
+// where the pointer is held, or nothing where the move draws nothing yet.
+struct StraightCase {
+  const char* name;
+  std::vector<platform::Point> moves;
+  std::optional<platform::Point> held;  // after the last move; nothing: nothing drawn
+};
+
+void PrintTo(const StraightCase& c, std::ostream* os) { *os << c.name; }
+
+class DispatchStraight : public Dispatch,
+                         public ::testing::WithParamInterface<std::tuple<int, StraightCase>> {};
+
+TEST_P(DispatchStraight, FollowsTheStartTurnAndThresholdRules) {
+  const auto& [tool, c] = GetParam();
+  p.tables.CurrentTool = static_cast<std::uint8_t>(tool);
+  user::SetCursorPos(100, 100);
+  p.event(kLeftPress);
+  for (const platform::Point m : c.moves) p.moveTo(m.x, m.y);
+  if (!c.held) {
+    EXPECT_EQ(desk.ownedBox(), platform::Rect{}) << "nothing drawn yet";
+  } else {
+    EXPECT_EQ(user::GetCursorPos(), *c.held);
+    EXPECT_FALSE(desk.ownedBox().empty());
+  }
+  p.event(kLeftRelease, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DispatchStraight,
+    ::testing::Combine(
+        ::testing::Values(1, 3),
+        ::testing::Values(
+            StraightCase{"SevenAlongAnAxisDrawsNothing", {{107, 103}}, std::nullopt},
+            StraightCase{"EightAlongXStartsHorizontal", {{108, 103}}, platform::Point{108, 100}},
+            StraightCase{"EightAlongYStartsVertical", {{103, 108}}, platform::Point{100, 108}},
+            StraightCase{"EqualWaysStartVertical", {{108, 108}}, platform::Point{100, 108}},
+            StraightCase{"HorizontalGoesOnForASmallStep", {{110, 100}, {112, 101}}, platform::Point{112, 100}},
+            // Seven across is no turn yet: that move is not drawn.
+            StraightCase{"HorizontalIgnoresSevenAcross", {{110, 100}, {112, 107}}, platform::Point{112, 107}},
+            StraightCase{"HorizontalTurnsPastSevenAcross", {{110, 100}, {112, 108}}, platform::Point{110, 108}},
+            StraightCase{"VerticalTurnsPastSevenAcross", {{100, 110}, {109, 112}}, platform::Point{109, 110}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == 1 ? "Pen" : "Highlight") + std::get<1>(info.param).name;
+    });
+
+TEST_F(Dispatch, EachStraightStrokeStartsWithoutAnAxis) {
+  p.tables.CurrentTool = 1;
+  stroke({{100, 100}, {120, 100}});
+  const platform::Rect first = desk.ownedBox();
+  // A small step of the next stroke draws nothing: the axis of the last
+  // stroke is gone, and a new one needs more than 7 pixels.
+  user::SetCursorPos(200, 200);
+  p.event(kLeftPress);
+  p.moveTo(203, 200);
+  EXPECT_EQ(desk.ownedBox(), first);
+  p.event(kLeftRelease, 1);
+}
+
+TEST_F(Dispatch, PageUpStepsThePenColourDownAndPageDownUp) {
+  p.tables.CurrentTool = 2;
+  p.tables.Record(2).Color = 5;
+  p.input(kKeyPageUp);
+  EXPECT_EQ(p.tables.Record(2).Color, 4);
+  p.input(kKeyPageDown);
+  p.input(kKeyPageDown);
+  EXPECT_EQ(p.tables.Record(2).Color, 6);
+  p.tables.Record(2).Color = 1;
+  p.input(kKeyPageUp);
+  EXPECT_EQ(p.tables.Record(2).Color, 16) << "the colours go round";
+}
+
+TEST_F(Dispatch, WidthKeysStepThePenWidth) {
+  p.tables.CurrentTool = 2;
+  struct Key {
+    unsigned code;
+    int step;
+  };
+  for (const Key k : {Key{kKeyUp, 1}, Key{kKeyRight, 1}, Key{kKeyHome, 1}, Key{kKeyDown, -1}, Key{kKeyLeft, -1},
+                      Key{kKeyEnd, -1}}) {
+    p.tables.Record(2).PenWidth = 10;
+    p.input(k.code);
+    EXPECT_EQ(p.tables.Record(2).PenWidth, 10 + k.step) << "key " << k.code;
+  }
+}
+
+// The swatch shows the colour framed in white when it is dark, in black
+// when it is light, with a bar of the pen's width.
+TEST_F(Dispatch, TheSwatchFramesItsColourSoThatTheFrameShows) {
+  struct Row {
+    int colour;
+    platform::ColorRef frame;
+  };
+  for (const Row r : {Row{4, platform::RGB(255, 255, 255)}, Row{13, platform::RGB(255, 255, 255)},
+                      Row{10, platform::RGB(0, 0, 0)}, Row{16, platform::RGB(0, 0, 0)}}) {
+    p.tables.CurrentTool = 2;
+    p.tables.Record(2).Color = static_cast<std::uint8_t>(r.colour + 1);
+    p.moveTo(100, 100);
+    p.input(kKeyPageUp);  // steps to r.colour and shows the swatch at the pointer
+    ASSERT_TRUE(p.layer->SwatchShown);
+    const int left = p.layer->SwatchLeft, top = p.layer->SwatchTop;
+    EXPECT_EQ(desk.pixel(left, top), r.frame) << "colour " << r.colour;
+    EXPECT_EQ(desk.pixel(left + 31, top + 31), r.frame) << "colour " << r.colour;
+    EXPECT_EQ(desk.pixel(left + 2, top + 2), model::StandardColor(r.colour)) << "colour " << r.colour;
+    EXPECT_EQ(desk.pixel(left + 16, top + 16), r.frame) << "the width bar, colour " << r.colour;
+    p.moveTo(300, 300);
+    EXPECT_FALSE(p.layer->SwatchShown);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // receives the hook library's messages.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
+#include "platform/user/resources.h"
 #include "ptrhooks/messages.h"
 #include "toolbar/dispatcher.h"
 #include "toolbar/tool_table.h"
@@ -34,7 +36,7 @@ struct Program {
     }
     layer = std::make_unique<tools::DrawingLayer>(
         tables, tools::ScreenServices{[this] { ++reports; }, [this] { return minimised; },
-                                      [] { return platform::Size{32, 32}; }, [](int) { return user::Cursor{}; }});
+                                      [] { return platform::Size{32, 32}; }, [this](int id) { return cursor(id); }});
     tables.PrepareToolObjects = [this] { layer->PrepareToolObjects(); };
     layer->CreatePlaceholder();
     layer->CreateScreenCopies();
@@ -48,12 +50,14 @@ struct Program {
     };
     services.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
     services.MainWindowMinimised = [this] { return minimised; };
-    services.ShowCount = [this] { return static_cast<int>(store.ShowCount); };
+    services.ShowCount = [this] { return showCount; };
+    services.NextSlide = [this] { slideCalls.push_back("next"); };
+    services.PreviousSlide = [this] { slideCalls.push_back("previous"); };
+    services.ManualShowStop = [this] { slideCalls.push_back("stop"); };
+    services.ShowCurrentSlide = [this] { slideCalls.push_back("current"); };
     dispatcher = std::make_unique<toolbar::Dispatcher>(tables, *layer, *toolbar, *freehand, services);
-    player = std::make_unique<slides::Player>(tables, *layer, store);
     user::MessageTable table;
     dispatcher->Bind(table);
-    player->Bind(table);
     mainWindow = user::CreateWindowObject({}, std::move(table));
     dispatcher->MainWindow = mainWindow;
     band = std::make_unique<tools::RubberBand>(*layer);
@@ -66,7 +70,24 @@ struct Program {
     clock = std::make_unique<tools::Clock>(tables, *layer);
     clock->MainWindow = mainWindow;
     toolbar::RegisterClock(dispatcher->Tools, *clock);
+    slides::CaptureServices captureServices;
+    captureServices.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+    captureServices.DialogOpen = [this](bool open) {
+      dispatcher->DialogBusy = open;
+      idleWhileDialog = open;
+    };
+    captureServices.SlidesChanged = [this] { ++slidesChanged; };
+    capture = std::make_unique<slides::Capture>(slides, *layer, *band, std::move(captureServices));
+    toolbar::RegisterCapture(dispatcher->Tools, *capture);
+  }
+
+  // The slide show player in place of the recorded slide services: the
+  // shows play the slides of `slides`.
+  void withPlayer() {
+    player = std::make_unique<slides::Player>(tables, *layer, slides);
+    player->Bind(*user::Handlers(mainWindow));
     toolbar::RegisterPlayer(*dispatcher, *player);
+    dispatcher->Services().ShowCount = [this] { return static_cast<int>(slides.ShowCount); };
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -95,7 +116,16 @@ struct Program {
     return p;
   }
 
+  // The program's cursor of that resource id, loaded once as the frame
+  // loads it, so that a test can tell the pointer shapes apart.
+  user::Cursor cursor(int id) {
+    user::Cursor& c = cursors[id];
+    if (!c) c = user::LoadCursorResource(id);
+    return c;
+  }
+
   platform::sim::Desktop& desk;
+  std::map<int, user::Cursor> cursors;
   model::ToolTables tables;
   std::unique_ptr<tools::DrawingLayer> layer;
   std::unique_ptr<toolbar::Toolbar> toolbar;
@@ -106,13 +136,18 @@ struct Program {
   std::unique_ptr<tools::Covers> covers;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
-  slides::SlideStore store;  // no slide directory until a test gives it one
-  std::unique_ptr<slides::Player> player;
+  slides::SlideStore slides;  // no slide directory until a test gives one
+  std::unique_ptr<slides::Capture> capture;
+  std::unique_ptr<slides::Player> player;  // made by withPlayer
+  int slidesChanged = 0;
+  bool idleWhileDialog = false;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;
   std::function<void()> reportState;
   std::vector<std::string> messages;
+  int showCount = 0;                    // slides in the slide show
+  std::vector<std::string> slideCalls;  // the slide show's operations called, in order
 };
 
 }  // namespace orvanta::testing

@@ -76,7 +76,8 @@ TEST(Toolbar, HitTestIsStrictAndWalkingWraps) {
     int button;
   };
   for (const Hit h : {Hit{{0, 5}, false, 1}, Hit{{5, 0}, false, 1}, Hit{{1, 1}, true, 1}, Hit{{215, 23}, true, 9},
-                      Hit{{216, 10}, false, 1}, Hit{{30, 10}, true, 2}}) {
+                      Hit{{216, 10}, false, 1}, Hit{{30, 10}, true, 2}, Hit{{30, 24}, false, 1},
+                      Hit{{30, 23}, true, 2}}) {
     platform::user::SetCursorPos(h.at.x, h.at.y);
     EXPECT_EQ(p.toolbar->ToolbarHit(), h.over) << h.at.x << "," << h.at.y;
     EXPECT_EQ(p.toolbar->ToolbarButtonAt(), h.button) << h.at.x << "," << h.at.y;
@@ -101,6 +102,55 @@ TEST(Toolbar, WithoutItsBitmapsHidingRepaintsTheScreen) {
   p.toolbar->ToolbarShow();
   p.toolbar->ToolbarHide();
   EXPECT_EQ(desk.repaints(), 1);
+}
+
+TEST(Toolbar, HidingRemembersTheButtonUnderThePointerForTheNextShow) {
+  platform::sim::Desktop desk;
+  Program p(desk);
+  p.toolbar->LastToolbarButton = 3;
+  platform::user::SetCursorPos(300, 200);
+  p.toolbar->ToolbarShow();
+  const platform::Point five = p.middleOf(5);
+  platform::user::SetCursorPos(five.x, five.y);
+  p.toolbar->ToolbarHide();
+  EXPECT_EQ(p.toolbar->LastToolbarButton, 5);
+  platform::user::SetCursorPos(400, 300);
+  p.toolbar->ToolbarShow();
+  EXPECT_EQ(platform::user::GetCursorPos(), (platform::Point{400, 300})) << "button 5 comes to lie under the pointer";
+  EXPECT_EQ(p.toolbar->ToolbarButtonAt(), 5);
+}
+
+// While the left button is held over a button, that button shows inverted;
+// the others, and every button once the button is up, as they are.
+TEST(Toolbar, ThePressedButtonShowsInverted) {
+  platform::sim::Desktop desk;
+  Program p(desk);
+  p.toolbar->Location = 1;
+  p.toolbar->ToolbarShow();
+  auto colourOf = [&](int k) {
+    const int position = p.tables.ToolbarPosition(k);
+    return platform::RGB(position * 3, 255 - position * 3, 100);
+  };
+  auto inverted = [](platform::ColorRef c) { return c ^ 0x00FFFFFFu; };
+  const platform::Point two = p.middleOf(2), three = p.middleOf(3);
+  platform::user::SetCursorPos(two.x, two.y);
+  desk.pressAt(1, platform::sim::Button::Left);
+  desk.advance(5);
+  p.toolbar->ToolbarPaint(true);
+  EXPECT_EQ(desk.pixel(two.x, two.y), inverted(colourOf(2)));
+  EXPECT_EQ(desk.pixel(three.x, three.y), colourOf(3));
+  desk.releaseAt(1, platform::sim::Button::Left);
+  desk.advance(5);
+  p.toolbar->ToolbarPaint(true);
+  EXPECT_EQ(desk.pixel(two.x, two.y), colourOf(2)) << "the button is up again";
+  // Held outside the strip, no button is pressed.
+  platform::user::SetCursorPos(300, 300);
+  desk.pressAt(1, platform::sim::Button::Left);
+  desk.advance(5);
+  p.toolbar->ToolbarPaint(true);
+  EXPECT_EQ(desk.pixel(two.x, two.y), colourOf(2));
+  desk.releaseAt(1, platform::sim::Button::Left);
+  desk.advance(5);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct IntCase {
   std::string key;
   int expected;
   std::string section = "Orvantix";
+  bool sign = false;  // read as a signed field (GetSignedInt)
 };
 
 class ProfileGetInt : public ::testing::TestWithParam<IntCase> {};
@@ -44,7 +45,8 @@ class ProfileGetInt : public ::testing::TestWithParam<IntCase> {};
 TEST_P(ProfileGetInt, ReadsByTheRule) {
   const IntCase& c = GetParam();
   ProfileFixture f(c.file);
-  EXPECT_EQ(f.profile.GetInt(c.section, c.key, kMissing), c.expected);
+  EXPECT_EQ(c.sign ? f.profile.GetSignedInt(c.section, c.key, kMissing) : f.profile.GetInt(c.section, c.key, kMissing),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,8 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"KeyWithoutTrailingBlanksIsAnotherKey", "[Orvantix]\nToolsOK =0\n", "ToolsOK", kMissing},
         IntCase{"TrailingBlanksOfKeyMatch", "[Orvantix]\nToolsOK =0\n", "ToolsOK ", 0},
         IntCase{"IndentedLineIsStillAKey", "[Orvantix]\n \tLocation=3\n", "Location", 3},
-        IntCase{"NegativeNumber", "[Orvantix]\nHeight  [2]=-5\n", "Height  [2]", -5},
-        IntCase{"PlusSign", "[Orvantix]\nk=+7\n", "k", 7},
+        IntCase{"NegativeNumber", "[Orvantix]\nHeight  [2]=-5\n", "Height  [2]", -5, "Orvantix", true},
+        IntCase{"PlusSign", "[Orvantix]\nk=+7\n", "k", 7, "Orvantix", true},
+        IntCase{"SignedWithBlanksBeforeSign", "[Orvantix]\nk= -7\n", "k", -7, "Orvantix", true},
+        IntCase{"SignedMinusWithoutDigitsIsZero", "[Orvantix]\nk=-x\n", "k", 0, "Orvantix", true},
+        IntCase{"SignedTwoSignsIsZero", "[Orvantix]\nk=--7\n", "k", 0, "Orvantix", true},
+        IntCase{"UnsignedMinusIsNotANumber", "[Orvantix]\nTrigger [151]=-1\n", "Trigger [151]", 0},
+        IntCase{"UnsignedPlusIsNotANumber", "[Orvantix]\nk=+7\n", "k", 0},
+        IntCase{"SignedMissingKeyGivesDefault", "[Orvantix]\n", "k", kMissing, "Orvantix", true},
         IntCase{"LeadingBlanksOfValueSkipped", "[Orvantix]\nColor   [2]= \t12\n", "Color   [2]", 12},
         IntCase{"TextIsZero", "[Orvantix]\nk=abc\n", "k", 0},
         IntCase{"DigitsThenTextReadsTheDigits", "[Orvantix]\nk=12abc\n", "k", 12},

@@ -94,7 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"KeepsByteOrderMark", "\xEF\xBB\xBF[Orvantix]\na=1\n", {{"Orvantix", "a", "2"}},
                   "\xEF\xBB\xBF[Orvantix]\na=2\n"},
         WriteCase{"WritesEmptyValue", std::nullopt, {{"Orvantix", "Text    [2]", ""}}, "[Orvantix]\nText    [2]=\n"},
-        WriteCase{"SavesUnchangedProfileAsItWas", "[Orvantix]\n\n\n; end\n", {}, "[Orvantix]\n\n\n; end\n"}),
+        WriteCase{"SavesUnchangedProfileAsItWas", "[Orvantix]\n\n\n; end\n", {}, "[Orvantix]\n\n\n; end\n"},
+        // Lines the program does not change keep their own line ends.
+        WriteCase{"UntouchedLineKeepsDoubleCr", "[Orvantix]\r\na=1\r\r\nb=2\r\n", {{"Orvantix", "b", "3"}},
+                  "[Orvantix]\r\na=1\r\r\nb=3\r\n"},
+        WriteCase{"ChangedLineKeepsItsLineEnd", "[Orvantix]\r\na=1\r\r\nb=2\n", {{"Orvantix", "a", "5"}},
+                  "[Orvantix]\r\na=5\r\nb=2\n"},
+        WriteCase{"FirstLineEndingInCrTurnsNothingElse", "[Orvantix]\r\na=1\nb=2\n",
+                  {{"Orvantix", "a", "5"}, {"Orvantix", "c", "3"}}, "[Orvantix]\r\na=5\nb=2\nc=3\r\n"},
+        WriteCase{"MixedLineEndsStayMixed", "; x\r\n[Orvantix]\na=1\r\n\n[Other]\r\nx=1\n",
+                  {{"Other", "x", "2"}, {"Orvantix", "b", "2"}}, "; x\r\n[Orvantix]\na=1\r\nb=2\r\n\n[Other]\r\nx=2\n"},
+        WriteCase{"UnchangedLastLineWithoutLineEnd", "[Orvantix]\na=1", {}, "[Orvantix]\na=1"},
+        WriteCase{"LastLineEndingInLoneCrGainsItsNewLine", "[Orvantix]\na=1\r", {{"Orvantix", "b", "2"}},
+                  "[Orvantix]\na=1\r\nb=2\n"},
+        WriteCase{"KeyOfLastSectionGoesBeforeANewSection", "[Orvantix]\na=1",
+                  {{"Other", "k", "v"}, {"Orvantix", "b", "2"}, {"Orvantix", "c", "3"}, {"Other", "j", "w"}},
+                  "[Orvantix]\na=1\nb=2\nc=3\n\n[Other]\nk=v\nj=w\n"},
+        WriteCase{"AddedKeyChangedAgain", "[Orvantix]\n", {{"Orvantix", "b", "2"}, {"ORVANTIX", "B", "3"}},
+                  "[Orvantix]\nb=3\n"},
+        WriteCase{"KeySetTwiceWritesTheLastValue", "[Orvantix]\nb=1\n", {{"Orvantix", "b", "2"}, {"Orvantix", "b", "3"}},
+                  "[Orvantix]\nb=3\n"},
+        WriteCase{"KeyAddedToEmptyFile", "", {{"Orvantix", "b", "2"}}, "[Orvantix]\nb=2\n"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileRoundTrip, NumbersAndTextsReadBackAsWritten) {
@@ -114,7 +134,7 @@ TEST(ProfileRoundTrip, NumbersAndTextsReadBackAsWritten) {
   ProfileFile profile;
   ASSERT_TRUE(profile.Load(dir / "Orvantix.ini"));
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    EXPECT_EQ(profile.GetInt("orvantix", "HEIGHT  [" + std::to_string(i) + "]", 32767), numbers[i]) << numbers[i];
+    EXPECT_EQ(profile.GetSignedInt("orvantix", "HEIGHT  [" + std::to_string(i) + "]", 32767), numbers[i]) << numbers[i];
   }
   EXPECT_EQ(profile.GetString("Orvantix", "Text    [2]", "", 99), text);
   EXPECT_EQ(profile.GetString("Orvantix", "Dir     ", "SLIDES", 12), "x");

@@ -173,8 +173,13 @@ XServer::XServer(const std::vector<std::string>& extraArgs, int width, int heigh
   }
 }
 
-Compositor::Compositor(const std::string& display) {
-  if (!child_.start({"xcompmgr"}, display)) return;
+const char* NameOf(CompositorKind kind) { return kind == CompositorKind::Picom ? "picom" : "xcompmgr"; }
+
+Compositor::Compositor(const std::string& display, CompositorKind kind) {
+  const std::vector<std::string> command =
+      kind == CompositorKind::Picom ? std::vector<std::string>{"picom", "--config", "/dev/null", "--backend", "xrender"}
+                                    : std::vector<std::string>{"xcompmgr"};
+  if (!child_.start(command, display)) return;
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return;
   const Atom cm = XInternAtom(d, "_NET_WM_CM_S0", False);

@@ -60,10 +60,16 @@ class XServer {
   std::string name_;
 };
 
-// xcompmgr on a display, up once it owns the compositing selection.
+// A compositing manager on a display, up once it owns the compositing
+// selection: xcompmgr, or picom with its xrender back-end and no
+// configuration (no shadows, no fading), as a desktop without a desktop
+// environment runs it.
+enum class CompositorKind { Xcompmgr, Picom };
+const char* NameOf(CompositorKind kind);
+
 class Compositor {
  public:
-  explicit Compositor(const std::string& display);
+  explicit Compositor(const std::string& display, CompositorKind kind = CompositorKind::Xcompmgr);
   bool ok() const { return ok_; }
   void stop() { child_.stop(); }
 

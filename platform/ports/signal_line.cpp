@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/ports/device_lines.h"
-
 namespace platform::ports {
 
 namespace {
@@ -23,15 +21,6 @@ constexpr std::array<PortInfo, kPortCodeCount> kPortTable{{
 }};
 
 bool ValidCode(int portCode) { return portCode >= 0 && portCode < kPortCodeCount; }
-
-// The line of a code outside 0 to 9: no device behind it, always idle.
-class NoPortLine final : public SignalLine {
- public:
-  explicit NoPortLine(int portCode) : SignalLine(portCode) {}
-
- private:
-  std::uint8_t sample(std::uint64_t) override { return idleByte(); }
-};
 
 }  // namespace
 
@@ -75,23 +64,6 @@ void SignalLine::failOpen(std::string reason) {
   if (!ValidCode(portCode_)) return;
   open_ = false;
   openError_ = std::move(reason);
-}
-
-std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir) {
-  const std::optional<PortInfo> port = PortForCode(portCode);
-  if (!port) return std::make_unique<NoPortLine>(portCode);
-  const std::string path = DevicePath(portCode, deviceDir);
-  switch (port->kind) {
-    case PortKind::Parallel:
-      return OpenParallelLine(portCode, path);
-    case PortKind::Serial:
-      return OpenSerialLine(portCode, path);
-    case PortKind::Game:
-      return OpenGameLine(portCode, path, kGameLineButton);
-    case PortKind::None:
-      break;
-  }
-  return std::make_unique<NoPortLine>(portCode);
 }
 
 }  // namespace platform::ports

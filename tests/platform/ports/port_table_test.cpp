@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ports/device_lines.h"
 #include "platform/ports/signal_line.h"
 #include "test_dirs.h"
 

@@ -217,6 +217,15 @@ class GameLine final : public SignalLine {
   std::size_t held_ = 0;
 };
 
+// The line of a code outside 0 to 9: no device behind it, always idle.
+class NoPortLine final : public SignalLine {
+ public:
+  explicit NoPortLine(int portCode) : SignalLine(portCode) {}
+
+ private:
+  std::uint8_t sample(std::uint64_t) override { return idleByte(); }
+};
+
 }  // namespace
 
 std::uint8_t ModemStatusFromTiocm(int tiocmBits) {
@@ -241,6 +250,23 @@ std::unique_ptr<SignalLine> OpenSerialLine(int portCode, const std::string& path
 std::unique_ptr<SignalLine> OpenGameLine(int portCode, const std::string& path, int button) {
   assert(PortForCode(portCode).value_or(kNoPort).kind == PortKind::Game);
   return std::make_unique<GameLine>(portCode, path, button);
+}
+
+std::unique_ptr<SignalLine> OpenSignalLine(int portCode, std::string_view deviceDir) {
+  const std::optional<PortInfo> port = PortForCode(portCode);
+  if (!port) return std::make_unique<NoPortLine>(portCode);
+  const std::string path = DevicePath(portCode, deviceDir);
+  switch (port->kind) {
+    case PortKind::Parallel:
+      return OpenParallelLine(portCode, path);
+    case PortKind::Serial:
+      return OpenSerialLine(portCode, path);
+    case PortKind::Game:
+      return OpenGameLine(portCode, path, kGameLineButton);
+    case PortKind::None:
+      break;
+  }
+  return std::make_unique<NoPortLine>(portCode);
 }
 
 }  // namespace platform::ports
