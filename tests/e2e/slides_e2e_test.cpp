@@ -54,6 +54,8 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
     std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
     desk->user->moveTo(x, y);
+    // A compositor may show the application a moment after it is mapped.
+    ASSERT_TRUE(waitFor([&] { return at(kAppX + kAppW / 2, kAppY + kAppH / 2) == kGreen; }));
     before = desk->user->pixels(0, 0, 640, 480);
     ASSERT_FALSE(before.empty());
     desk->hold(3, 80);
