@@ -2,9 +2,9 @@
 // frame and the tests' program bind each family the same way.
 #pragma once
 
-#include "slides/player.h"
 #include "toolbar/dispatcher.h"
 #include "slides/capture.h"
+#include "slides/player.h"
 #include "tools/clock.h"
 #include "tools/covers.h"
 #include "tools/shapes.h"
