@@ -123,6 +123,9 @@ class Backend {
   virtual void windowDestroyed(user::Hwnd) {}
   virtual void windowShown(user::Hwnd hwnd, bool shown) = 0;
   virtual gdi::Surface* windowSurface(user::Hwnd) { return nullptr; }
+  // A pop-up's writes are held back (held) or shown together from now on
+  // (released: what was held shows in one transfer).
+  virtual void windowUpdatesHeld(user::Hwnd, bool /*held*/) {}
   // The main window became an icon (the tray icon or an iconic window, with
   // a menu offering "Configuration" and closing) or was restored (the icon
   // goes; the program shows its configuration screen itself).

@@ -80,4 +80,23 @@ void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards) {
   tools.KeyboardRelease = [&keyboards] { keyboards.KeyboardRelease(); };
 }
 
+void RegisterPlayer(Dispatcher& dispatcher, slides::Player& player) {
+  ToolOperations& tools = dispatcher.Tools;
+  // The manual show has no stop of its own: the tools chosen during it stop
+  // only themselves, and "Stop Slideshow" ends it through ManualShowStop.
+  tools.Start[model::kManualSlideshowTool] = [&player] { player.ManualShowStart(); };
+  tools.Start[model::kAutoSlideshowTool] = [&player] { player.AutoShowStart(); };
+  tools.Stop[model::kAutoSlideshowTool] = [&player] { player.AutoShowStop(); };
+  tools.Start[model::kSlidePreviewTool] = [&player] { player.PreviewStart(); };
+  tools.Stop[model::kSlidePreviewTool] = [&player] { player.PreviewStop(); };
+  DispatchServices& services = dispatcher.Services();
+  services.NextSlide = [&player] { player.NextSlide(); };
+  services.PreviousSlide = [&player] { player.PreviousSlide(); };
+  services.ManualShowStop = [&player] { player.ManualShowStop(); };
+  services.ShowCurrentSlide = [&player] { player.ShowSlide(player.CurrentSlide); };
+  player.SelectTool = [&dispatcher](int t) { dispatcher.SelectTool(t); };
+  player.SetPointerShape = [&dispatcher](const platform::user::Cursor& c) { dispatcher.SetPointerShape(c); };
+  player.MainWindow = dispatcher.MainWindow;
+}
+
 }  // namespace orvanta::toolbar

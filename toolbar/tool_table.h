@@ -4,6 +4,7 @@
 
 #include "toolbar/dispatcher.h"
 #include "slides/capture.h"
+#include "slides/player.h"
 #include "tools/clock.h"
 #include "tools/covers.h"
 #include "tools/misc.h"
@@ -31,5 +32,8 @@ void RegisterMisc(ToolOperations& tools, tools::MiscTools& misc);
 // Keyboard (67) and Keypad (71), the keystroke tools 79..87 and 90..92, and
 // the click states LeftClick (88) and RightClick (89).
 void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards);
+// Manual Slideshow (54), Auto Slideshow (72) and SlidePreview (68), with the
+// slide show's services; the player chooses a slide's tool through the dispatcher.
+void RegisterPlayer(Dispatcher& dispatcher, slides::Player& player);
 
 }  // namespace orvanta::toolbar

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "platform/gdi/dc.h"
 #include "platform/mm/timers.h"
@@ -29,11 +30,21 @@ struct Desktop::Popup final : gdi::SurfaceObserver {
   Hwnd hwnd = 0;
   Rect rect;
   bool shown = false;
+  bool held = false;
+  Rect pending;  // what was written while held, in the window's coordinates
   std::unique_ptr<gdi::Surface> content;
 
   void beforeRead(gdi::Surface&, const Rect&) override {}
   void afterWrite(gdi::Surface&, const Rect& area) override {
-    if (shown) desktop->compositePopups(area.offset(rect.left, rect.top));
+    if (held)
+      pending = pending.united(area);
+    else
+      show(area);
+  }
+  void show(const Rect& area) {
+    if (!shown || area.empty()) return;
+    ++desktop->popupTransfers_;
+    desktop->compositePopups(area.offset(rect.left, rect.top));
   }
 };
 
@@ -423,6 +434,14 @@ void Desktop::windowShown(Hwnd hwnd, bool shown) {
       compositePopups(p->rect);
     else
       repaint(p->rect);
+  }
+}
+
+void Desktop::windowUpdatesHeld(Hwnd hwnd, bool held) {
+  for (const auto& p : popups_) {
+    if (p->hwnd != hwnd || p->held == held) continue;
+    p->held = held;
+    if (!held) p->show(std::exchange(p->pending, Rect{}));
   }
 }
 

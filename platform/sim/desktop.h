@@ -158,6 +158,8 @@ class Desktop final : public Backend {
   Rect ownedBox() const;
   bool savePng(const std::string& path) const;
   int repaints() const { return repaints_; }
+  // How many times the content of a pop-up went onto the screen after a write.
+  int popupTransfers() const { return popupTransfers_; }
   void setDisplayCaps(int colors, int planes, int bitsPerPixel) { caps_ = {colors, planes, bitsPerPixel}; }
   // Makes bitmap creation fail for surfaces of at least `pixels` pixels, or
   // from the `call`-th creation on (1 = the next one); 0 turns that rule off.
@@ -199,6 +201,7 @@ class Desktop final : public Backend {
   void windowDestroyed(user::Hwnd hwnd) override;
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
   DisplayCaps displayCaps() override { return caps_; }
   void mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string&) override { mainIcon_ = iconic ? hwnd : 0; }
   user::Hwnd activeWindow() override { return active_; }
@@ -263,6 +266,7 @@ class Desktop final : public Backend {
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;
   std::vector<std::unique_ptr<Popup>> popups_;  // in creation order; later ones lie above
+  int popupTransfers_ = 0;
 
   Point pointer_{320, 240};
   const user::CursorImage* shape_ = nullptr;

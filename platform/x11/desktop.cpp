@@ -135,6 +135,7 @@ void X11Desktop::windowDestroyed(user::Hwnd hwnd) {
 }
 void X11Desktop::windowShown(user::Hwnd hwnd, bool shown) { popups_->shown(hwnd, shown); }
 gdi::Surface* X11Desktop::windowSurface(user::Hwnd hwnd) { return popups_->surface(hwnd); }
+void X11Desktop::windowUpdatesHeld(user::Hwnd hwnd, bool held) { popups_->held(hwnd, held); }
 
 Backend::DisplayCaps X11Desktop::displayCaps() {
   DisplayCaps caps;

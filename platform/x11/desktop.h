@@ -78,6 +78,7 @@ class X11Desktop final : public Backend {
   void windowDestroyed(user::Hwnd hwnd) override;
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
   DisplayCaps displayCaps() override;
   user::Hwnd activeWindow() override;
   bool windowFrame(user::Hwnd hwnd, Rect& frame) override;

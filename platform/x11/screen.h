@@ -51,6 +51,13 @@ class Screen final : public gdi::SurfaceObserver {
   void invalidate();
   // One of our windows was mapped: the overlay stays above it.
   void windowMapped();
+  // One of our windows showed new content over `area`, or went (content
+  // null): with a compositor, the pixels the tools drew there stop being
+  // ours and the overlay shows the window through. Until the compositor has
+  // shown that, reads there take the window's content (whose top-left lies
+  // at (left, top) on the screen), or what the drawing covered. Without a
+  // compositor the window's own put has already done it.
+  void giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top);
 
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;

@@ -88,6 +88,15 @@ struct Program {
     toolbar::RegisterKeyboards(dispatcher->Tools, *keyboards);
   }
 
+  // The slide show player in place of the recorded slide services: the
+  // shows play the slides of `slides`.
+  void withPlayer() {
+    player = std::make_unique<slides::Player>(tables, *layer, slides);
+    player->Bind(*user::Handlers(mainWindow));
+    toolbar::RegisterPlayer(*dispatcher, *player);
+    dispatcher->Services().ShowCount = [this] { return static_cast<int>(slides.ShowCount); };
+  }
+
   void event(unsigned code, long lParam = 0) {
     user::PostMessage(mainWindow, ptrhooks::UM_HOOKEVENT, code, lParam);
     desk.settle();
@@ -137,6 +146,7 @@ struct Program {
   std::unique_ptr<tools::Clock> clock;
   slides::SlideStore slides;  // no slide directory until a test gives one
   std::unique_ptr<slides::Capture> capture;
+  std::unique_ptr<slides::Player> player;  // made by withPlayer
   int slidesChanged = 0;
   bool idleWhileDialog = false;
   std::unique_ptr<tools::MiscTools> misc;
