@@ -38,12 +38,23 @@ void Frame::ShowMessage(const std::string& text, user::Hwnd owner) {
   // While a box is up the presenter must be able to use it: the library is
   // told the program is idle, and the real state again afterwards.
   const std::uint8_t tool = Tables.CurrentTool;
-  if (tool != kIdleTool && library_.UpdateStatus) {
-    user::InterruptGuard lock(user::InterruptLock());
-    library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
-  }
+  if (tool != kIdleTool) ReportIdle();
   user::MessageBox(owner, text, ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);
   if (tool != kIdleTool) ReportState();
+}
+
+void Frame::ReportIdle() {
+  if (!library_.UpdateStatus) return;
+  user::InterruptGuard lock(user::InterruptLock());
+  library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
+}
+
+void Frame::DialogOpen(bool open) {
+  // While a dialog is up its keys and clicks are its own: the library is
+  // told the program is idle, and its reports are dropped.
+  Dispatcher->DialogBusy = open;
+  open ? ReportIdle() : ReportState();
+  if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
 }
 
 void Frame::ReportState() {
@@ -163,23 +174,44 @@ bool Frame::Start(const std::string& programDir) {
   Band = std::make_unique<tools::RubberBand>(*Layer);
   DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
+  Stamps = std::make_unique<tools::StampEngine>(Tables, *Layer);
+  toolbar::RegisterStamps(Dispatcher->Tools, *Stamps);
   CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
   toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
+  slides::CaptureServices capture;
+  capture.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
+  capture.DialogOpen = [this](bool open) { DialogOpen(open); };
+  capture.SlidesChanged = [this] { user::PostMessage(MainWindow, UM_SLIDESRELOAD, 0, 0); };
+  CaptureTools = std::make_unique<slides::Capture>(Slides, *Layer, *Band, std::move(capture));
+  toolbar::RegisterCapture(Dispatcher->Tools, *CaptureTools);
   ZoomTools = std::make_unique<tools::Zoom>(Tables, *Layer, *Band);
   toolbar::RegisterZoom(Dispatcher->Tools, *ZoomTools);
   ClockTools = std::make_unique<tools::Clock>(Tables, *Layer);
   toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
+  Misc = std::make_unique<tools::MiscTools>(Tables, Config.DataDir);
+  toolbar::RegisterMisc(Dispatcher->Tools, *Misc);
+  KeyboardTools = std::make_unique<tools::Keyboards>(Tables, *Layer);
+  toolbar::RegisterKeyboards(Dispatcher->Tools, *KeyboardTools);
+  SlidePlayer = std::make_unique<slides::Player>(Tables, *Layer, Slides);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
-  table.on(user::WM_CLOSE, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
-  table.on(user::WM_ENDSESSION, [this](user::Hwnd, user::WParam, user::LParam) {
-    if (CanClose()) Shutdown();
-    return user::LResult{0};
-  });
+  SlidePlayer->Bind(table);
+  // Closing while a tool's dialog is open ends the dialog as Esc does; the
+  // program ends once the tool has returned, never under the dialog.
+  auto closing = [this](unsigned message) {
+    return [this, message](user::Hwnd, user::WParam, user::LParam) {
+      if (Dispatcher->DialogBusy) {
+        pendingEnd_ = message;
+        user::EndFieldDialog();
+      } else if (CanClose()) {
+        Shutdown();
+      }
+      return user::LResult{0};
+    };
+  };
+  table.on(user::WM_CLOSE, closing(user::WM_CLOSE));
+  table.on(user::WM_ENDSESSION, closing(user::WM_ENDSESSION));
   table.on(user::WM_SYSCOMMAND, [this](user::Hwnd, user::WParam w, user::LParam) {
     if (w == user::SC_RESTORE) Restore();
     if (w == user::SC_CLOSE) user::PostMessage(MainWindow, user::WM_CLOSE, 0, 0);
@@ -201,6 +233,10 @@ bool Frame::Start(const std::string& programDir) {
   });
   table.onCommand(kCommandAbout, [this](user::Hwnd, user::WParam, user::LParam) {
     if (Configuration) Configuration->ShowAbout();
+    return user::LResult{0};
+  });
+  table.onCommand(kButtonPreview, [this](user::Hwnd, user::WParam w, user::LParam) {
+    if (((w >> 16) & 0xFFFF) == BN_CLICKED) PreviewSelectedSlide();
     return user::LResult{0};
   });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
@@ -239,6 +275,8 @@ bool Frame::Start(const std::string& programDir) {
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
   ClockTools->MainWindow = MainWindow;
+  KeyboardTools->MainWindow = MainWindow;
+  toolbar::RegisterPlayer(*Dispatcher, *SlidePlayer);
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);
     Configuration = configuration_.get();
@@ -349,6 +387,7 @@ void Frame::FreeResources() {
 }
 
 bool Frame::CanClose() {
+  EndShows();
   if (!Minimised()) {
     ReadScreen();
     Configuration->SetEnabled(false);
@@ -375,6 +414,7 @@ void Frame::ApplyConfiguration() {
   }
   Configuration->SetEnabled(false);
   ReadScreen();
+  SlidePlayer->CurrentSlide = -1;
   Slides.WriteSlideList();
   ApplyToolSelection();
   Strip->LastToolbarButton = 1;
@@ -385,6 +425,29 @@ void Frame::ApplyConfiguration() {
   user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
   Configuration->SetEnabled(true);
   UpdateControlStates();
+}
+
+void Frame::PreviewSelectedSlide() {
+  ReadScreen();
+  if (Screen.ShowSelection >= 0)
+    SlidePlayer->SetPreviewSlide(Screen.ShowSelection);
+  else if (Screen.CapturedSelection >= 0)
+    SlidePlayer->SetPreviewSlide(slides::kCapturedSlideBase + Screen.CapturedSelection);
+  else
+    return;
+  Dispatcher->SelectTool(kSlidePreviewTool);
+}
+
+std::uint8_t Frame::AskSlideDelay(int toolId) {
+  return SlidePlayer->AskSlideDelay(toolId, [this](bool open) { DialogOpen(open); });
+}
+
+void Frame::EndShows() {
+  if (!Dispatcher || !SlidePlayer) return;
+  const int t = Tables.CurrentTool;
+  if (t != kAutoSlideshowTool && t != kSlidePreviewTool && !Tables.SlideshowActive) return;
+  Dispatcher->SelectTool(kIdleTool);  // stops the running tool, the automatic show and the preview
+  SlidePlayer->ManualShowStop();
 }
 
 void Frame::Restore() {
@@ -398,7 +461,8 @@ void Frame::Shutdown() {
   if (ended_) return;
   ended_ = true;
   endWindow_ = 0;
-  if (user::StandardArrowReplaced()) user::RestoreStandardArrow();
+  // The standard arrow is put back only when the custom pointer was used.
+  if (Misc && Misc->CustomCursorId != 0) Misc->CycleCursor(true);
   BackgroundBrush.reset();
   if (Configuration) Configuration->Hide();
   Configuration = nullptr;

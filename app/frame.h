@@ -15,11 +15,13 @@
 #include "model/settings.h"
 #include "platform/user/cursor.h"
 #include "platform/user/instance.h"
+#include "slides/player.h"
 #include "slides/store.h"
 #include "toolbar/dispatcher.h"
 #include "toolbar/tool_table.h"
 #include "toolbar/toolbar.h"
 #include "tools/freehand.h"
+#include "tools/misc.h"
 #include "tools/screen.h"
 
 namespace orvanta::app {
@@ -44,6 +46,7 @@ enum : unsigned {
   kCommandOk = 107,
   kShowList = 108,
   kTriggerList = 111,
+  kButtonPreview = 119,
   kButtonChangeDirectory = 120,
 };
 enum : unsigned {
@@ -121,6 +124,14 @@ class Frame {
   // empty one loses its selection and passes the focus to the other list
   // when that has lines; one with lines takes the selection from the other.
   void SlideListFocused(unsigned list);
+  // Button 119: the slide selected in the Slideshow list, else the one in
+  // the Captured list, full screen until the next press.
+  void PreviewSelectedSlide();
+  // The slide delay dialog for the tool toolId; the program reports Idle
+  // while it is open. Returns the tool's delay.
+  std::uint8_t AskSlideDelay(int toolId);
+  // Ends a slide show or preview that runs, giving the toolbar back its membership.
+  void EndShows();
 
   // ---- state ----
   platform::user::Hwnd MainWindow = 0;
@@ -140,13 +151,23 @@ class Frame {
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
+  std::unique_ptr<tools::StampEngine> Stamps;
   std::unique_ptr<tools::Covers> CoverTools;
+  std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
+  std::unique_ptr<tools::MiscTools> Misc;
+  std::unique_ptr<tools::Keyboards> KeyboardTools;
+  std::unique_ptr<slides::Player> SlidePlayer;
 
  private:
   // Stops start-up when an end was asked for, saving what was read.
   bool EndDuringStart();
+  // Tells the hook library the program is idle, whatever its state: while a
+  // box or dialog of ours is up, its keys and clicks must reach it.
+  void ReportIdle();
+  // A dialog of a tool (the capture's slide name, the slide delay) opened or closed.
+  void DialogOpen(bool open);
   // Saves the settings; a failure is told on LogLine with its reason.
   void SaveSettingsOrTell();
   MessageSink tell() {
@@ -157,6 +178,9 @@ class Frame {
   std::unique_ptr<ConfigurationFace> configuration_;
   bool started_ = false;
   bool ended_ = false;
+  // An end asked for while a tool's dialog was open: the message to post
+  // again once the tool has returned.
+  unsigned pendingEnd_ = 0;
   std::atomic<bool> endRequested_{false};
   std::atomic<bool> settingsRead_{false};
   std::atomic<platform::user::Hwnd> endWindow_{0};

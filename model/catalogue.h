@@ -25,8 +25,14 @@ constexpr std::uint8_t kIdleTool = 44;     // no tool; triggers are recognised
 constexpr std::uint8_t kManualSlideshowTool = 54;
 constexpr std::uint8_t kRedisplaySlideTool = 55;
 constexpr std::uint8_t kSlidePreviewTool = 68;
+constexpr std::uint8_t kStopSlideshowTool = 66;
+constexpr std::uint8_t kAutoSlideshowTool = 72;
 constexpr std::uint8_t kLeftClickTool = 88;
 constexpr std::uint8_t kRightClickTool = 89;
+// The one-shot tools of the sounds and the pointer: Play Sound 1..4 and Custom Cursor.
+constexpr std::uint8_t kFirstSoundTool = 60;
+constexpr std::uint8_t kLastSoundTool = 63;
+constexpr std::uint8_t kCustomCursorTool = 78;
 
 // The catalogue: positions 0..72.
 constexpr int kCatalogueSize = 73;

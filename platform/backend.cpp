@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/ports/device_lines.h"
 
@@ -25,6 +26,11 @@ std::unique_ptr<SignalLine> OpenReceiverLine(int portCode) { return CurrentBacke
 void Backend::emptyLoop(std::uint64_t rounds) {
   for (std::uint64_t i = 0; i < rounds; ++i)
     for (int j = 0; j < 10; ++j) asm volatile("" ::: "memory");  // kept: the loop is what is timed
+}
+
+void Backend::waitButtonChange(std::uint64_t, std::uint32_t until) {
+  const auto left = static_cast<std::int32_t>(until - now());
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
 }
 
 namespace {
@@ -63,6 +69,7 @@ std::atomic<Backend*> current{&quiet};
 
 }  // namespace
 
+void Backend::pause(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 TimeOfDay SystemTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

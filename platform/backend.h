@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
@@ -34,12 +35,24 @@ enum class HookInterest {
 // An injected input event (keybd_event / mouse_event).
 struct InjectedInput {
   enum Kind { Key, Mouse } kind = Key;
-  // Key: the virtual-key code and whether it is a release.
+  // Key: the virtual-key code, the keyboard scan code and whether it is a release.
   int vk = 0;
+  unsigned scan = 0;
   bool keyUp = false;
   // Mouse: MOUSEEVENTF_* flags and relative motion.
   unsigned flags = 0;
   int dx = 0, dy = 0;
+  // The program's own input for the application (user::kInputForApplication):
+  // delivered past the hooks and their grabs, never offered to them.
+  bool forApplication = false;
+};
+
+// One change of the left or the right button, as the back-end saw it.
+struct ButtonChange {
+  std::uint64_t seq = 0;   // 1, 2, 3 ... in the order the changes happened
+  std::uint32_t time = 0;  // the millisecond clock (timeGetTime)
+  int vk = 0;              // VK_LBUTTON or VK_RBUTTON
+  bool down = false;
 };
 
 // A time of the local day.
@@ -70,6 +83,10 @@ class Backend {
   virtual void mmTimersChanged() {}
   // Whether a new multimedia timer may be made (a test may refuse them).
   virtual bool timerEventsAvailable() { return true; }
+  // Waits ms milliseconds on the clock of now() without handling messages,
+  // after everything drawn so far is on its way to the screen. The default
+  // sleeps on the monotonic clock.
+  virtual void pause(std::uint32_t ms);
   // Whether a new window timer may be made (a test may refuse them).
   virtual bool windowTimersAvailable() { return true; }
   // The local time of day.
@@ -81,6 +98,13 @@ class Backend {
 
   // The pointer.
   virtual Point cursorPos() = 0;
+  // Where the pointer was at the last input event the back-end saw, for the
+  // messages posted now (any thread, possibly under the interrupt lock: it
+  // never waits for the desktop); false when the back-end does not know.
+  virtual bool inputPosition(Point& p) {
+    p = cursorPos();
+    return true;
+  }
   virtual void setCursorPos(Point p) = 0;
   // The pointer's shape; null is the standard arrow.
   virtual void setCursorShape(const user::CursorImage* shape) = 0;
@@ -93,6 +117,11 @@ class Backend {
 
   // Input: whether a button or key is down now, injection, and the hook owner's interest.
   virtual bool keyDown(int vk) = 0;
+  // The recent changes of the two buttons, oldest first (a bounded number:
+  // the last few hundred or thousand), and a wait until one after `afterSeq` is known or the clock
+  // reaches `until`. Without a history the wait sleeps to `until`.
+  virtual std::vector<ButtonChange> buttonChanges() { return {}; }
+  virtual void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);
   virtual void inject(const InjectedInput& input) = 0;
   // Injects at once, from any thread, as the hardware would: the hooks and
   // the grabs see it as real input, and the pointer has moved when it returns.
@@ -112,6 +141,9 @@ class Backend {
   virtual void windowDestroyed(user::Hwnd) {}
   virtual void windowShown(user::Hwnd hwnd, bool shown) = 0;
   virtual gdi::Surface* windowSurface(user::Hwnd) { return nullptr; }
+  // A pop-up's writes are held back (held) or shown together from now on
+  // (released: what was held shows in one transfer).
+  virtual void windowUpdatesHeld(user::Hwnd, bool /*held*/) {}
   // The main window became an icon (the tray icon or an iconic window, with
   // a menu offering "Configuration" and closing) or was restored (the icon
   // goes; the program shows its configuration screen itself).

@@ -1,6 +1,9 @@
 // The mouse and keyboard hook procedures: gesture recognition in Idle and
 // in a manual slide show, the take-over of all input while a tool runs, and
 // the reports to the walkaround window.
+#include <algorithm>
+#include <vector>
+
 #include "platform/mm/timers.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
@@ -58,17 +61,24 @@ void RepeatTick(unsigned id, unsigned, std::uintptr_t right, std::uintptr_t, std
   ++count;
 }
 
+bool StopRepeat(bool right);
+
 void StartRepeat(bool right) {
   LibraryState& s = State();
   user::InterruptGuard lock(user::InterruptLock());
+  // A press whose release never came (a grab the watchdog lifted) must not
+  // leave its repeat running unowned.
+  StopRepeat(right);
   (right ? s.RightRepeatCount : s.LeftRepeatCount) = 1;
   (right ? s.RightRepeatTimer : s.LeftRepeatTimer) =
       mm::timeSetEvent(50, 10, RepeatTick, right ? 1 : 0, mm::TIME_PERIODIC);
 }
 
-// Stops the repeat of a button, if one runs; true when one ran.
+// Stops the repeat of a button, if one runs; true when one ran. Under the
+// lock, so that the callback, which reads the id under it, never sees it torn.
 bool StopRepeat(bool right) {
   LibraryState& s = State();
+  user::InterruptGuard lock(user::InterruptLock());
   unsigned& timer = right ? s.RightRepeatTimer : s.LeftRepeatTimer;
   if (!timer) return false;
   mm::timeKillEvent(timer);
@@ -76,34 +86,90 @@ bool StopRepeat(bool right) {
   return true;
 }
 
-// Classifies a right press by polling the buttons for up to 500 ms.
-// Returns the hook's result for the press.
-int RecogniseGesture() {
-  LibraryState& s = State();
-  const std::uint32_t t0 = mm::timeGetTime();
-  unsigned trigger = kTriggerNone;
+// What the gesture window saw of the buttons. The press being handled is a
+// real press: the window starts with the right button down by definition,
+// so a release seen at once makes a short click, not a press never seen.
+struct GestureWindow {
+  int presses = 1, releases = 0, leftSeen = 0;
+  bool right = true;
   bool done = false;
-  int presses = 0, releases = 0, leftSeen = 0;
-  bool lastRight = false;
-  if (s.OnlyShortClick) {
+  void left() {
+    ++leftSeen;
     done = true;
-    releases = 1;
   }
-  while (!done && Before(mm::timeGetTime(), t0 + 500)) {
-    const bool right = Down(user::VK_RBUTTON);
-    if (Down(user::VK_LBUTTON)) {
-      ++leftSeen;
-      done = true;
-    }
-    if (right != lastRight) {
-      if (right)
-        ++presses;
-      else
-        ++releases;
-      if (presses > 1) done = true;
-      lastRight = right;
+  void rightIs(bool down) {
+    if (down == right) return;
+    right = down;
+    ++(down ? presses : releases);
+    if (presses > 1) done = true;
+  }
+  void see(const user::ButtonChange& c) {
+    if (c.vk == user::VK_LBUTTON) {
+      if (c.down) left();
+    } else {
+      rightIs(c.down);
     }
   }
+};
+
+// Watches the buttons for the 500 ms from the press: every change the
+// back-end kept after the press, in order, sleeping between them until the
+// next change or the end of the window. A press that reaches the hook after
+// its window has passed is thus classified at once, from what happened then.
+// Without a kept change for the press (a back-end without a history) the
+// window starts now and the buttons are read at each change instead.
+void Watch(GestureWindow& w, const user::MouseHookStruct* info) {
+  std::vector<user::ButtonChange> changes = user::RecentButtonChanges();
+  auto self = changes.end();
+  if (info && info->change)
+    self = std::find_if(changes.begin(), changes.end(), [&](const user::ButtonChange& c) { return c.seq == info->change; });
+  const bool kept = self != changes.end();
+  std::uint64_t seen = kept ? self->seq : changes.empty() ? 0 : changes.back().seq;
+  const std::uint32_t end = (kept ? self->time : mm::timeGetTime()) + 500;
+  // The left button as it was at the press.
+  bool leftDown = Down(user::VK_LBUTTON);
+  if (kept) {
+    auto after = std::find_if(self, changes.end(), [](const user::ButtonChange& c) { return c.vk == user::VK_LBUTTON; });
+    if (after != changes.end()) leftDown = !after->down;
+    for (auto it = changes.begin(); it != self; ++it)
+      if (it->vk == user::VK_LBUTTON) leftDown = it->down;
+  }
+  if (leftDown) w.left();
+  while (!w.done) {
+    if (!kept) {
+      w.rightIs(Down(user::VK_RBUTTON));
+      if (Down(user::VK_LBUTTON)) w.left();
+      if (w.done) return;
+    }
+    for (const user::ButtonChange& c : changes) {
+      if (c.seq <= seen) continue;
+      if (kept && !Before(c.time, end)) return;  // after the window closed
+      seen = c.seq;
+      if (kept) w.see(c);
+      if (w.done) return;
+    }
+    if (!Before(mm::timeGetTime(), end)) return;
+    user::WaitForButtonChange(seen, end);
+    changes = user::RecentButtonChanges();
+  }
+}
+
+// Classifies a right press by watching the buttons for up to 500 ms.
+// Returns the hook's result for the press. Called under the lock, which
+// it lets go while it watches, so that the program's state reports and the
+// repeat callbacks are not held up for the gesture window.
+int RecogniseGesture(std::unique_lock<std::recursive_mutex>& lock, const user::MouseHookStruct* info) {
+  LibraryState& s = State();
+  unsigned trigger = kTriggerNone;
+  GestureWindow w;
+  if (s.OnlyShortClick) {
+    w.done = true;
+    w.releases = 1;
+  }
+  lock.unlock();
+  if (!w.done) Watch(w, info);
+  lock.lock();
+  const int presses = w.presses, releases = w.releases, leftSeen = w.leftSeen;
   const bool shortAssigned = s.Triggers.Entries[1].Tool != 0;
   if (leftSeen > 0) {
     trigger = kTriggerRightLeft;
@@ -125,7 +191,8 @@ int RecogniseGesture() {
 }
 
 // Idle and manual slide show.
-int IdleOrSlideshow(unsigned message, Event ev) {
+int IdleOrSlideshow(unsigned message, Event ev, const user::MouseHookStruct* info,
+                    std::unique_lock<std::recursive_mutex>& lock) {
   LibraryState& s = State();
   int result = 0;
   switch (ev) {
@@ -138,7 +205,7 @@ int IdleOrSlideshow(unsigned message, Event ev) {
     case Event::LeftRelease:
       if (StopRepeat(false)) result = 1;
       break;
-    case Event::RightPress: result = RecogniseGesture(); break;
+    case Event::RightPress: result = RecogniseGesture(lock, info); break;
     default: break;
   }
   if (result == 0 && s.CurrentTool == kToolManualSlideshow) {
@@ -164,7 +231,6 @@ int ToolRunning(Event ev) {
     case Event::RightRelease:
     case Event::LeftRelease: {
       const bool right = ev == Event::RightRelease;
-      user::InterruptGuard lock(user::InterruptLock());
       StopRepeat(right);
       Post(UM_HOOKEVENT, right ? kRightRelease : kLeftRelease, right ? s.RightRepeatCount : s.LeftRepeatCount);
       break;
@@ -201,11 +267,15 @@ constexpr NavKey kNavKeys[12] = {
 }  // namespace ptrhooks
 
 using namespace ptrhooks;
+namespace user = platform::user;
 
 extern "C" {
 
 platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platform::user::LParam info) {
   LibraryState& s = State();
+  // The whole procedure reads and writes the shared state under the lock;
+  // only the gesture window's polling runs without it.
+  std::unique_lock lock(user::InterruptLock());
   const unsigned message = static_cast<unsigned>(wParam);
   const Event ev = EventOf(message);
   int result = 0;
@@ -222,10 +292,15 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
     }
   }
   // 2. Swallowing until a press.
+  // A release swallowed here may belong to a press whose repeat runs (a
+  // right press left the tool while the left was held): stop it, or it
+  // would run for good.
   if (!finished && s.SwallowLeftUntilDown && (ev == Event::LeftRelease || ev == Event::LeftPress)) {
     if (ev == Event::LeftPress) {
       s.SwallowLeftUntilDown = false;
       s.SwallowLeftUp = true;
+    } else {
+      StopRepeat(false);
     }
     result = 1;
     finished = true;
@@ -234,6 +309,8 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
     if (ev == Event::RightPress) {
       s.SwallowRightUntilDown = false;
       s.SwallowRightUp = true;
+    } else {
+      StopRepeat(true);
     }
     result = 1;
     finished = true;
@@ -242,6 +319,7 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
   if (!finished && s.SwallowRightUp) {
     if (ev == Event::RightRelease) {
       s.SwallowRightUp = false;
+      StopRepeat(true);
       result = 1;
       finished = true;
     } else if (ev == Event::RightPress) {
@@ -251,6 +329,7 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
   if (!finished && s.SwallowLeftUp) {
     if (ev == Event::LeftRelease) {
       s.SwallowLeftUp = false;
+      StopRepeat(false);
       result = 1;
       finished = true;
     } else if (ev == Event::LeftPress) {
@@ -266,21 +345,25 @@ platform::user::LResult MOUSEPROC(int code, platform::user::WParam wParam, platf
         result = 1;
       }
     } else if (s.CurrentTool == kToolIdle || s.CurrentTool == kToolManualSlideshow) {
-      result = IdleOrSlideshow(message, ev);
+      result = IdleOrSlideshow(message, ev, reinterpret_cast<const user::MouseHookStruct*>(info), lock);
     } else {
       result = ToolRunning(ev);
     }
   }
-  // 8. Moves that pass go on to the next hook; button messages do not.
-  if (result == 0 && ev == Event::Move) platform::user::CallNextHookEx(s.mouseHook, code, wParam, info);
+  // 8. Moves that pass go on to the next hook (without the lock: it is
+  // another library's code); button messages do not.
   s.LastHookResult = static_cast<std::int16_t>(result);
   s.LastHookCode = static_cast<std::int16_t>(code);
   s.LastMouseMessage = static_cast<std::uint16_t>(message);
+  const user::HookHandle hook = s.mouseHook;
+  lock.unlock();
+  if (result == 0 && ev == Event::Move) platform::user::CallNextHookEx(hook, code, wParam, info);
   return result;
 }
 
 platform::user::LResult KEYBOARDPROC(int, platform::user::WParam wParam, platform::user::LParam lParam) {
   LibraryState& s = State();
+  user::InterruptGuard lock(user::InterruptLock());
   const auto flags = static_cast<std::uint32_t>(lParam);
   const std::uint32_t transitions = flags & 0xC0000000u;
   switch (s.CurrentTool) {

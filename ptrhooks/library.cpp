@@ -43,6 +43,7 @@ namespace user = platform::user;
 extern "C" {
 
 void SETWALKAROUNDWINDOWHANDLE(user::Hwnd window, std::uintptr_t) {
+  user::InterruptGuard lock(user::InterruptLock());
   state.walkaround = window;
   const int width = user::GetSystemMetrics(user::SM_CXSCREEN);
   const int height = user::GetSystemMetrics(user::SM_CYSCREEN);
@@ -54,15 +55,22 @@ void SETWALKAROUNDWINDOWHANDLE(user::Hwnd window, std::uintptr_t) {
 
 void UPDATESTATUS(std::uint8_t currentTool, std::uint8_t toolRunning, const TriggerTable* triggers,
                   std::int16_t tracking) {
-  state.CurrentTool = currentTool;
-  state.ToolRunning = toolRunning;
-  if (triggers) std::memcpy(&state.Triggers, triggers, sizeof(TriggerTable));
-  const auto& e = state.Triggers.Entries;
-  state.OnlyShortClick = e[0].Tool == 0 && e[2].Tool == 0 && e[3].Tool == 0 && e[4].Tool == 0;
-  state.Tracking = std::clamp<std::int16_t>(tracking, 0, 10);
-  ComputeSpeeds();
+  bool hooked;
+  {
+    // The caller normally holds the lock already; taking it again costs
+    // nothing and keeps a caller that does not from racing the hooks.
+    user::InterruptGuard lock(user::InterruptLock());
+    state.CurrentTool = currentTool;
+    state.ToolRunning = toolRunning;
+    if (triggers) std::memcpy(&state.Triggers, triggers, sizeof(TriggerTable));
+    const auto& e = state.Triggers.Entries;
+    state.OnlyShortClick = e[0].Tool == 0 && e[2].Tool == 0 && e[3].Tool == 0 && e[4].Tool == 0;
+    state.Tracking = std::clamp<std::int16_t>(tracking, 0, 10);
+    ComputeSpeeds();
+    hooked = state.mouseHook != 0;
+  }
   // A real desktop can withhold only input it grabbed in advance: say which.
-  if (state.mouseHook) user::SetHookInterest(InterestFor(currentTool));
+  if (hooked) user::SetHookInterest(InterestFor(currentTool));
 }
 
 void INSTALLHOOKS() {

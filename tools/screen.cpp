@@ -194,7 +194,9 @@ void DrawingLayer::MakePointerVisible(int bound) {
 }
 
 void DrawingLayer::RecordPointer(bool show) {
-  PointerPos = user::GetCursorPos();
+  // Where the pointer was when the input being handled happened, not where
+  // it is by the time the program gets to it.
+  PointerPos = user::GetMessagePos();
   if (show) MakePointerVisible(1);
 }
 
@@ -343,10 +345,18 @@ void DrawingLayer::DestroySlideshowWindow() {
 }
 
 gdi::Dc* DrawingLayer::OpenSlideshowWindowDc() {
-  if (!slideshowDc_ && SlideshowWindow) slideshowDc_ = user::GetDC(SlideshowWindow);
+  if (!slideshowDc_ && SlideshowWindow) {
+    slideshowDc_ = user::GetDC(SlideshowWindow);
+    // What is painted until the close shows at once.
+    if (slideshowDc_) user::HoldWindowUpdates(SlideshowWindow);
+  }
   return slideshowDc_.get();
 }
 
-void DrawingLayer::CloseSlideshowWindowDc() { slideshowDc_.reset(); }
+void DrawingLayer::CloseSlideshowWindowDc() {
+  if (!slideshowDc_) return;
+  slideshowDc_.reset();
+  user::ReleaseWindowUpdates(SlideshowWindow);
+}
 
 }  // namespace orvanta::tools

@@ -46,6 +46,7 @@ bool Due(std::uint64_t now, std::uint64_t due) { return now >= due; }
 
 std::uint32_t timeGetTime() { return CurrentBackend().now(); }
 
+void WaitWithoutMessages(std::uint32_t ms) { CurrentBackend().pause(ms); }
 LocalTime GetLocalTime() {
   const TimeOfDay t = CurrentBackend().timeOfDay();
   return {t.hour, t.minute, t.second};

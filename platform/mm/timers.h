@@ -12,6 +12,10 @@ namespace platform::mm {
 
 std::uint32_t timeGetTime();
 
+// Waits `ms` milliseconds, measured on that clock, without handling any
+// message: the program's thread does nothing else meanwhile, while
+// everything drawn so far shows and the multimedia timers keep running.
+void WaitWithoutMessages(std::uint32_t ms);
 // The local time of day: hour 0..23, minute, second.
 struct LocalTime {
   int hour = 0, minute = 0, second = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "platform/gdi/dc.h"
 #include "platform/mm/timers.h"
@@ -32,11 +33,21 @@ struct Desktop::Popup final : gdi::SurfaceObserver {
   Hwnd hwnd = 0;
   Rect rect;
   bool shown = false;
+  bool held = false;
+  Rect pending;  // what was written while held, in the window's coordinates
   std::unique_ptr<gdi::Surface> content;
 
   void beforeRead(gdi::Surface&, const Rect&) override {}
   void afterWrite(gdi::Surface&, const Rect& area) override {
-    if (shown) desktop->compositePopups(area.offset(rect.left, rect.top));
+    if (held)
+      pending = pending.united(area);
+    else
+      show(area);
+  }
+  void show(const Rect& area) {
+    if (!shown || area.empty()) return;
+    ++desktop->popupTransfers_;
+    desktop->compositePopups(area.offset(rect.left, rect.top));
   }
 };
 
@@ -68,6 +79,15 @@ std::uint32_t Desktop::now() {
   return nowMs();
 }
 
+bool Desktop::stalled() const {
+  return static_cast<std::int32_t>(nowMs() - stallFrom_) >= 0 && static_cast<std::int32_t>(nowMs() - stallUntil_) < 0;
+}
+
+void Desktop::stallAt(std::uint32_t t, std::uint32_t ms) {
+  stallFrom_ = nowMs() + t;
+  stallUntil_ = stallFrom_ + ms;
+}
+
 void Desktop::setTimeOfDay(int hour, int minute, int second) {
   dayStartMs_ = nowMs() - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
 }
@@ -78,6 +98,7 @@ TimeOfDay Desktop::timeOfDay() {
 }
 
 void Desktop::settle() {
+  if (stalled()) return;
   for (;;) {
     const int handled = user::DispatchPending();
     const bool hadInput = !injected_.empty();
@@ -103,6 +124,7 @@ void Desktop::advance(std::uint32_t ms) {
       have = true;
     };
     if (!script_.empty()) consider(usOfMs(script_.front().time));
+    if (stalled()) consider(usOfMs(stallUntil_));
     if (user::NextTimerDue(due)) consider(usOfMs(due));
     if (mm::NextEventDue(dueUs)) consider(dueUs);
     // A callback that polled a line may have moved the clock past the target.
@@ -124,6 +146,19 @@ void Desktop::advance(std::uint32_t ms) {
 }
 
 void Desktop::messageHandled() { flushInjected(); }
+
+void Desktop::pause(std::uint32_t ms) {
+  const std::uint32_t start = nowMs();
+  const std::uint64_t target = nowUs_ + std::uint64_t{ms} * 1000;
+  pauses_.push_back({start, ms});
+  if (whilePaused) whilePaused(0);
+  for (std::uint64_t due = 0; mm::NextEventDue(due) && due <= target;) {
+    nowUs_ = std::max(nowUs_, due);
+    mm::RunDueEvents(nowUs_);
+  }
+  nowUs_ = std::max(nowUs_, target);
+  if (whilePaused) whilePaused(ms);
+}
 
 // ---- input ----------------------------------------------------------------
 
@@ -166,10 +201,48 @@ bool Desktop::keyDown(int vk) {
   return state;
 }
 
+// The delivered changes, then those of the scripted input whose time has
+// come (a hook watching the buttons sees them at once, as keyDown does),
+// numbered as they will be when they are delivered.
+std::vector<ButtonChange> Desktop::buttonChanges() {
+  std::vector<ButtonChange> all(changes_.begin(), changes_.end());
+  std::map<int, bool> state{{user::VK_LBUTTON, down_[user::VK_LBUTTON]}, {user::VK_RBUTTON, down_[user::VK_RBUTTON]}};
+  std::uint64_t seq = nextChange_;
+  for (const Input& in : script_) {
+    if (!Reached(nowMs(), in.time)) break;
+    if ((in.kind != Input::Down && in.kind != Input::Up) || !state.count(in.vk)) continue;
+    const bool down = in.kind == Input::Down;
+    if (state[in.vk] == down) continue;
+    state[in.vk] = down;
+    all.push_back({seq++, in.time, in.vk, down});
+  }
+  return all;
+}
+
+// Moves the virtual clock to the next scripted button input or to `until`.
+void Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  const std::vector<ButtonChange> known = buttonChanges();
+  if (!known.empty() && known.back().seq > afterSeq) return;
+  std::uint32_t t = until;
+  for (const Input& in : script_) {
+    if (Reached(nowMs(), in.time)) continue;
+    if ((in.kind == Input::Down || in.kind == Input::Up) &&
+        (in.vk == user::VK_LBUTTON || in.vk == user::VK_RBUTTON)) {
+      if (static_cast<std::int32_t>(in.time - t) < 0) t = in.time;
+      break;
+    }
+  }
+  if (!Reached(nowMs(), t)) nowUs_ = usOfMs(t);
+}
+
 void Desktop::inject(const InjectedInput& input) {
-  auto push = [&](Input::Kind kind, int vk, Point pt) { injected_.push_back({kind, 0, pt, vk, true, 0}); };
+  injections_.push_back(input);
+  auto push = [&](Input::Kind kind, int vk, Point pt) {
+    injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
+  };
   if (input.kind == InjectedInput::Key) {
     push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
+    injected_.back().scan = input.scan;
     return;
   }
   Point target = injected_.empty() || injected_.back().kind != Input::Move ? pointer_ : injected_.back().pt;
@@ -221,14 +294,25 @@ void Desktop::deliver(const Input& in) {
       case Input::Down: r.message = left ? user::WM_LBUTTONDOWN : user::WM_RBUTTONDOWN; break;
       default: r.message = left ? user::WM_LBUTTONUP : user::WM_RBUTTONUP; break;
     }
-    if (in.kind != Input::Move) down_[in.vk] = in.kind == Input::Down;
-    r.pt = pointer_;
     user::MouseHookStruct info;
+    info.time = nowMs();
+    if (in.kind != Input::Move) {
+      const bool down = in.kind == Input::Down;
+      if (down_[in.vk] != down) {
+        info.change = nextChange_++;
+        changes_.push_back({info.change, nowMs(), in.vk, down});
+        if (changes_.size() > 512) changes_.pop_front();
+      }
+      down_[in.vk] = down;
+    }
+    r.pt = pointer_;
     info.pt = pointer_;
     info.hwnd = applicationAt(pointer_);
-    ++hookDepth_;
-    swallowed = user::OfferMouseEvent(r.message, info);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferMouseEvent(r.message, info);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(info.hwnd)) {
         r.time = nowMs();
@@ -241,13 +325,16 @@ void Desktop::deliver(const Input& in) {
     const bool previous = down_.count(in.vk) && down_.at(in.vk);
     down_[in.vk] = !up;
     const std::uint32_t flags = 1u | (previous ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u);
-    ++hookDepth_;
-    swallowed = user::OfferKeyEvent(in.vk, flags);
-    --hookDepth_;
+    if (!in.unhooked) {
+      ++hookDepth_;
+      swallowed = user::OfferKeyEvent(in.vk, flags);
+      --hookDepth_;
+    }
     if (!swallowed) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;
         r.vk = in.vk;
+        r.scan = in.scan;
         r.time = nowMs();
         a->log.push_back(r);
       }
@@ -368,6 +455,14 @@ void Desktop::windowShown(Hwnd hwnd, bool shown) {
       compositePopups(p->rect);
     else
       repaint(p->rect);
+  }
+}
+
+void Desktop::windowUpdatesHeld(Hwnd hwnd, bool held) {
+  for (const auto& p : popups_) {
+    if (p->hwnd != hwnd || p->held == held) continue;
+    p->held = held;
+    if (!held) p->show(std::exchange(p->pending, Rect{}));
   }
 }
 

@@ -44,6 +44,7 @@ struct Received {
   unsigned message = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_KEYDOWN, WM_KEYUP
   Point pt;              // mouse events: the pointer
   int vk = 0;            // key events
+  unsigned scan = 0;     // key events: the scan code an injection carried
   bool injected = false;
   std::uint32_t time = 0;
 };
@@ -101,6 +102,15 @@ class Desktop final : public Backend {
   void setLoopCost(std::uint64_t us) { loopCostUs_ = us; }
   // Pixels the pointer moves per mickey of injected relative motion (default 1).
   void setPixelsPerMickey(double scale) { pixelsPerMickey_ = scale; }
+  // The waits the program made without handling messages (mm::WaitWithoutMessages),
+  // each with the virtual time it began at and its length.
+  struct Pause {
+    std::uint32_t start = 0, ms = 0;
+  };
+  const std::vector<Pause>& pauses() const { return pauses_; }
+  // Called at the beginning (elapsed 0) and at the end (elapsed = the wait's
+  // length) of every such wait, so that a test sees the screen meanwhile.
+  std::function<void(std::uint32_t elapsed)> whilePaused;
 
   // ---- applications ----
   user::Hwnd addApplication(const AppSpec& page);  // on top, active and focused
@@ -123,12 +133,19 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // Everything the program injected, in order, as it was asked for.
+  const std::vector<InjectedInput>& injections() const { return injections_; }
+  // The program is busy from t for ms: it handles no message meanwhile,
+  // while input still reaches the hooks and their messages queue up.
+  void stallAt(std::uint32_t t, std::uint32_t ms);
 
   // ---- the pointer ----
   Point pointer() const { return pointer_; }
   // The shape set last (null: the standard arrow), and the desktop's arrow replacement.
   const user::CursorImage* pointerShape() const { return shape_; }
   const user::CursorImage* arrowReplacement() const { return arrow_; }
+  // How often the desktop's arrow was replaced or restored.
+  int arrowRequests() const { return arrowRequests_; }
   bool pointerShown() const { return cursorShown_; }
 
   // ---- sounds: every request, and whether it could play ----
@@ -172,6 +189,8 @@ class Desktop final : public Backend {
   Rect ownedBox() const;
   bool savePng(const std::string& path) const;
   int repaints() const { return repaints_; }
+  // How many times the content of a pop-up went onto the screen after a write.
+  int popupTransfers() const { return popupTransfers_; }
   void setDisplayCaps(int colors, int planes, int bitsPerPixel) { caps_ = {colors, planes, bitsPerPixel}; }
   // Makes bitmap creation fail for surfaces of at least `pixels` pixels, or
   // from the `call`-th creation on (1 = the next one); 0 turns that rule off.
@@ -191,15 +210,23 @@ class Desktop final : public Backend {
   std::uint64_t nowUs() override { return nowUs_; }
   void wake() override {}
   void messageHandled() override;
+  // Moves the clock by exactly ms, running the multimedia-timer callbacks due
+  // meanwhile; no message is handled and no scripted input delivered.
+  void pause(std::uint32_t ms) override;
   gdi::Surface* screen() override { return framebuffer_.get(); }
   void invalidateScreen() override;
   Point cursorPos() override { return pointer_; }
   void setCursorPos(Point p) override;
   void setCursorShape(const user::CursorImage* shape) override { shape_ = shape; }
   void setCursorShown(bool shown) override { cursorShown_ = shown; }
-  void replaceStandardArrow(const user::CursorImage* shape) override { arrow_ = shape; }
+  void replaceStandardArrow(const user::CursorImage* shape) override {
+    arrow_ = shape;
+    ++arrowRequests_;
+  }
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void injectNow(const InjectedInput& input) override;
   std::unique_ptr<ports::SignalLine> openSignalLine(int portCode) override;
@@ -209,6 +236,7 @@ class Desktop final : public Backend {
   void windowDestroyed(user::Hwnd hwnd) override;
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
   DisplayCaps displayCaps() override { return caps_; }
   void mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string&) override { mainIcon_ = iconic ? hwnd : 0; }
   user::Hwnd activeWindow() override { return active_; }
@@ -235,6 +263,8 @@ class Desktop final : public Backend {
     int vk;  // VK_LBUTTON / VK_RBUTTON for buttons
     bool injected;
     std::uint64_t order;
+    bool unhooked = false;  // the program's own input for the application: not offered to the hooks
+    unsigned scan = 0;
   };
   struct App {
     user::Hwnd hwnd;
@@ -277,22 +307,30 @@ class Desktop final : public Backend {
   std::unique_ptr<gdi::Surface> framebuffer_;
   ColorRef desktopColor_ = 0x808000;
   std::uint64_t nowUs_ = 1'000'000;
+  std::vector<Pause> pauses_;
   int hookDepth_ = 0;  // while a hook runs, every clock reading moves the clock by 1 ms
   std::uint64_t order_ = 0;
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
+  std::vector<InjectedInput> injections_;
   bool delivering_ = false;
+  std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
+  bool stalled() const;
 
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;
   std::vector<std::unique_ptr<Popup>> popups_;  // in creation order; later ones lie above
+  int popupTransfers_ = 0;
 
   Point pointer_{320, 240};
   const user::CursorImage* shape_ = nullptr;
   const user::CursorImage* arrow_ = nullptr;
+  int arrowRequests_ = 0;
   std::vector<std::pair<std::string, bool>> sounds_;
   bool cursorShown_ = true;
   std::map<int, bool> down_;  // buttons and keys as delivered
+  std::deque<ButtonChange> changes_;  // the delivered button changes, the latest few hundred
+  std::uint64_t nextChange_ = 1;
 
   std::deque<int> boxAnswers_;
   std::vector<ShownBox> boxes_;

@@ -128,20 +128,29 @@ std::int16_t GetAsyncKeyState(int vk) {
   return CurrentBackend().keyDown(vk) ? static_cast<std::int16_t>(0x8000) : std::int16_t{0};
 }
 
-void keybd_event(int vk, unsigned, unsigned flags, std::uintptr_t) {
+std::vector<ButtonChange> RecentButtonChanges() { return CurrentBackend().buttonChanges(); }
+
+void WaitForButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  CurrentBackend().waitButtonChange(afterSeq, until);
+}
+
+void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t extra) {
   InjectedInput in;
   in.kind = InjectedInput::Key;
   in.vk = vk;
+  in.scan = scan;
   in.keyUp = (flags & KEYEVENTF_KEYUP) != 0;
+  in.forApplication = extra == kInputForApplication;
   CurrentBackend().inject(in);
 }
 
-void mouse_event(unsigned flags, int dx, int dy, unsigned, std::uintptr_t) {
+void mouse_event(unsigned flags, int dx, int dy, unsigned, std::uintptr_t extra) {
   InjectedInput in;
   in.kind = InjectedInput::Mouse;
   in.flags = flags;
   in.dx = dx;
   in.dy = dy;
+  in.forApplication = extra == kInputForApplication;
   CurrentBackend().inject(in);
 }
 

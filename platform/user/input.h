@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/user/window.h"
@@ -28,6 +29,10 @@ struct MouseHookStruct {
   Hwnd hwnd = 0;
   unsigned hitTest = 0;
   std::uintptr_t extraInfo = 0;
+  // When the event happened (timeGetTime's clock), and for a button event
+  // its entry in RecentButtonChanges(); 0 when the back-end has none.
+  std::uint32_t time = 0;
+  std::uint64_t change = 0;
 };
 
 using HookProc = LResult (*)(int code, WParam wParam, LParam lParam);
@@ -76,6 +81,15 @@ enum : int {
 // Bit 15 set while the button or key is down (injected input counts).
 std::int16_t GetAsyncKeyState(int vk);
 
+// The recent changes of the left and right buttons with their times, oldest
+// first, so that a hook handling a press late still sees what followed it
+// and when; and a wait until a change after `afterSeq` is known or the clock
+// reaches `until`, for a hook that watches the buttons for a while (the
+// simulated desktop moves its virtual clock to the next scripted change).
+using platform::ButtonChange;
+std::vector<ButtonChange> RecentButtonChanges();
+void WaitForButtonChange(std::uint64_t afterSeq, std::uint32_t until);
+
 enum : unsigned { KEYEVENTF_KEYUP = 0x0002 };
 enum : unsigned {
   MOUSEEVENTF_MOVE = 0x0001,
@@ -87,6 +101,15 @@ enum : unsigned {
 };
 // Injected events travel the road of real input, hooks first; they are
 // delivered after the message being handled returns.
+//
+// The program's own input meant for the application (a keystroke tool's
+// keys and clicks) passes `extra` = kInputForApplication instead: the
+// back-end delivers it to the application as it stands, without offering it
+// to the hooks (on the X11 desktop the grabs are lifted around it, as for a
+// re-injection), so that an injected right click in Idle is never
+// classified as a gesture or swallowed. Input that stands for the
+// presenter's (a receiver's buttons and motion) leaves `extra` 0.
+inline constexpr std::uintptr_t kInputForApplication = 0x4F4F574E;  // "OOWN"
 void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t extra);
 void mouse_event(unsigned flags, int dx, int dy, unsigned data, std::uintptr_t extra);
 // Injects at once, from any thread, as the hardware would (the receiver

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -150,6 +151,14 @@ bool IsWindowVisible(Hwnd hwnd) {
   return it != S().windows.end() && it->second->visible;
 }
 
+void HoldWindowUpdates(Hwnd hwnd) {
+  if (IsWindow(hwnd)) CurrentBackend().windowUpdatesHeld(hwnd, true);
+}
+
+void ReleaseWindowUpdates(Hwnd hwnd) {
+  if (IsWindow(hwnd)) CurrentBackend().windowUpdatesHeld(hwnd, false);
+}
+
 std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd) {
   gdi::Surface* surface = hwnd ? CurrentBackend().windowSurface(hwnd) : CurrentBackend().screen();
   if (!surface) return nullptr;
@@ -158,10 +167,12 @@ std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd) {
 
 bool PostMessage(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam) {
   State& s = S();
+  Msg m{hwnd, message, wParam, lParam, CurrentBackend().now()};
+  m.ptKnown = CurrentBackend().inputPosition(m.pt);
   {
     std::lock_guard lock(s.queueLock);
     if (!Live(s, hwnd)) return false;
-    s.queue.push_back({hwnd, message, wParam, lParam, CurrentBackend().now()});
+    s.queue.push_back(m);
   }
   CurrentBackend().wake();
   return true;
@@ -198,7 +209,22 @@ int RemoveQueuedMessages(Hwnd hwnd, unsigned message, WParam wParam) {
       s.queue, [&](const Msg& m) { return m.hwnd == hwnd && m.message == message && m.wParam == wParam; }));
 }
 
-LResult DispatchMessage(const Msg& msg) { return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam); }
+namespace {
+// The message being handled on the program's thread, if any.
+const Msg* handling = nullptr;
+}  // namespace
+
+LResult DispatchMessage(const Msg& msg) {
+  const Msg* outer = std::exchange(handling, &msg);
+  const LResult r = SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  handling = outer;
+  return r;
+}
+
+Point GetMessagePos() {
+  if (handling && handling->ptKnown) return handling->pt;
+  return CurrentBackend().cursorPos();
+}
 
 int DispatchPending() {
   int n = 0;

@@ -53,6 +53,10 @@ struct Msg {
   WParam wParam = 0;
   LParam lParam = 0;
   std::uint32_t time = 0;
+  // Where the pointer was when the message was posted (the last input the
+  // back-end saw), when the back-end knew it without asking the desktop.
+  Point pt{};
+  bool ptKnown = false;
 };
 
 // Maps message numbers, and the control ids of WM_COMMAND, to handlers.
@@ -79,6 +83,9 @@ struct WindowDesc {
   WindowKind kind = WindowKind::Main;
   std::string caption;
   Rect rect;  // screen coordinates
+  // A pop-up that input passes through to the windows below it (the
+  // keyboard window: keys go to the focused application, never to it).
+  bool passesInput = false;
 };
 
 Hwnd CreateWindowObject(const WindowDesc& desc, MessageTable table);
@@ -106,6 +113,11 @@ enum : WParam { SC_RESTORE = 0xF120, SC_CLOSE = 0xF060 };
 // A context for the whole screen (hwnd 0) or for one of our pop-up windows;
 // null when there is none. The context must not outlive the message being handled.
 std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd);
+// Between these two calls a pop-up's writes go into its content only; the
+// end shows all of them together, in one transfer, so that a paint made of
+// several writes never shows its steps. Calls on other windows do nothing.
+void HoldWindowUpdates(Hwnd hwnd);
+void ReleaseWindowUpdates(Hwnd hwnd);
 
 // Safe from any thread; never waits. False when the window does not exist.
 bool PostMessage(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam);
@@ -117,6 +129,10 @@ enum : unsigned { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 // [first, last] (both 0: any), removed with PM_REMOVE.
 bool PeekMessage(Msg& msg, Hwnd hwnd, unsigned first, unsigned last, unsigned flags);
 LResult DispatchMessage(const Msg& msg);
+// Where the pointer was when the message being handled was posted, so that
+// input handled late is handled where it happened; outside a message, or
+// for a message posted without a known position, where the pointer is now.
+Point GetMessagePos();
 // Removes, unread, every queued message for the window with this number and
 // wParam; returns how many there were.
 int RemoveQueuedMessages(Hwnd hwnd, unsigned message, WParam wParam);

@@ -141,6 +141,7 @@ void X11Desktop::windowDestroyed(user::Hwnd hwnd) {
 }
 void X11Desktop::windowShown(user::Hwnd hwnd, bool shown) { popups_->shown(hwnd, shown); }
 gdi::Surface* X11Desktop::windowSurface(user::Hwnd hwnd) { return popups_->surface(hwnd); }
+void X11Desktop::windowUpdatesHeld(user::Hwnd hwnd, bool held) { popups_->held(hwnd, held); }
 
 Backend::DisplayCaps X11Desktop::displayCaps() {
   DisplayCaps caps;
@@ -158,6 +159,10 @@ Point X11Desktop::cursorPos() {
   if (Input::EventPosition(p)) return p;
   if (input_ && input_->knownPointer(p)) return p;
   return pointer_->position();
+}
+bool X11Desktop::inputPosition(Point& p) {
+  // Only what the input thread already knows: this may run under the lock.
+  return Input::EventPosition(p) || (input_ && input_->knownPointer(p));
 }
 void X11Desktop::setCursorPos(Point p) {
   if (input_) input_->forgetPointer();
@@ -177,6 +182,10 @@ void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_
 // ---- input --------------------------------------------------------------------
 
 bool X11Desktop::keyDown(int vk) { return input_->keyDown(vk); }
+std::vector<ButtonChange> X11Desktop::buttonChanges() { return input_->buttonChanges(); }
+void X11Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  input_->waitButtonChange(afterSeq, until);
+}
 void X11Desktop::inject(const InjectedInput& input) { input_->inject(input); }
 
 void X11Desktop::injectNow(const InjectedInput& input) {

@@ -64,12 +64,15 @@ class X11Desktop final : public Backend {
   gdi::Surface* screen() override;
   void invalidateScreen() override;
   Point cursorPos() override;
+  bool inputPosition(Point& p) override;
   void setCursorPos(Point p) override;
   void setCursorShape(const user::CursorImage* shape) override;
   void setCursorShown(bool shown) override;
   void replaceStandardArrow(const user::CursorImage* shape) override;
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
   void injectNow(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override;
@@ -77,6 +80,7 @@ class X11Desktop final : public Backend {
   void windowDestroyed(user::Hwnd hwnd) override;
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
   DisplayCaps displayCaps() override;
   user::Hwnd activeWindow() override;
   bool windowFrame(user::Hwnd hwnd, Rect& frame) override;

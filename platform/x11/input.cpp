@@ -11,8 +11,10 @@
 #include <set>
 #include <utility>
 
+#include "platform/mm/timers.h"
 #include "platform/user/input.h"
 #include "platform/user/window.h"
+#include "platform/x11/keymap.h"
 #include "platform/x11/keys.h"
 #include "platform/x11/xutil.h"
 
@@ -51,12 +53,13 @@ Input::Input(const std::string& display) {
   if (XIQueryVersion(state_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) return;
   if (!XTestQueryExtension(grab_, &event, &error, &major, &minor)) return;
 
-  int minCode = 0, maxCode = 0;
-  XDisplayKeycodes(grab_, &minCode, &maxCode);
-  for (int code = minCode; code <= maxCode && code < 256; ++code) {
-    const int vk = VkOfKeySym(XkbKeycodeToKeysym(grab_, static_cast<KeyCode>(code), 0, 0));
-    vkOfCode_[static_cast<std::size_t>(code)] = vk;
-    if (vk > 0 && vk < 256) codesOfVk_[static_cast<std::size_t>(vk)].push_back(code);
+  keyInjector_ = std::make_unique<KeyInjector>(grab_);
+  readKeyTable();
+  // Every change of the keyboard map or of its group, ours included, is read again.
+  int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+  if (XkbQueryExtension(grab_, &xkbOpcode, &xkbEventBase_, &xkbError, &xkbMajor, &xkbMinor)) {
+    XkbSelectEvents(grab_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+    XkbSelectEventDetails(grab_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
   }
   // Auto-repeat shows as presses without releases, so a repeat is a press of
   // a key that is down.
@@ -84,6 +87,7 @@ Input::Input(const std::string& display) {
 
 Input::~Input() {
   stop();
+  keyInjector_.reset();  // gives back the keycodes it bound
   if (stateWake_ >= 0) close(stateWake_);
   if (grabWake_ >= 0) close(grabWake_);
   if (grab_) XCloseDisplay(grab_);
@@ -111,6 +115,7 @@ bool Input::keyDown(int vk) const {
     default: break;
   }
   if (vk <= 0 || vk >= 256) return false;
+  std::lock_guard g(keyTableLock_);
   for (int code : codesOfVk_[static_cast<std::size_t>(vk)])
     if (keys_[static_cast<std::size_t>(code)].load() > 0) return true;
   return false;
@@ -133,8 +138,13 @@ void Input::runState() {
         auto& set = isButton ? buttonsDown : keysDown;
         std::atomic<int>* count = isButton ? (raw->detail < 8 ? &buttons_[static_cast<std::size_t>(raw->detail)] : nullptr)
                                            : &keys_[static_cast<std::size_t>(raw->detail)];
-        if (press && set.insert(key).second && count) ++*count;
-        if (!press && set.erase(key) && count) --*count;
+        // A change of the left or right button as GetAsyncKeyState sees it:
+        // the first device to press it, the last to let it go.
+        const int vk = !isButton ? 0 : raw->detail == 1 ? user::VK_LBUTTON : raw->detail == 3 ? user::VK_RBUTTON : 0;
+        if (press && set.insert(key).second && count && ++*count == 1 && vk)
+          keepChange(vk, true, static_cast<std::uint32_t>(raw->time));
+        if (!press && set.erase(key) && count && --*count == 0 && vk)
+          keepChange(vk, false, static_cast<std::uint32_t>(raw->time));
       }
       const auto t = static_cast<std::uint32_t>(raw->time);
       if (!anyRaw_ || static_cast<std::int32_t>(t - rawTime_.load()) > 0) rawTime_ = t;
@@ -158,6 +168,52 @@ void Input::runState() {
         send(Command(Command::Reapply));
       }
     }
+  }
+}
+
+void Input::keepChange(int vk, bool down, std::uint32_t serverTime) {
+  {
+    std::lock_guard g(changesLock_);
+    changes_.push_back({{nextChange_++, mm::timeGetTime(), vk, down}, serverTime});
+    if (changes_.size() > kKeptChanges) changes_.pop_front();
+  }
+  changed_.notify_all();
+}
+
+std::vector<ButtonChange> Input::buttonChanges() const {
+  std::lock_guard g(changesLock_);
+  std::vector<ButtonChange> all;
+  all.reserve(changes_.size());
+  for (const KeptChange& k : changes_) all.push_back(k.change);
+  return all;
+}
+
+void Input::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  std::unique_lock g(changesLock_);
+  for (;;) {
+    if (!changes_.empty() && changes_.back().change.seq > afterSeq) return;
+    const auto left = static_cast<std::int32_t>(until - mm::timeGetTime());
+    if (left <= 0) return;
+    changed_.wait_for(g, std::chrono::milliseconds(left));
+  }
+}
+
+// The change an event offered to the hooks stands for: the next one of its
+// button and direction at its server time. Events come in order, so the
+// search starts after the change found last. The state thread may not have
+// counted it yet (a press and its release within one millisecond pass the
+// wait for the raw events together): it is waited for a little.
+bool Input::findChange(int vk, bool down, std::uint32_t serverTime, std::uint64_t& seq, std::uint32_t& time) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  std::unique_lock g(changesLock_);
+  for (;;) {
+    for (const KeptChange& k : changes_) {
+      if (k.change.seq <= matched_ || k.change.vk != vk || k.change.down != down || k.serverTime != serverTime) continue;
+      matched_ = seq = k.change.seq;
+      time = k.change.time;
+      return true;
+    }
+    if (changed_.wait_until(g, deadline) == std::cv_status::timeout) return false;
   }
 }
 
@@ -226,6 +282,7 @@ void Input::runGrabs() {
     for (Command& c : commands) {
       switch (c.kind) {
         case Command::Stop:
+          keyInjector_.reset();
           XUngrabPointer(grab_, CurrentTime);
           XUngrabKeyboard(grab_, CurrentTime);
           XUngrabButton(grab_, Button3, AnyModifier, root_);
@@ -254,6 +311,9 @@ void Input::runGrabs() {
       handleGrabEvent(e);
     }
     if (retry_) apply();
+    // A round trip of apply() may have read events into the queue: the
+    // connection would then wake nobody for them.
+    if (XPending(grab_)) continue;
     g.unlock();
     pollfd fds[2] = {{fd, POLLIN, 0}, {grabWake_, POLLIN, 0}};
     poll(fds, 2, retry_ ? 50 : -1);
@@ -337,7 +397,13 @@ void Input::handleGrabEvent(XEvent& e) {
     case ButtonRelease: buttonsDown_.erase(static_cast<int>(e.xbutton.button)); break;
     case KeyPress: break;
     case KeyRelease: break;
-    default: return;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&e.xmapping);
+      readKeyTable();
+      return;
+    default:
+      if (xkbEventBase_ >= 0 && e.type == xkbEventBase_) readKeyTable();
+      return;
   }
   bool previous = false;
   if (e.type == KeyPress || e.type == KeyRelease) {
@@ -377,7 +443,10 @@ bool Input::offer(const XEvent& e) {
     }
     case KeyPress:
     case KeyRelease:
-      vk = vkOfCode_[e.xkey.keycode & 0xFF];
+      {
+        std::lock_guard k(keyTableLock_);
+        vk = vkOfCode_[e.xkey.keycode & 0xFF];
+      }
       if (vk == 0) return false;
       flags = 1u | (repeat_ ? 1u << 30 : 0u) | (e.type == KeyRelease ? 1u << 31 : 0u);
       break;
@@ -394,6 +463,10 @@ bool Input::offer(const XEvent& e) {
     lastPointer_ = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(info.pt.x)) << 32) |
                    static_cast<std::uint32_t>(info.pt.y);
     pointerKnown_ = true;
+    info.time = mm::timeGetTime();
+    if (e.type != MotionNotify)
+      findChange(message == user::WM_LBUTTONDOWN || message == user::WM_LBUTTONUP ? user::VK_LBUTTON : user::VK_RBUTTON,
+                 e.type == ButtonPress, static_cast<std::uint32_t>(e.xbutton.time), info.change, info.time);
     offeredPosition = &info.pt;
     swallowed = user::OfferMouseEvent(message, info);
     offeredPosition = nullptr;
@@ -419,12 +492,21 @@ void Input::awaitState(Time t) {
 // it, put the pointer back where the event happened, send the event through
 // XTest on this connection, and arm the grabs again. The server handles the
 // requests of one connection in order, so the new grabs do not catch it.
-void Input::reinject(const XEvent& e) {
-  if (IsPointerEvent(e.type)) {
+void Input::liftGrabs(bool pointer) {
+  if (pointer) {
     if (pointerGrabbed_ || passiveActive_) XUngrabPointer(grab_, CurrentTime);
     pointerGrabbed_ = passiveActive_ = false;
     if (passiveArmed_) XUngrabButton(grab_, Button3, AnyModifier, root_);
     passiveArmed_ = false;
+  } else {
+    if (keyboardGrabbed_) XUngrabKeyboard(grab_, CurrentTime);
+    keyboardGrabbed_ = false;
+  }
+}
+
+void Input::reinject(const XEvent& e) {
+  liftGrabs(IsPointerEvent(e.type));
+  if (IsPointerEvent(e.type)) {
     Window r, c;
     int rx = 0, ry = 0, wx, wy;
     unsigned mask;
@@ -433,21 +515,37 @@ void Input::reinject(const XEvent& e) {
       XTestFakeMotionEvent(grab_, screenNo_, e.xbutton.x_root, e.xbutton.y_root, CurrentTime);
     XTestFakeButtonEvent(grab_, e.xbutton.button, e.type == ButtonPress, CurrentTime);
   } else {
-    if (keyboardGrabbed_) XUngrabKeyboard(grab_, CurrentTime);
-    keyboardGrabbed_ = false;
     XTestFakeKeyEvent(grab_, e.xkey.keycode, e.type == KeyPress, CurrentTime);
   }
   XSync(grab_, False);
   apply();
 }
 
-// The program's own input travels the road of real input: a grab of ours
-// catches it and offers it to the hooks.
+// The keycode -> virtual-key table and its inverse, from the map as it is now.
+void Input::readKeyTable() {
+  if (!keyInjector_) return;
+  keyInjector_->map().reload();
+  const std::array<int, 256>& vks = keyInjector_->map().virtualKeys();
+  std::lock_guard g(keyTableLock_);
+  vkOfCode_ = vks;
+  for (auto& codes : codesOfVk_) codes.clear();
+  for (std::size_t code = 0; code < vks.size(); ++code)
+    if (vks[code] > 0 && vks[code] < 256) codesOfVk_[static_cast<std::size_t>(vks[code])].push_back(static_cast<int>(code));
+}
+
+// The program's injections travel the road of real input: a grab of ours
+// catches them and offers them to the hooks. Its own input for the
+// application passes our grabs instead, lifted around it as for a
+// re-injection (the requests of one connection are handled in order).
 void Input::sendInjected(const InjectedInput& in) {
+  if (in.forApplication) liftGrabs(in.kind == InjectedInput::Mouse);
+  sendThroughXTest(in);
+  if (in.forApplication) apply();
+}
+
+void Input::sendThroughXTest(const InjectedInput& in) {
   if (in.kind == InjectedInput::Key) {
-    const KeySym sym = KeySymOfVk(in.vk);
-    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(grab_, sym);
-    if (code) XTestFakeKeyEvent(grab_, code, in.keyUp ? False : True, CurrentTime);
+    if (keyInjector_) keyInjector_->send(in.vk, in.scan, in.keyUp);
     return;
   }
   if (in.flags & user::MOUSEEVENTF_MOVE) {

@@ -21,7 +21,9 @@ inline constexpr HookInterest kNoInterest = HookInterest::None;
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +31,8 @@ inline constexpr HookInterest kNoInterest = HookInterest::None;
 #include <vector>
 
 namespace platform::x11 {
+
+class KeyInjector;
 
 class Input {
  public:
@@ -54,6 +58,10 @@ class Input {
 
   // Any thread: whether the button or key is down on any device now.
   bool keyDown(int vk) const;
+  // Any thread: the recent changes of the left and right buttons, and a wait
+  // for the next one (the gesture window sleeps there).
+  std::vector<ButtonChange> buttonChanges() const;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);
 
   // Program thread. The interest is applied by the grab thread, in order
   // with the injections flushed after it.
@@ -98,10 +106,15 @@ class Input {
   bool offer(const XEvent& e);
   void awaitState(Time t);
   void reinject(const XEvent& e);
+  void liftGrabs(bool pointer);  // the pointer's (passive and active) or the keyboard's
+  void sendThroughXTest(const InjectedInput& in);
   void apply();
   void sendInjected(const InjectedInput& in);
   void lift();
   void noteHeld();
+  void readKeyTable();
+  void keepChange(int vk, bool down, std::uint32_t serverTime);
+  bool findChange(int vk, bool down, std::uint32_t serverTime, std::uint64_t& seq, std::uint32_t& time);
 
   bool ok_ = false;
   Display* state_ = nullptr;  // the state thread's connection
@@ -115,8 +128,27 @@ class Input {
   // Key state: per device and code on the state thread, summed in atomics.
   std::array<std::atomic<int>, 256> keys_{};
   std::array<std::atomic<int>, 8> buttons_{};
-  std::array<std::vector<int>, 256> codesOfVk_;  // fixed after construction
+  // The keyboard map: read again on every mapping change (grab thread).
+  std::unique_ptr<KeyInjector> keyInjector_;
+  int xkbEventBase_ = -1;
+  mutable std::mutex keyTableLock_;  // guards the two tables below
+  std::array<std::vector<int>, 256> codesOfVk_;
   std::array<int, 256> vkOfCode_{};
+
+  // The recent button changes, kept by the state thread with the server's
+  // time of each, so that the grab thread can find the change of the event
+  // it offers, even one it comes to late. Bounded: memory stays flat however
+  // much input comes.
+  struct KeptChange {
+    ButtonChange change;
+    std::uint32_t serverTime;
+  };
+  static constexpr std::size_t kKeptChanges = 2048;  // a second of a burst of 1,000 clicks
+  mutable std::mutex changesLock_;
+  std::condition_variable changed_;
+  std::deque<KeptChange> changes_;
+  std::uint64_t nextChange_ = 1;
+  std::uint64_t matched_ = 0;  // the latest change found for an offered event
 
   std::mutex commandLock_;
   std::deque<Command> commands_;

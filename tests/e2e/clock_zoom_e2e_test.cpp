@@ -33,11 +33,11 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-class ClockZoom : public ::testing::TestWithParam<bool> {
+class ClockZoom : public ::testing::TestWithParam<Presentation> {
  protected:
   // Starts the program with "Short Right Click" bound to `tool`.
   void startWith(int tool) {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name());
     program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
@@ -181,7 +181,6 @@ TEST_P(ClockZoom, BoundZoomStretchesTheDraggedRectangle) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, ClockZoom, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, ClockZoom, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

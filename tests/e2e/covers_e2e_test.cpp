@@ -14,11 +14,11 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long kBlack = 0x000000, kBlue = 0x0000FF;
 
-class Covers : public ::testing::TestWithParam<bool> {
+class Covers : public ::testing::TestWithParam<Presentation> {
  protected:
   // Starts the program with "Short Right Click" bound to `tool` and calls it up at (x, y).
   void startWith(int tool, int x = 300, int y = 200) {
-    desk = std::make_unique<Desktop>(GetParam());
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name());
     program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
@@ -30,6 +30,9 @@ class Covers : public ::testing::TestWithParam<bool> {
     std::this_thread::sleep_for(700ms);  // a short click is known once its 500 ms have passed
   }
   unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
+  // The tool puts the pointer at its start corner; a move made before that
+  // would be overtaken by it.
+  bool pointerAt(int x, int y) { return waitFor([&] { return desk->pointer() == std::make_pair(x, y); }); }
   bool waitFor(const std::function<bool()>& done) { return desk->waitFor(done); }
   void moveTo(int x, int y) {
     desk->user->moveTo(x, y);
@@ -49,6 +52,7 @@ class Covers : public ::testing::TestWithParam<bool> {
 TEST_P(Covers, BlankLowerRollsUpAndDownAndGivesTheScreenBack) {
   startWith(10);
   ASSERT_TRUE(waitFor([&] { return column(200, 100, 350, kBlack) && at(600, 450) == kBlack; })) << "all covered";
+  ASSERT_TRUE(pointerAt(0, 0));
   moveTo(200, 150);
   ASSERT_TRUE(waitFor([&] { return column(200, 100, 150, kGreen); })) << "rows 100..149 uncovered";
   EXPECT_TRUE(column(200, 150, 350, kBlack)) << "row 150 on stays covered";
@@ -68,6 +72,7 @@ TEST_P(Covers, BlankLowerRollsUpAndDownAndGivesTheScreenBack) {
 TEST_P(Covers, ShadeRaiseShowsTheCheckerboardOverTheApplication) {
   startWith(28);
   ASSERT_TRUE(waitFor([&] { return at(201, 200) == kBlack; }));
+  ASSERT_TRUE(pointerAt(0, 479));
   const auto row = desk->user->pixels(150, 200, 64, 1);
   for (int i = 0; i < 64; ++i)
     EXPECT_EQ(row[static_cast<std::size_t>(i)], (150 + i + 200) % 2 ? kBlack : kGreen) << "x " << 150 + i;
@@ -78,6 +83,7 @@ TEST_P(Covers, ShadeRaiseShowsTheCheckerboardOverTheApplication) {
 
 TEST_P(Covers, BlankCircleAtTheRightEdgeMovesLeftWithThePointer) {
   startWith(69);
+  ASSERT_TRUE(pointerAt(0, 0));
   moveTo(630, 200);
   const int side = (480 - 1) / 4;  // the circle's default size on 640 x 480
   ASSERT_TRUE(waitFor([&] { return desk->pointer().first == 639 - side; })) << "pushed back onto the screen";
@@ -117,7 +123,34 @@ TEST(CoversComposited, AnApplicationRepaintingUnderABlindStaysHidden) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+TEST(CoversComposited, AWindowMappedAfterTheStartIsCoveredToo) {
+  Desktop d(true);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  program.writeSettings("Trigger [151]=10\n");
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  xtest_env::TestApp late(d.server.name(), 150, 150, 100, 100, kBlue);
+  ASSERT_TRUE(d.waitFor([&] {
+    late.pump();
+    return late.exposed();
+  }));
+  std::this_thread::sleep_for(300ms);
+  d.user->moveTo(300, 300);
+  d.hold(3, 80);
+  EXPECT_TRUE(d.waitFor([&] {
+    late.pump();
+    return d.user->pixel(200, 200) == kBlack && d.user->pixel(400, 200) == kBlack;
+  })) << "the later window is covered with the rest";
+  d.hold(3, 80);
+  EXPECT_TRUE(d.waitFor([&] {
+    late.pump();
+    return d.user->pixel(200, 200) == kBlue;
+  }));
+  child.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, Covers, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

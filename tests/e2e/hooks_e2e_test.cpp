@@ -99,6 +99,100 @@ TEST_F(HooksOnX, UnassignedShortRightClickReachesTheApplicationOnce) {
   EXPECT_FALSE(w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick)) << "nothing is posted for it";
 }
 
+// A click sent in one go (a fast click, a touchpad tap): the button is up
+// before the hook first looks at it. It is still a short click.
+TEST_F(HooksOnX, FastUnassignedRightClickReachesTheApplicationWhole) {
+  s.user->click(3);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 3) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_FALSE(w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerNone)) << "it is a click, not a press never seen";
+}
+
+TEST_F(HooksOnX, FastRightClickBoundIsPostedAndSwallowed) {
+  triggers.Entries[1].Tool = 2;  // a short right click starts the pen
+  state(ptrhooks::kToolIdle);
+  s.user->click(3);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick); }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+}
+
+// The program's own right click for the application (a keystroke tool's),
+// sent while handling a message in Idle with only the short click bound:
+// it passes the passive grab and reaches the application once, unclassified.
+TEST_F(HooksOnX, InjectedRightClickForTheApplicationPassesUnclassified) {
+  triggers.Entries[1].Tool = 2;
+  triggers.Entries[2].Tool = 0;
+  state(ptrhooks::kToolIdle);
+  MessageTable table;
+  table.on(WM_USER, [](Hwnd, WParam, LParam) -> LResult {
+    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, kInputForApplication);
+    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, kInputForApplication);
+    return 0;
+  });
+  const Hwnd injector = CreateWindowObject({WindowKind::Main, "injector", {}}, std::move(table));
+  PostMessage(injector, WM_USER, 0, 0);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 3) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_TRUE(w.got.empty()) << "nothing is posted for it";
+  // The passive grab is back: the presenter's next right click is classified.
+  s.user->click(3);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerShortClick); }));
+  DestroyWindow(injector);
+}
+
+// A burst of fast clicks, then a long press: each click is classified as it
+// was made (two within a window are a double click) and the long press is
+// its own, not credited to a click of the burst.
+TEST_F(HooksOnX, ABurstOfClicksThenALongPressAreClassifiedAsMade) {
+  for (int i = 0; i < 20; ++i) s.user->click(3);
+  holdRight(1200);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerLongClick); }));
+  sentinelClick();
+  std::vector<unsigned> triggers;
+  for (const auto& [m, c] : w.got)
+    if (m == ptrhooks::UM_HOOKEVENT) triggers.push_back(c);
+  std::vector<unsigned> want(10, ptrhooks::kTriggerDoubleClick);
+  want.push_back(ptrhooks::kTriggerLongClick);
+  EXPECT_EQ(triggers, want);
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+}
+
+// Right + Left made right-first: the left press during the gesture window
+// makes the trigger, and neither button reaches the application.
+TEST_F(HooksOnX, RightThenLeftIsRightPlusLeft) {
+  s.user->button(3, true);
+  s.user->button(1, true);
+  s.user->button(1, false);
+  s.user->button(3, false);
+  ASSERT_TRUE(s.waitFor([&] { return w.has(ptrhooks::UM_HOOKEVENT, ptrhooks::kTriggerRightLeft); }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 0u);
+  EXPECT_EQ(s.app->count(ButtonPress, 1), 1u) << "only the sentinel's left click reached the application";
+}
+
+// The limit of the desktop: a passive grab of the right button does not
+// activate while another button is down, so a right press made while the
+// left is held is the application's, and Right + Left works right-first only.
+TEST_F(HooksOnX, LeftThenRightGoesToTheApplication) {
+  s.user->button(1, true);
+  s.user->button(3, true);
+  s.user->button(3, false);
+  s.user->button(1, false);
+  ASSERT_TRUE(s.waitFor([&] { return s.app->count(ButtonRelease, 1) == 1; }));
+  sentinelClick();
+  EXPECT_EQ(s.app->count(ButtonPress, 3), 1u);
+  EXPECT_EQ(s.app->count(ButtonRelease, 3), 1u);
+  EXPECT_TRUE(w.got.empty()) << "the library saw nothing of it";
+}
+
 TEST_F(HooksOnX, ARunningToolTakesKeysMovesAndClicks) {
   state(2);  // the pen runs
   ASSERT_TRUE(s.waitForInterest(HookInterest::PointerAndKeyboard));

@@ -13,8 +13,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "program_fixture.h"
 #include "xenv.h"
@@ -34,10 +38,12 @@ using xtest_env::WindowsNamed;
 
 class Desktop {
  public:
-  explicit Desktop(bool compositor) {
+  explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr,
+                   const std::vector<std::string>& serverArgs = {})
+      : server(serverArgs) {
     if (!server.ok()) return;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
       if (!comp->ok()) return;
     }
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
@@ -55,6 +61,20 @@ class Desktop {
     user->button(button, false);
   }
   bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  // Closes the program's icon window as a window manager's close button does.
+  void closeTheIcon() {
+    Display* dpy = user->dpy();
+    const Window icon = WindowsNamed(dpy, "Orvanta").front();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = icon;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, icon, False, NoEventMask, &e);
+    XFlush(dpy);
+  }
   std::pair<int, int> pointer() {
     Window r, c;
     int x, y, wx, wy;
@@ -69,5 +89,17 @@ class Desktop {
   std::unique_ptr<xtest_env::User> user;
   bool ok = false;
 };
+
+// The presentations the program's scenarios run in: no compositing manager,
+// xcompmgr, and picom.
+struct Presentation {
+  const char* name;
+  bool compositor;
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
+};
+inline void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
+inline const Presentation kPresentations[] = {
+    {"NoCompositor", false}, {"Compositor", true}, {"Picom", true, xtest_env::CompositorKind::Picom}};
+inline std::string PresentationName(const ::testing::TestParamInfo<Presentation>& info) { return info.param.name; }
 
 }  // namespace program_env

@@ -21,6 +21,8 @@
 //                      machine can garble a frame played in real time) until
 //                      the pixel at (X, Y) is (or is not) RRGGBB, or the
 //                      pointer is at (X, Y); after 180 s the step fails
+//   expect cursor W H HX HY            the pointer's picture is W x H with its
+//                                      hot spot at (HX, HY)
 //
 // Checks look at the screen without the pointer drawn in. A check that
 // fails is reported naming its step; the tour goes on, so that every
@@ -178,6 +180,18 @@ struct Tour {
       std::snprintf(text, sizeof text, "(%d, %d)-(%d, %d) %s step %s (%d pixels differ)", x0, y0, x1, y1,
                     kind == "same" ? "is not as in" : "is the same as in", other.c_str(), changed);
       if ((kind == "same") != (changed == 0)) fail(text);
+      return true;
+    }
+    if (kind == "cursor") {
+      int w, h, hx, hy;
+      if (!(in >> w >> h >> hx >> hy)) return false;
+      XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+      const int gw = image ? image->width : 0, gh = image ? image->height : 0;
+      const int ghx = image ? image->xhot : 0, ghy = image ? image->yhot : 0;
+      if (image) XFree(image);
+      std::snprintf(text, sizeof text, "the pointer's picture is %d x %d at (%d, %d), not %d x %d at (%d, %d)", gw, gh,
+                    ghx, ghy, w, h, hx, hy);
+      if (gw != w || gh != h || ghx != hx || ghy != hy) fail(text);
       return true;
     }
     if (kind == "pointer") {

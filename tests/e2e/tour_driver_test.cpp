@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <X11/extensions/Xfixes.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +75,28 @@ TEST(TourDriver, ScreenshotsShowThePointerWhereItIs) {
   EXPECT_EQ(drawn(here, 300, 200), 0);
   EXPECT_GT(drawn(there, 300, 200), 10) << "and then at (300, 200)";
   EXPECT_EQ(drawn(there, 100, 100), 0);
+}
+
+// The pointer's picture is checked by its size and hot spot: the root
+// window's own pointer passes as it is and fails as anything else.
+TEST(TourDriver, ThePointersPictureIsCheckedBySizeAndHotSpot) {
+  xtest_env::XServer server;
+  ASSERT_TRUE(server.ok());
+  xtest_env::User user(server.name());
+  user.moveTo(100, 100);
+  XFixesCursorImage* shown = nullptr;
+  ASSERT_TRUE(xtest_env::WaitFor([&] { return (shown = XFixesGetCursorImage(user.dpy())) != nullptr; }, [] {}));
+  const std::string actual = std::to_string(shown->width) + " " + std::to_string(shown->height) + " " +
+                             std::to_string(shown->xhot) + " " + std::to_string(shown->yhot);
+  const std::string said = "the pointer's picture is " + std::to_string(shown->width) + " x " +
+                           std::to_string(shown->height) + " at (" + std::to_string(shown->xhot) + ", " +
+                           std::to_string(shown->yhot) + "), not 32 x 32 at (31, 11)";
+  XFree(shown);
+  orvanta::testing::TempDir dir;
+  const Played run = Play(server.name(), dir,
+                          "step 01-root\nshot\nexpect cursor " + actual + "\nstep 02-hand\nshot\nexpect cursor 32 32 31 11\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.said, "tour: step 02-hand: " + said + "\ntour: 1 check(s) failed\n");
 }
 
 }  // namespace

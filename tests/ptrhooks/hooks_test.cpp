@@ -136,6 +136,23 @@ const Row kRows[] = {
      {{EV, kPreviewPress, 0, 10}, {EV, kPreviewPress, 0, 300}}, {}},
     {"TriggerNamesAreNeverRead", kIdleTool, kShortAndLong, {press(10, R), release(110, R)},
      {{EV, kTriggerShortClick, 0, 510}}, {}, std::nullopt, false, false, true},
+    // A press whose button is already up when the gesture window opens is a
+    // real press: a click made faster than the hook took it.
+    {"AFastClickIsAShortClick", kIdleTool, kShortAndLong, {press(10, R), release(10, R)},
+     {{EV, kTriggerShortClick, 0, 510}}, {}},
+    {"AFastClickUnassignedReachesTheApplicationWhole", kIdleTool, kDefault, {press(10, R), release(10, R)}, {},
+     {user::WM_RBUTTONDOWN, user::WM_RBUTTONUP}, 510},
+    {"AFastClickWithOnlyShortClickIsPostedAtOnce", kIdleTool, kOnlyShort, {press(10, R), release(10, R)},
+     {{EV, kTriggerShortClick, 0, 10}}, {}},
+    // Drawing, a right press leaves the tool, then Right + Left with the left
+    // still held: the left release is swallowed by the gesture's flags and
+    // must stop the left repeat too (the scenario checks that no timer is left).
+    {"RightPlusLeftAfterLeavingAToolStopsTheLeftRepeat", kPen, kDefault,
+     {press(10, L), press(75, R), setTool(90, kIdleTool), release(95, R), press(130, R), release(200, L),
+      release(250, R)},
+     {{EV, kLeftPress, 0, 10}, {IN, kLeftHeld, 1, 60}, {EV, kRightPress, 0, 75}, {IN, kLeftHeld, 2, 110},
+      {EV, kTriggerRightLeft, 0, 130}, {IN, kLeftHeld, 3, 160}},
+     {}},
     {"BeforeTheFirstStateAShortClickPasses", kIdleTool, kDefault, {press(10, R), release(110, R)}, {},
      {user::WM_RBUTTONDOWN, user::WM_RBUTTONUP}, 510, true},
     {"BeforeTheFirstStateALongClickIsPosted", kIdleTool, kDefault, {press(10, R), release(700, R)},
@@ -188,6 +205,8 @@ TEST_P(Hooks, Scenario) {
     UPDATESTATUS(static_cast<std::uint8_t>(s.arg), 0, &triggers, 3);
   }
   desk.advance(start + last + 1000 - platform::mm::timeGetTime());
+  std::uint32_t due = 0;
+  EXPECT_FALSE(platform::mm::NextEventDue(due)) << "a button-held repeat outlived its button";
   REMOVEHOOKS();
 
   ASSERT_EQ(got.size(), row.reports.size()) << "reports";
@@ -236,6 +255,109 @@ TEST(HooksRepeatRule, APeekedPressIsClassifiedOnce) {
   user::InterruptGuard lock(user::InterruptLock());
   MOUSEPROC(user::HC_ACTION, user::WM_LBUTTONUP, lp);
 }
+
+// The program's own right click for the application (a keystroke tool's) in
+// Idle with only "Short Right Click" bound: it reaches the application once
+// and nothing is posted. The same click without the mark stands for the
+// presenter's and is classified.
+TEST(HooksOwnInput, AnInjectedRightClickForTheApplicationPassesUnclassified) {
+  platform::sim::Desktop desk;
+  const user::Hwnd app = desk.addApplication({"Page", {0, 0, 640, 480}, 0xFFFFFF, -1, {}});
+  std::vector<unsigned> posted;
+  user::MessageTable table;
+  table.on(UM_HOOKEVENT, [&](user::Hwnd, user::WParam w, user::LParam) {
+    posted.push_back(static_cast<unsigned>(w));
+    return user::LResult{0};
+  });
+  const user::Hwnd walkaround = user::CreateWindowObject({}, std::move(table));
+  ResetLibraryState();
+  SETWALKAROUNDWINDOWHANDLE(walkaround, 0);
+  TriggerTable triggers{};
+  triggers.Entries[1].Tool = 2;
+  UPDATESTATUS(kToolIdle, 0, &triggers, 3);
+  INSTALLHOOKS();
+  auto click = [&](std::uintptr_t extra) {
+    user::mouse_event(user::MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, extra);
+    user::mouse_event(user::MOUSEEVENTF_RIGHTUP, 0, 0, 0, extra);
+    desk.advance(1000);
+  };
+  auto appGot = [&] {
+    std::vector<unsigned> m;
+    for (const auto& r : desk.received(app)) m.push_back(r.message);
+    return m;
+  };
+
+  click(user::kInputForApplication);
+  EXPECT_EQ(appGot(), (std::vector<unsigned>{user::WM_RBUTTONDOWN, user::WM_RBUTTONUP}));
+  EXPECT_TRUE(posted.empty());
+
+  click(0);
+  EXPECT_EQ(appGot().size(), 2u) << "the presenter's click is swallowed";
+  EXPECT_EQ(posted, (std::vector<unsigned>{kTriggerShortClick}));
+  REMOVEHOOKS();
+}
+
+// A right press that reaches the hook after its gesture window has passed
+// (the input thread was busy with a burst) is classified at once from the
+// back-end's record of what followed it, as it was made, without waiting.
+struct LateRow {
+  const char* name;
+  std::vector<Step> steps;  // right and left presses and releases
+  unsigned trigger;
+};
+
+class HooksLatePress : public ::testing::TestWithParam<LateRow> {};
+
+TEST_P(HooksLatePress, IsClassifiedFromTheButtonHistory) {
+  platform::sim::Desktop desk;
+  std::vector<unsigned> posted;
+  user::MessageTable table;
+  table.on(UM_HOOKEVENT, [&](user::Hwnd, user::WParam w, user::LParam) {
+    posted.push_back(static_cast<unsigned>(w));
+    return user::LResult{0};
+  });
+  const user::Hwnd walkaround = user::CreateWindowObject({}, std::move(table));
+  ResetLibraryState();
+  SETWALKAROUNDWINDOWHANDLE(walkaround, 0);
+  TriggerTable triggers{};
+  for (int k = 0; k < 5; ++k) triggers.Entries[k].Tool = kShortAndLong[static_cast<std::size_t>(k)];
+  UPDATESTATUS(kIdleTool, 0, &triggers, 3);
+  // The input happens with no hook installed; the back-end keeps its record.
+  for (const Step& s : GetParam().steps) {
+    const Button b = s.arg == R ? Button::Right : Button::Left;
+    if (s.kind == Step::Press)
+      desk.pressAt(s.at, b);
+    else
+      desk.releaseAt(s.at, b);
+  }
+  desk.advance(2000);
+  const auto changes = user::RecentButtonChanges();
+  const auto press = std::find_if(changes.begin(), changes.end(),
+                                  [](const user::ButtonChange& c) { return c.vk == user::VK_RBUTTON && c.down; });
+  ASSERT_NE(press, changes.end());
+
+  user::MouseHookStruct info;
+  info.time = press->time;
+  info.change = press->seq;
+  const std::uint32_t before = platform::mm::timeGetTime();
+  EXPECT_EQ(MOUSEPROC(user::HC_ACTION, user::WM_RBUTTONDOWN, reinterpret_cast<user::LParam>(&info)), 1);
+  EXPECT_EQ(platform::mm::timeGetTime(), before) << "nothing was waited for";
+  desk.settle();
+  EXPECT_EQ(posted, (std::vector<unsigned>{GetParam().trigger}));
+}
+
+const LateRow kLateRows[] = {
+    {"ShortClickThenAnotherAfterTheWindow", {press(10, R), release(60, R), press(700, R), release(750, R)},
+     kTriggerShortClick},
+    {"FastClickMadeInOneMillisecond", {press(10, R), release(10, R)}, kTriggerShortClick},
+    {"SecondPressWithinTheWindow", {press(10, R), release(60, R), press(300, R), release(350, R)},
+     kTriggerDoubleClick},
+    {"HeldPastTheWindow", {press(10, R), release(900, R)}, kTriggerLongClick},
+    {"LeftPressedWithinTheWindow", {press(10, R), press(200, L), release(250, L), release(300, R)}, kTriggerRightLeft},
+    {"LeftHeldBeforeThePress", {press(5, L), press(10, R), release(60, R), release(100, L)}, kTriggerRightLeft},
+};
+INSTANTIATE_TEST_SUITE_P(History, HooksLatePress, ::testing::ValuesIn(kLateRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HooksInterest, FollowsTheReportedState) {
   platform::sim::Desktop desk;

@@ -76,5 +76,37 @@ TEST(Road, OneGestureFromTriggerToStroke) {
   REMOVEHOOKS();
 }
 
+// The program stalls for 180 ms right after the pen's press: the press and
+// the moves are handled late, each where it happened, so the stroke keeps
+// its start instead of shrinking to where the pointer is by then.
+TEST(Road, AStrokeHandledLateStartsWhereThePressWas) {
+  platform::sim::Desktop desk;
+  desk.addApplication({"Page", {0, 0, 640, 480}, 0xFFFFFF, -1, {}});
+  testing::Program p(desk);
+  ptrhooks::ResetLibraryState();
+  p.reportState = [&] {
+    user::InterruptGuard lock(user::InterruptLock());
+    UPDATESTATUS(p.tables.CurrentTool, p.tables.ToolRunning, &p.tables.Triggers, p.tables.Tracking);
+  };
+  SETWALKAROUNDWINDOWHANDLE(p.mainWindow, 0);
+  INSTALLHOOKS();
+  p.dispatcher->SelectTool(2);
+  p.reportState();
+  ASSERT_EQ(p.tables.CurrentTool, 2);
+
+  desk.moveAt(10, {100, 300});
+  desk.pressAt(20, Button::Left);
+  desk.stallAt(15, 180);
+  for (int i = 1; i <= 38; ++i) desk.moveAt(20 + 10 * i, {100 + 10 * i, 300});
+  desk.releaseAt(410, Button::Left);
+  desk.advance(600);
+  REMOVEHOOKS();
+
+  const platform::ColorRef ink = model::PaletteColor(p.tables.Record(2).Palette, p.tables.Record(2).Color);
+  for (int x : {101, 110, 120, 250, 470})
+    EXPECT_EQ(desk.pixel(x, 300), ink) << "x " << x;
+  EXPECT_NE(desk.pixel(90, 300), ink) << "nothing before the press";
+}
+
 }  // namespace
 }  // namespace orvanta::toolbar

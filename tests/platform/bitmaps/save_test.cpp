@@ -1,6 +1,7 @@
 // Writing bitmap files, and a slide's whole way from the screen to a file
 // and back onto the screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -78,6 +79,24 @@ TEST(SaveFile, ReplacesAnOldFileWholeAndLeavesNothingElse) {
   std::size_t names = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++names;
   EXPECT_EQ(names, 1u);
+}
+
+// A new slide's save makes a new file or nothing: whatever holds the name
+// already (a file that appeared since the question, a pipe, a link) stays.
+TEST(SaveFile, ANewFileOnlyNeverReplacesWhatIsThere) {
+  TempDir dir;
+  const std::string file = dir.write("file.bmp", "old");
+  ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  std::filesystem::create_symlink(file, dir / "link.bmp");
+  for (const char* name : {"file.bmp", "pipe.bmp", "link.bmp"}) EXPECT_FALSE(BitmapSaveFile(Picture(), dir / name, false)) << name;
+  EXPECT_EQ(test::ReadAll(file), "old");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.bmp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
+  ASSERT_TRUE(BitmapSaveFile(Picture(), dir / "new.bmp", false));
+  EXPECT_EQ(test::Rows(BitmapLoadFile(dir / "new.bmp")), test::Rows(Picture()));
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++names;
+  EXPECT_EQ(names, 4u) << "no temporary file is left";
 }
 
 TEST(SaveFile, FailsWithoutWritingForAnEmptyPictureOrAMissingDirectory) {

@@ -4,6 +4,9 @@
 // goes out after the message that asked for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "platform/user/input.h"
 #include "platform/user/window.h"
 #include "session.h"
@@ -224,6 +227,27 @@ TEST_F(Input, ButtonStateComesFromTheDevicesEvenUnderAGrab) {
   EXPECT_TRUE(s.waitFor([&] { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }));
   s.user->key(XK_Shift_L, false);
   EXPECT_TRUE(s.waitFor([&] { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0; }));
+}
+
+// Every button event offered to the hooks names its entry in the kept
+// changes, so that a hook handling it late knows what followed it; clicks
+// sent in one go (no time between press and release) are all kept.
+TEST_F(Input, OfferedButtonsNameTheirKeptChanges) {
+  hooks.swallow = true;
+  ASSERT_TRUE(s.waitForInterest(HookInterest::Pointer));
+  for (int i = 0; i < 3; ++i) s.user->click(i == 1 ? 3 : 1);
+  ASSERT_TRUE(s.waitFor([&] { return hooks.count(WM_LBUTTONUP) == 2 && hooks.count(WM_RBUTTONUP) == 1; }));
+  const auto changes = RecentButtonChanges();
+  std::vector<std::tuple<int, bool>> named;
+  for (const HookLog::Mouse& m : hooks.mouseCopy()) {
+    if (m.message == WM_MOUSEMOVE) continue;
+    const auto c = std::find_if(changes.begin(), changes.end(), [&](const ButtonChange& k) { return k.seq == m.change; });
+    ASSERT_NE(c, changes.end()) << "message " << m.message;
+    named.emplace_back(c->vk, c->down);
+  }
+  const std::vector<std::tuple<int, bool>> want{{VK_LBUTTON, true}, {VK_LBUTTON, false}, {VK_RBUTTON, true},
+                                                {VK_RBUTTON, false}, {VK_LBUTTON, true}, {VK_LBUTTON, false}};
+  EXPECT_EQ(named, want);
 }
 
 // ---- the watchdog ----

@@ -9,8 +9,10 @@
 #include "platform/user/window.h"
 #include "session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <unistd.h>
 
 namespace x11_tests {
 namespace {
@@ -24,6 +26,7 @@ struct Presentation {
   const char* name;
   bool compositor;
   bool sharedMemory = true;  // false: the server offers no MIT-SHM
+  xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr;
 };
 void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
 
@@ -41,8 +44,9 @@ class Screen : public ::testing::TestWithParam<Presentation> {
     ASSERT_TRUE(dc);
     gdi::FillRect(*dc, r, gdi::CreateSolidBrush(Ref(rgb)));
   }
-  Session s{GetParam().compositor, GetParam().sharedMemory ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{"-extension", "MIT-SHM"}};
+  Session s{GetParam().compositor,
+            GetParam().sharedMemory ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"},
+            GetParam().kind};
 };
 
 TEST_P(Screen, RectangleShowsOverTheApplicationAndReadsBack) {
@@ -175,6 +179,27 @@ TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
   }
 }
 
+// A rubber band: each step inverts the last outline back and inverts the
+// next, which shares its anchor's edges with it.
+TEST_P(Screen, AMovingInvertedOutlineShowsWholeAndLeavesNothing) {
+  const unsigned long inverted = kGreen ^ 0xFFFFFF;
+  auto dc = user::GetDC(0);
+  gdi::SelectObject(*dc, gdi::GetStockPen(gdi::BLACK_PEN));
+  gdi::SelectObject(*dc, gdi::GetStockBrush(gdi::NULL_BRUSH));
+  gdi::SetROP2(*dc, gdi::R2_NOT);
+  Rect last{};
+  for (int i = 1; i <= 6; ++i) {
+    if (!last.empty()) gdi::Rectangle(*dc, last.left, last.top, last.right, last.bottom);
+    last = {150, 150, 150 + 30 * i, 150 + 20 * i};
+    gdi::Rectangle(*dc, last.left, last.top, last.right, last.bottom);
+  }
+  const Point edges[] = {{200, 150}, {150, 200}, {329, 200}, {200, 269}};
+  for (const Point e : edges) EXPECT_TRUE(shows(e.x, e.y, inverted)) << e.x << ", " << e.y;
+  EXPECT_EQ(s.user->pixel(200, 190), kGreen) << "an old outline's edge is gone";
+  gdi::Rectangle(*dc, last.left, last.top, last.right, last.bottom);
+  for (const Point e : edges) EXPECT_TRUE(shows(e.x, e.y, kGreen)) << e.x << ", " << e.y;
+}
+
 TEST_P(Screen, RepaintRequestRemovesTheInkAndKeepsTheApplication) {
   fill({150, 150, 200, 200}, kRed);
   ASSERT_TRUE(shows(175, 175, kRed));
@@ -215,7 +240,8 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
 INSTANTIATE_TEST_SUITE_P(Presentations, Screen,
                          ::testing::Values(Presentation{"RootWindow", false}, Presentation{"Overlay", true},
                                            Presentation{"RootWindowWithoutSharedMemory", false, false},
-                                           Presentation{"OverlayWithoutSharedMemory", true, false}),
+                                           Presentation{"OverlayWithoutSharedMemory", true, false},
+                                           Presentation{"OverlayUnderPicom", true, true, xtest_env::CompositorKind::Picom}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Overlay-only behaviour.
@@ -242,6 +268,47 @@ TEST(ScreenCompositor, OverlayGoesWhenTheCompositorExits) {
   if (children) XFree(children);
   EXPECT_EQ(fullScreenViewable, 0);
 }
+
+// Another program maps or raises a window after a stroke: the overlay goes
+// back above it and the stroke stays in sight. A window of this process
+// (a dialog or message box of ours, known by its _NET_WM_PID) stays above.
+class Stacking : public ::testing::TestWithParam<xtest_env::CompositorKind> {};
+
+TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
+  Session s(true, {}, GetParam());
+  ASSERT_TRUE(s.ok());
+  auto dc = user::GetDC(0);
+  gdi::FillRect(*dc, {150, 150, 200, 200}, gdi::CreateSolidBrush(Ref(kRed)));
+  ASSERT_TRUE(s.waitFor([&] { return s.user->pixel(175, 175) == kRed; }));
+
+  xtest_env::TestApp later(s.server.name(), 120, 120, 200, 200, kBlue);
+  ASSERT_TRUE(later.ok());
+  auto pumpBoth = [&] {
+    s.pump();
+    later.pump();
+  };
+  ASSERT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(300, 300) == kBlue; }, pumpBoth));
+  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kRed; }, pumpBoth))
+      << "the stroke is above the window mapped after it";
+  XRaiseWindow(s.user->dpy(), later.window());
+  XSync(s.user->dpy(), False);
+  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kRed; }, pumpBoth))
+      << "and above it when it is raised again";
+
+  // The same window as one of ours: raised, it stays above the overlay.
+  const Atom pid = XInternAtom(s.user->dpy(), "_NET_WM_PID", False);
+  const unsigned long self = static_cast<unsigned long>(getpid());
+  XChangeProperty(s.user->dpy(), later.window(), pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&self), 1);
+  XRaiseWindow(s.user->dpy(), later.window());
+  XSync(s.user->dpy(), False);
+  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kBlue; }, pumpBoth))
+      << "our own dialog lies above the ink";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Stacking,
+                         ::testing::Values(xtest_env::CompositorKind::Xcompmgr, xtest_env::CompositorKind::Picom),
+                         [](const auto& info) { return std::string(xtest_env::NameOf(info.param)); });
 
 }  // namespace
 }  // namespace x11_tests

@@ -18,7 +18,7 @@ LResult MouseProc(int code, WParam message, LParam lParam) {
   const auto* info = reinterpret_cast<const MouseHookStruct*>(lParam);
   {
     std::lock_guard g(log.lock);
-    log.mouse.push_back({static_cast<unsigned>(message), info->pt});
+    log.mouse.push_back({static_cast<unsigned>(message), info->pt, info->change});
   }
   if (message == WM_RBUTTONDOWN && log.pollRight) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -77,10 +77,11 @@ std::vector<HookLog::Key> HookLog::keysCopy() {
   return keys;
 }
 
-Session::Session(bool withCompositor, const std::vector<std::string>& serverArgs) : server(serverArgs) {
+Session::Session(bool withCompositor, const std::vector<std::string>& serverArgs, xtest_env::CompositorKind kind)
+    : server(serverArgs) {
   if (!server.ok()) return;
   if (withCompositor) {
-    compositor = std::make_unique<xtest_env::Compositor>(server.name());
+    compositor = std::make_unique<xtest_env::Compositor>(server.name(), kind);
     if (!compositor->ok()) return;
   }
   app = std::make_unique<xtest_env::TestApp>(server.name(), kAppRect.left, kAppRect.top, kAppRect.width(),

@@ -25,7 +25,8 @@ constexpr unsigned long kGreen = 0x00C000, kRed = 0xFF0000, kBlue = 0x0000FF;
 constexpr platform::Rect kAppRect{100, 100, 400, 300};
 
 struct Session {
-  explicit Session(bool compositor = false, const std::vector<std::string>& serverArgs = {});
+  explicit Session(bool compositor = false, const std::vector<std::string>& serverArgs = {},
+                   xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr);
   ~Session();
   bool ok() const { return ok_; }
   void pump();
@@ -48,6 +49,7 @@ struct HookLog {
   struct Mouse {
     unsigned message;
     platform::Point pt;
+    std::uint64_t change = 0;  // the event's entry in the kept button changes
   };
   struct Key {
     int vk;

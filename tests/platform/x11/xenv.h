@@ -60,10 +60,16 @@ class XServer {
   std::string name_;
 };
 
-// xcompmgr on a display, up once it owns the compositing selection.
+// A compositing manager on a display, up once it owns the compositing
+// selection: xcompmgr, or picom with its xrender back-end and no
+// configuration (no shadows, no fading), as a desktop without a desktop
+// environment runs it.
+enum class CompositorKind { Xcompmgr, Picom };
+const char* NameOf(CompositorKind kind);
+
 class Compositor {
  public:
-  explicit Compositor(const std::string& display);
+  explicit Compositor(const std::string& display, CompositorKind kind = CompositorKind::Xcompmgr);
   bool ok() const { return ok_; }
   void stop() { child_.stop(); }
 
@@ -127,6 +133,7 @@ class TestApp {
     int type;       // ButtonPress, ButtonRelease, KeyPress, KeyRelease
     unsigned detail;  // the button, or the unshifted keysym of the key
     unsigned state;   // the modifier and button state
+    unsigned keycode = 0;  // key events: the keycode
   };
   TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color);
   ~TestApp();
@@ -137,11 +144,15 @@ class TestApp {
   void setColor(unsigned long color);
   const std::vector<Event>& events() const { return events_; }
   std::size_t count(int type, unsigned detail) const;
+  // The printable characters its key presses type, read with the keyboard
+  // map as the server holds it now.
+  std::string typed() const;
   bool exposed() const { return exposed_; }
   void focus();
 
  private:
   void paint();
+  std::string display_;
   Display* dpy_ = nullptr;
   Window window_ = 0;
   GC gc_ = nullptr;
