@@ -49,6 +49,14 @@ void Frame::ReportIdle() {
   library_.UpdateStatus(kIdleTool, 0, &Tables.Triggers, Tables.Tracking);
 }
 
+void Frame::DialogOpen(bool open) {
+  // While a dialog is up its keys and clicks are its own: the library is
+  // told the program is idle, and its reports are dropped.
+  Dispatcher->DialogBusy = open;
+  open ? ReportIdle() : ReportState();
+  if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
+}
+
 void Frame::ReportState() {
   if (!library_.UpdateStatus) return;
   user::InterruptGuard lock(user::InterruptLock());
@@ -166,17 +174,13 @@ bool Frame::Start(const std::string& programDir) {
   Band = std::make_unique<tools::RubberBand>(*Layer);
   DragShapeTools = std::make_unique<tools::DragShapes>(Tables, *Layer, *Band);
   toolbar::RegisterDragShapes(Dispatcher->Tools, *Band, *DragShapeTools);
+  Stamps = std::make_unique<tools::StampEngine>(Tables, *Layer);
+  toolbar::RegisterStamps(Dispatcher->Tools, *Stamps);
   CoverTools = std::make_unique<tools::Covers>(Tables, *Layer);
   toolbar::RegisterCovers(Dispatcher->Tools, *CoverTools);
   slides::CaptureServices capture;
   capture.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
-  capture.DialogOpen = [this](bool open) {
-    // While the dialog is up its keys and clicks are its own: the library is
-    // told the program is idle, and its reports are dropped.
-    Dispatcher->DialogBusy = open;
-    open ? ReportIdle() : ReportState();
-    if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
-  };
+  capture.DialogOpen = [this](bool open) { DialogOpen(open); };
   capture.SlidesChanged = [this] { user::PostMessage(MainWindow, UM_SLIDESRELOAD, 0, 0); };
   CaptureTools = std::make_unique<slides::Capture>(Slides, *Layer, *Band, std::move(capture));
   toolbar::RegisterCapture(Dispatcher->Tools, *CaptureTools);
@@ -186,9 +190,13 @@ bool Frame::Start(const std::string& programDir) {
   toolbar::RegisterClock(Dispatcher->Tools, *ClockTools);
   Misc = std::make_unique<tools::MiscTools>(Tables, Config.DataDir);
   toolbar::RegisterMisc(Dispatcher->Tools, *Misc);
+  KeyboardTools = std::make_unique<tools::Keyboards>(Tables, *Layer);
+  toolbar::RegisterKeyboards(Dispatcher->Tools, *KeyboardTools);
+  SlidePlayer = std::make_unique<slides::Player>(Tables, *Layer, Slides);
 
   user::MessageTable table;
   Dispatcher->Bind(table);
+  SlidePlayer->Bind(table);
   // Closing while a tool's dialog or one of the configuration screen's is
   // open ends the dialog as Esc does; the program ends once the dialog has
   // returned, never under it.
@@ -232,6 +240,10 @@ bool Frame::Start(const std::string& programDir) {
     return user::LResult{0};
   });
   BindScreenCommands(table);
+  table.onCommand(kButtonPreview, [this](user::Hwnd, user::WParam w, user::LParam) {
+    if (((w >> 16) & 0xFFFF) == BN_CLICKED) PreviewSelectedSlide();
+    return user::LResult{0};
+  });
   table.onCommand(kCommandOk, [this](user::Hwnd, user::WParam, user::LParam) {
     ApplyConfiguration();
     return user::LResult{0};
@@ -264,6 +276,8 @@ bool Frame::Start(const std::string& programDir) {
   MainWindow = user::CreateWindowObject({user::WindowKind::Main, ProductName, {0, 0, 32, 32}}, std::move(table));
   Dispatcher->MainWindow = MainWindow;
   ClockTools->MainWindow = MainWindow;
+  KeyboardTools->MainWindow = MainWindow;
+  toolbar::RegisterPlayer(*Dispatcher, *SlidePlayer);
   if (MakeConfiguration) {
     configuration_ = MakeConfiguration(MainWindow);
     Configuration = configuration_.get();
@@ -374,6 +388,7 @@ void Frame::FreeResources() {
 }
 
 bool Frame::CanClose() {
+  EndShows();
   if (!Minimised()) {
     ReadScreen();
     Configuration->SetEnabled(false);
@@ -400,6 +415,7 @@ void Frame::ApplyConfiguration() {
   }
   Configuration->SetEnabled(false);
   ReadScreen();
+  SlidePlayer->CurrentSlide = -1;
   Slides.WriteSlideList();
   ApplyToolSelection();
   Strip->LastToolbarButton = 1;
@@ -410,6 +426,29 @@ void Frame::ApplyConfiguration() {
   user::ShowWindow(MainWindow, user::SW_SHOWMINNOACTIVE);
   Configuration->SetEnabled(true);
   UpdateControlStates();
+}
+
+void Frame::PreviewSelectedSlide() {
+  ReadScreen();
+  if (Screen.ShowSelection >= 0)
+    SlidePlayer->SetPreviewSlide(Screen.ShowSelection);
+  else if (Screen.CapturedSelection >= 0)
+    SlidePlayer->SetPreviewSlide(slides::kCapturedSlideBase + Screen.CapturedSelection);
+  else
+    return;
+  Dispatcher->SelectTool(kSlidePreviewTool);
+}
+
+std::uint8_t Frame::AskSlideDelay(int toolId) {
+  return SlidePlayer->AskSlideDelay(toolId, [this](bool open) { DialogOpen(open); });
+}
+
+void Frame::EndShows() {
+  if (!Dispatcher || !SlidePlayer) return;
+  const int t = Tables.CurrentTool;
+  if (t != kAutoSlideshowTool && t != kSlidePreviewTool && !Tables.SlideshowActive) return;
+  Dispatcher->SelectTool(kIdleTool);  // stops the running tool, the automatic show and the preview
+  SlidePlayer->ManualShowStop();
 }
 
 void Frame::Restore() {

@@ -15,6 +15,7 @@
 #include "model/settings.h"
 #include "platform/user/cursor.h"
 #include "platform/user/instance.h"
+#include "slides/player.h"
 #include "slides/store.h"
 #include "toolbar/dispatcher.h"
 #include "toolbar/tool_table.h"
@@ -49,6 +50,7 @@ enum : unsigned {
   kShowList = 108,
   kToolList = 109,
   kTriggerList = 111,
+  kButtonPreview = 119,
   kButtonChangeDirectory = 120,
 };
 enum : unsigned {
@@ -126,6 +128,14 @@ class Frame {
   // empty one loses its selection and passes the focus to the other list
   // when that has lines; one with lines takes the selection from the other.
   void SlideListFocused(unsigned list);
+  // Button 119: the slide selected in the Slideshow list, else the one in
+  // the Captured list, full screen until the next press.
+  void PreviewSelectedSlide();
+  // The slide delay dialog for the tool toolId; the program reports Idle
+  // while it is open. Returns the tool's delay.
+  std::uint8_t AskSlideDelay(int toolId);
+  // Ends a slide show or preview that runs, giving the toolbar back its membership.
+  void EndShows();
 
   // The configuration screen's buttons, double clicks and edit dialogs
   // (app/screen_commands.cpp).
@@ -170,11 +180,14 @@ class Frame {
   std::unique_ptr<toolbar::Dispatcher> Dispatcher;
   std::unique_ptr<tools::RubberBand> Band;
   std::unique_ptr<tools::DragShapes> DragShapeTools;
+  std::unique_ptr<tools::StampEngine> Stamps;
   std::unique_ptr<tools::Covers> CoverTools;
   std::unique_ptr<slides::Capture> CaptureTools;
   std::unique_ptr<tools::Zoom> ZoomTools;
   std::unique_ptr<tools::Clock> ClockTools;
   std::unique_ptr<tools::MiscTools> Misc;
+  std::unique_ptr<tools::Keyboards> KeyboardTools;
+  std::unique_ptr<slides::Player> SlidePlayer;
 
  private:
   // Stops start-up when an end was asked for, saving what was read.
@@ -182,6 +195,8 @@ class Frame {
   // Tells the hook library the program is idle, whatever its state: while a
   // box or dialog of ours is up, its keys and clicks must reach it.
   void ReportIdle();
+  // A dialog of a tool (the capture's slide name, the slide delay) opened or closed.
+  void DialogOpen(bool open);
   // Saves the settings; a failure is told on LogLine with its reason.
   void SaveSettingsOrTell();
   MessageSink tell() {

@@ -61,6 +61,7 @@ struct ToolBench {
     zoom = std::make_unique<orvanta::tools::Zoom>(tables, *layer, *band);
     clock = std::make_unique<orvanta::tools::Clock>(tables, *layer);
     covers = std::make_unique<orvanta::tools::Covers>(tables, *layer);
+    stamps = std::make_unique<orvanta::tools::StampEngine>(tables, *layer);
   }
   sim::Desktop desk;
   orvanta::model::ToolTables tables;
@@ -69,7 +70,20 @@ struct ToolBench {
   std::unique_ptr<orvanta::tools::Zoom> zoom;
   std::unique_ptr<orvanta::tools::Clock> clock;
   std::unique_ptr<orvanta::tools::Covers> covers;
+  std::unique_ptr<orvanta::tools::StampEngine> stamps;
 };
+
+// The floating stamp of a tool moving on by (dx, dy) a call, round a loop.
+std::function<void()> StampStep(int tool, int dx, int dy) {
+  auto b = std::make_shared<ToolBench>(tool);
+  b->desk.setCursorPos({100, 100});
+  b->stamps->StampStart();
+  return [b, dx, dy, i = 0]() mutable {
+    ++i;
+    b->layer->PointerPos = {100 + (i * dx) % 1600, 100 + (i * dy) % 800};
+    b->stamps->StampMove(false);
+  };
+}
 
 // A blind's edge moving 10 rows up and down: each step uncovers or covers one strip.
 std::function<void()> BlindStep(int tool) {
@@ -179,6 +193,9 @@ const std::vector<DrawingStep>& DrawingSteps() {
            b->band->RubberStep(true, false);
          });
        }},
+      // A move of the floating Box [Solid] (40 x 20) and of the full-width Bar [Hor].
+      {"StampMoveBox", [] { return StampStep(50, 7, 3); }},
+      {"StampMoveBarHor", [] { return StampStep(38, 5, 4); }},
       // Blinds and windows moving.
       {"BlindMove10Blank", [] { return BlindStep(10); }},
       {"BlindMove10Shade", [] { return BlindStep(29); }},

@@ -8,6 +8,10 @@
 //  - the CPU the program uses while drawing at 125 moves a second and while
 //    idle, from /proc/<pid>/stat, as a percentage of one core, with the X
 //    server's and the compositing manager's share while it draws.
+// Beside the pen, the toolbox's shape tools are measured the same way: the
+// floating Box [Solid], the full-width Bar [Hor] and the Box [Drag] rubber
+// band (latency and CPU at 125 moves a second), and a drop of the box once
+// a second (CPU), each against the pen's figures of the same run.
 // It prints a table and the ratios toolbox / peer, and reports the goals
 // without asserting them: the exit status is 0 whenever the table printed.
 //
@@ -55,6 +59,45 @@ constexpr int kStep = 8, kRowGap = 16, kLeft = 40, kRight = 600, kTop = 40;
 constexpr int kCpuStep = 4, kCpuRowGap = 10, kCpuTop = 290;
 constexpr auto kMoveInterval = 8ms;  // 125 moves a second
 
+std::vector<std::pair<int, int>> Walk(int count, int step, int gap, int top);
+
+// A shape tool measured like the pen: chosen from a toolbar that holds only
+// it (its catalogue position), moved along its own path, and watched where a
+// move changes the screen.
+struct Shape {
+  const char* name;
+  int position;
+  bool press;  // the left button is held during the moves (a drag)
+  std::vector<std::pair<int, int>> (*path)(int count, int top);
+  std::pair<int, int> (*probe)(int x, int y);
+};
+
+// A floating box, 42 x 22: rows walked left to right only, so that each
+// move uncovers new pixels at the box's right end.
+std::vector<std::pair<int, int>> BoxPath(int count, int top) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; static_cast<int>(points.size()) <= count; ++i) {
+    const int perRow = (kRight - 48 - kLeft) / kStep;
+    points.emplace_back(kLeft + (i % perRow) * kStep, top + (i / perRow) % 6 * 30);
+  }
+  return points;
+}
+// A full-width bar: straight down, 6 rows a move, round again.
+std::vector<std::pair<int, int>> BarPath(int count, int top) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i <= count; ++i) points.emplace_back(kWidth / 2, top + (i * 6) % 180);
+  return points;
+}
+std::vector<std::pair<int, int>> StrokePath(int count, int top) { return Walk(count, kStep, kRowGap, top); }
+
+const Shape kShapes[] = {
+    {"box-solid", 35, false, BoxPath, [](int x, int y) { return std::pair{x + 38, y + 10}; }},
+    {"bar-hor", 7, false, BarPath, [](int x, int y) { return std::pair{x, y + 2}; }},
+    // The outline's bottom-right corner lies just above and left of the pointer.
+    {"box-drag", 6, true, StrokePath, [](int x, int y) { return std::pair{x - 1, y - 3}; }},
+};
+constexpr int kAnchor = 20;  // the rubber band's anchor, above and left of every point
+
 struct Options {
   std::string toolbox;
   int moves = 1000;
@@ -73,6 +116,7 @@ struct Figures {
   double serverDrawing = NAN;              // the X server's share while drawing
   double compositorDrawing = NAN;          // the compositing manager's, if one runs
   unsigned long ink = 0xFFFFFFFFul;        // the colour the stroke showed
+  double cpuDrops = NAN;                   // a drop a second (stamps)
 };
 
 // utime + stime of a process, in seconds.
@@ -226,17 +270,20 @@ std::vector<std::pair<int, int>> Walk(int count, int step, int gap, int top) {
 
 // The latency stroke: the left button goes down at the first point, then
 // each move waits until the pixels at its end change.
-void MeasureLatency(Desk& d, int moves, Figures& f) {
+void MeasureLatency(Desk& d, int moves, Figures& f, const Shape* shape) {
   Display* dpy = d.user.dpy();
-  const auto points = Walk(moves, kStep, kRowGap, kTop);
-  d.user.moveTo(points[0].first, points[0].second);
-  d.user.button(1, true);
+  const auto points = shape ? shape->path(moves, kTop) : Walk(moves, kStep, kRowGap, kTop);
+  const bool press = !shape || shape->press;
+  if (shape && shape->press) d.user.moveTo(kAnchor, kAnchor);
+  else d.user.moveTo(points[0].first, points[0].second);
+  if (press) d.user.button(1, true);
   d.sleep(100ms);  // the program reads the pointer when it handles the press
   std::vector<double> ms;
   auto next = Clock::now();
   for (int i = 1; i <= moves; ++i) {
     const auto [x, y] = points[static_cast<std::size_t>(i)];
-    const auto before = Patch(dpy, x, y);
+    const auto [px, py] = shape ? shape->probe(x, y) : std::pair{x, y};
+    const auto before = Patch(dpy, px, py);
     std::this_thread::sleep_until(next);
     const auto t0 = Clock::now();
     next = t0 + kMoveInterval;
@@ -244,7 +291,7 @@ void MeasureLatency(Desk& d, int moves, Figures& f) {
     XFlush(dpy);
     bool changed = false;
     while (Clock::now() - t0 < 500ms) {
-      if (Patch(dpy, x, y) != before) {
+      if (Patch(dpy, px, py) != before) {
         changed = true;
         break;
       }
@@ -259,7 +306,7 @@ void MeasureLatency(Desk& d, int moves, Figures& f) {
     }
     d.app->pump();
   }
-  d.user.button(1, false);
+  if (press) d.user.button(1, false);
   d.sleep(300ms);
   // Half way along the stroke's first segment: what the pen left there.
   f.ink = d.user.pixel((points[0].first + points[1].first) / 2, points[0].second);
@@ -269,11 +316,12 @@ void MeasureLatency(Desk& d, int moves, Figures& f) {
 }
 
 // The CPU stroke: 125 moves a second for `seconds`, no screen reads.
-void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f) {
+void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f, const Shape* shape) {
   const int moves = seconds * 125;
-  const auto points = Walk(moves, kCpuStep, kCpuRowGap, kCpuTop);
+  const auto points = shape ? shape->path(moves, kCpuTop) : Walk(moves, kCpuStep, kCpuRowGap, kCpuTop);
+  const bool press = !shape || shape->press;
   d.user.moveTo(points[0].first, points[0].second);
-  d.user.button(1, true);
+  if (press) d.user.button(1, true);
   d.sleep(100ms);
   const pid_t manager = d.compositor.running() ? d.compositor.pid() : 0;
   CpuMeter meter({program, ServerPid(d.display_), manager});
@@ -292,8 +340,19 @@ void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f) {
   f.cpuDrawing = cpu[0];
   f.serverDrawing = cpu[1];
   if (manager) f.compositorDrawing = cpu[2];
-  d.user.button(1, false);
+  if (press) d.user.button(1, false);
   d.sleep(300ms);
+}
+
+// A stamp dropped once a second, each drop a click with its 200 ms flash.
+void MeasureDrops(Desk& d, pid_t program, int seconds, Figures& f) {
+  CpuMeter meter({program});
+  for (int i = 0; i < seconds; ++i) {
+    d.user.moveTo(kLeft + 40 * i, kCpuTop + 60);
+    d.user.click(1);
+    d.sleep(1s);
+  }
+  f.cpuDrops = meter.percent()[0];
 }
 
 void MeasureIdle(Desk& d, pid_t program, int seconds, Figures& f) {
@@ -311,7 +370,7 @@ bool StripClear(xtest_env::User& user) {
   return true;
 }
 
-Figures RunToolbox(Desk& d, const Options& o) {
+Figures RunToolbox(Desk& d, const Options& o, const Shape* shape = nullptr) {
   Figures f;
   if (o.toolbox.empty() || !fs::exists(o.toolbox)) {
     f.note = "toolbox binary not found";
@@ -321,6 +380,11 @@ Figures RunToolbox(Desk& d, const Options& o) {
   orvanta::testing::TempDir dir;
   const fs::path program = dir / "toolbox";
   fs::copy_file(o.toolbox, program);
+  if (shape) {
+    std::ofstream ini(dir / "Orvantix.ini");
+    ini << "[Orvantix]\n";
+    for (int p = 1; p <= 72; ++p) ini << "ToolBit [" << p << "]=" << (p == shape->position) << "\n";
+  }
   xtest_env::Child child;
   if (!child.start({program.string()}, d.display_)) {
     f.note = "toolbox did not start";
@@ -332,7 +396,7 @@ Figures RunToolbox(Desk& d, const Options& o) {
     return f;
   }
   d.sleep(1s);  // start-up settles; the right-button grab is armed
-  MeasureIdle(d, child.pid(), o.idleSeconds, f);
+  if (!shape) MeasureIdle(d, child.pid(), o.idleSeconds, f);
 
   // A long right click calls up the toolbar with the Pen under the pointer;
   // a left click chooses it and the toolbar goes.
@@ -344,13 +408,17 @@ Figures RunToolbox(Desk& d, const Options& o) {
     return f;
   }
   d.user.click(1);
-  if (!d.wait([&] { return StripClear(d.user); }, 5s)) {
-    f.note = "the toolbar did not go after choosing the Pen";
+  if (shape && !shape->press) {
+    // The stamp floats where the strip was: it goes with the first move.
+    d.sleep(500ms);
+  } else if (!d.wait([&] { return StripClear(d.user); }, 5s)) {
+    f.note = "the toolbar did not go after choosing the tool";
     return f;
   }
   d.sleep(300ms);
-  MeasureLatency(d, o.moves, f);
-  MeasureDrawingCpu(d, child.pid(), o.drawSeconds, f);
+  MeasureLatency(d, o.moves, f, shape);
+  MeasureDrawingCpu(d, child.pid(), o.drawSeconds, f, shape);
+  if (shape && !shape->press) MeasureDrops(d, child.pid(), 10, f);
   f.measured = f.seen > 0;
   if (!f.measured) f.note = "the pen drew nothing that the screen showed";
   d.user.click(3);  // back to Idle
@@ -426,12 +494,12 @@ Figures RunGromit(Desk& d, const Options& o) {
     }
   }
   d.sleep(300ms);
-  MeasureLatency(d, o.moves, f);
+  MeasureLatency(d, o.moves, f, nullptr);
   if (f.seen == 0) {
     f.note = "gromit-mpx drew nothing that the screen showed";
     return f;
   }
-  MeasureDrawingCpu(d, child.pid(), o.drawSeconds, f);
+  MeasureDrawingCpu(d, child.pid(), o.drawSeconds, f, nullptr);
   f.measured = true;
   GromitControl(d.display_, "--quit");
   d.wait([&] { return !child.running(); }, 3s);
@@ -506,15 +574,24 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       rows.push_back({program, presentation, f});
     }
+    if (!o.only.empty() && std::string("toolbox").rfind(o.only, 0) != 0) continue;
+    for (const Shape& shape : kShapes) {
+      std::printf("[%s] measuring toolbox %s ...\n", presentation.c_str(), shape.name);
+      std::fflush(stdout);
+      d.repaint();
+      Figures f = RunToolbox(d, o, &shape);
+      if (!f.note.empty()) std::printf("[%s] %s: %s\n", presentation.c_str(), shape.name, f.note.c_str());
+      rows.push_back({std::string("toolbox ") + shape.name, presentation, f});
+    }
   }
 
-  std::printf("\n%-11s %-13s %11s %9s %7s %14s %11s %15s %17s\n", "program", "presentation", "median ms", "p95 ms",
-              "missed", "CPU drawing %", "CPU idle %", "X server draw %", "compositor draw %");
+  std::printf("\n%-19s %-13s %11s %9s %7s %14s %11s %15s %17s %12s\n", "program", "presentation", "median ms",
+              "p95 ms", "missed", "CPU drawing %", "CPU idle %", "X server draw %", "compositor draw %", "CPU drops %");
   for (const Row& r : rows)
-    std::printf("%-11s %-13s %11s %9s %7d %14s %11s %15s %17s\n", r.program.c_str(), r.presentation.c_str(),
+    std::printf("%-19s %-13s %11s %9s %7d %14s %11s %15s %17s %12s\n", r.program.c_str(), r.presentation.c_str(),
                 Num(r.f.median).c_str(), Num(r.f.p95).c_str(), r.f.missed, Num(r.f.cpuDrawing, "%.2f").c_str(),
                 Num(r.f.cpuIdle, "%.2f").c_str(), Num(r.f.serverDrawing, "%.1f").c_str(),
-                Num(r.f.compositorDrawing, "%.2f").c_str());
+                Num(r.f.compositorDrawing, "%.2f").c_str(), Num(r.f.cpuDrops, "%.2f").c_str());
   std::printf("(latency over the moves whose change showed; missed: no change within 500 ms)\n");
 
   std::printf("\nratios toolbox / gromit-mpx\n%-13s %9s %9s %14s %11s %16s\n", "presentation", "median", "p95",
@@ -530,6 +607,22 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\ngoals (reported, not enforced)\n");
+  for (const Row& r : rows) {
+    if (r.program.rfind("toolbox ", 0) != 0) continue;
+    const Figures* pen = nullptr;
+    for (const Row& p : rows)
+      if (p.presentation == r.presentation && p.program == "toolbox") pen = &p.f;
+    if (!pen) continue;
+    const auto mark = [](bool known, bool met) { return !known ? "unknown" : met ? "met" : "NOT met"; };
+    std::printf("[%s] %s: median %s x the pen's (<= 2: %s); CPU drawing %s x the pen's (<= 2: %s)", r.presentation.c_str(),
+                r.program.c_str() + 8, Ratio(r.f.median, pen->median).c_str(),
+                mark(!std::isnan(r.f.median) && !std::isnan(pen->median), r.f.median <= 2 * pen->median),
+                Ratio(r.f.cpuDrawing, pen->cpuDrawing).c_str(),
+                mark(!std::isnan(r.f.cpuDrawing) && !std::isnan(pen->cpuDrawing), r.f.cpuDrawing <= 2 * pen->cpuDrawing));
+    if (!std::isnan(r.f.cpuDrops))
+      std::printf("; a drop a second <= 1%% of a core: %s", mark(true, r.f.cpuDrops <= 1.0));
+    std::printf("\n");
+  }
   for (const Row& r : rows) {
     if (r.program != "toolbox") continue;
     const Figures* g = nullptr;

@@ -25,6 +25,8 @@ constexpr std::uint8_t kIdleTool = 44;     // no tool; triggers are recognised
 constexpr std::uint8_t kManualSlideshowTool = 54;
 constexpr std::uint8_t kRedisplaySlideTool = 55;
 constexpr std::uint8_t kSlidePreviewTool = 68;
+constexpr std::uint8_t kStopSlideshowTool = 66;
+constexpr std::uint8_t kAutoSlideshowTool = 72;
 constexpr std::uint8_t kLeftClickTool = 88;
 constexpr std::uint8_t kRightClickTool = 89;
 // The one-shot tools of the sounds and the pointer: Play Sound 1..4 and Custom Cursor.

@@ -6,7 +6,27 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ports/device_lines.h"
+
 namespace platform {
+
+std::uint64_t Backend::nowUs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::unique_ptr<ports::SignalLine> Backend::openSignalLine(int portCode) {
+  return ports::OpenSignalLine(portCode, ports::DeviceDirectory());
+}
+
+namespace ports {
+std::unique_ptr<SignalLine> OpenReceiverLine(int portCode) { return CurrentBackend().openSignalLine(portCode); }
+}  // namespace ports
+
+void Backend::emptyLoop(std::uint64_t rounds) {
+  for (std::uint64_t i = 0; i < rounds; ++i)
+    for (int j = 0; j < 10; ++j) asm volatile("" ::: "memory");  // kept: the loop is what is timed
+}
 
 void Backend::waitButtonChange(std::uint64_t, std::uint32_t until) {
   const auto left = static_cast<std::int32_t>(until - now());
@@ -49,6 +69,7 @@ std::atomic<Backend*> current{&quiet};
 
 }  // namespace
 
+void Backend::pause(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 TimeOfDay SystemTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace platform::user {
 struct CursorImage;
 struct FieldDialog;
 struct OpenFileName;
+}
+namespace platform::ports {
+class SignalLine;
 }
 
 namespace platform {
@@ -32,8 +36,9 @@ enum class HookInterest {
 // An injected input event (keybd_event / mouse_event).
 struct InjectedInput {
   enum Kind { Key, Mouse } kind = Key;
-  // Key: the virtual-key code and whether it is a release.
+  // Key: the virtual-key code, the keyboard scan code and whether it is a release.
   int vk = 0;
+  unsigned scan = 0;
   bool keyUp = false;
   // Mouse: MOUSEEVENTF_* flags and relative motion.
   unsigned flags = 0;
@@ -68,6 +73,9 @@ class Backend {
 
   // The millisecond clock of timeGetTime and of message times.
   virtual std::uint32_t now() = 0;
+  // The same clock in microseconds, for the multimedia timers' deadlines
+  // (by default the steady clock, which the real desktop's now() counts).
+  virtual std::uint64_t nowUs();
   // A message was posted or a timer changed, possibly from another thread.
   virtual void wake() = 0;
   // The program handled one message from the queue.
@@ -76,6 +84,10 @@ class Backend {
   virtual void mmTimersChanged() {}
   // Whether a new multimedia timer may be made (a test may refuse them).
   virtual bool timerEventsAvailable() { return true; }
+  // Waits ms milliseconds on the clock of now() without handling messages,
+  // after everything drawn so far is on its way to the screen. The default
+  // sleeps on the monotonic clock.
+  virtual void pause(std::uint32_t ms);
   // Whether a new window timer may be made (a test may refuse them).
   virtual bool windowTimersAvailable() { return true; }
   // The local time of day.
@@ -112,13 +124,27 @@ class Backend {
   virtual std::vector<ButtonChange> buttonChanges() { return {}; }
   virtual void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until);
   virtual void inject(const InjectedInput& input) = 0;
+  // Injects at once, from any thread, as the hardware would: the hooks and
+  // the grabs see it as real input, and the pointer has moved when it returns.
+  virtual void injectNow(const InjectedInput& input) { inject(input); }
   virtual void setHookInterest(HookInterest interest) = 0;
+
+  // The receiver line of a port code: the real desktop opens the port's
+  // Linux device (under ports::DeviceDirectory()); the simulated desktop
+  // hands out a line a test attached.
+  virtual std::unique_ptr<ports::SignalLine> openSignalLine(int portCode);
+  // Runs `rounds` rounds of an empty loop of 10 rounds, which the compiler
+  // keeps (the receiver driver's rate measurement).
+  virtual void emptyLoop(std::uint64_t rounds);
 
   // Our windows: made, shown or hidden, destroyed; the surface of a pop-up.
   virtual void windowCreated(user::Hwnd, const user::WindowDesc&) {}
   virtual void windowDestroyed(user::Hwnd) {}
   virtual void windowShown(user::Hwnd hwnd, bool shown) = 0;
   virtual gdi::Surface* windowSurface(user::Hwnd) { return nullptr; }
+  // A pop-up's writes are held back (held) or shown together from now on
+  // (released: what was held shows in one transfer).
+  virtual void windowUpdatesHeld(user::Hwnd, bool /*held*/) {}
   // The main window became an icon (the tray icon or an iconic window, with
   // a menu offering "Configuration" and closing) or was restored (the icon
   // goes; the program shows its configuration screen itself).

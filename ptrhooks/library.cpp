@@ -1,7 +1,10 @@
 // The library's exports other than the hook procedures.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/mm/timers.h"
+#include "ptrhooks/driver.h"
+#include "ptrhooks/motion.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
 
@@ -13,7 +16,10 @@ LibraryState state;
 
 LibraryState& State() { return state; }
 
-void ResetLibraryState() { state = LibraryState{}; }
+void ResetLibraryState() {
+  state = LibraryState{};
+  ResetDriverState();
+}
 
 platform::HookInterest InterestFor(std::uint8_t currentTool) {
   switch (currentTool) {
@@ -41,6 +47,7 @@ void SETWALKAROUNDWINDOWHANDLE(user::Hwnd window, std::uintptr_t) {
   state.walkaround = window;
   const int width = user::GetSystemMetrics(user::SM_CXSCREEN);
   const int height = user::GetSystemMetrics(user::SM_CYSCREEN);
+  state.ScreenWidth = static_cast<std::int16_t>(width);
   state.ScreenMaxX = static_cast<std::int16_t>(width - 1);
   state.ScreenMaxY = static_cast<std::int16_t>(height - 1);
   // mouse_event is an ordinary call of the platform; there is no entry point to look up.
@@ -58,7 +65,8 @@ void UPDATESTATUS(std::uint8_t currentTool, std::uint8_t toolRunning, const Trig
     if (triggers) std::memcpy(&state.Triggers, triggers, sizeof(TriggerTable));
     const auto& e = state.Triggers.Entries;
     state.OnlyShortClick = e[0].Tool == 0 && e[2].Tool == 0 && e[3].Tool == 0 && e[4].Tool == 0;
-    state.Tracking = tracking;
+    state.Tracking = std::clamp<std::int16_t>(tracking, 0, 10);
+    ComputeSpeeds();
     hooked = state.mouseHook != 0;
   }
   // A real desktop can withhold only input it grabbed in advance: say which.

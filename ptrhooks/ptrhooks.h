@@ -1,6 +1,7 @@
 // The exports of the hook library, with C linkage. The program calls
 // SETWALKAROUNDWINDOWHANDLE, UPDATESTATUS, INSTALLHOOKS and REMOVEHOOKS;
-// MOUSEPROC and KEYBOARDPROC are the hook procedures the library installs.
+// MOUSEPROC and KEYBOARDPROC are the hook procedures the library installs;
+// INSTALLDRIVER and REMOVEDRIVER start and stop the receiver driver.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ PTRHOOKS_EXPORT platform::user::LResult KEYBOARDPROC(int code, platform::user::W
                                                      platform::user::LParam flags);
 PTRHOOKS_EXPORT void INSTALLHOOKS();
 PTRHOOKS_EXPORT void REMOVEHOOKS();
+// Starts the receiver driver on the port of portCode (0 to 9; any other code
+// keeps the port chosen before); does nothing while the driver runs.
+PTRHOOKS_EXPORT void INSTALLDRIVER(std::uint8_t portCode);
+// Stops the driver, releases the buttons it holds and closes the port.
+PTRHOOKS_EXPORT void REMOVEDRIVER();
 PTRHOOKS_EXPORT std::int16_t WEP(std::int16_t exitCode);
 
 }  // extern "C"

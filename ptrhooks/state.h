@@ -19,6 +19,7 @@ struct LibraryState {
   TriggerTable Triggers{};
   bool OnlyShortClick = false;
   std::int16_t Tracking = 0;
+  std::int16_t ScreenWidth = 0;
   std::int16_t ScreenMaxX = 0;
   std::int16_t ScreenMaxY = 0;
   platform::user::HookHandle mouseHook = 0;

@@ -135,7 +135,7 @@ void Dispatcher::OnTimer(user::WParam id) {
       Call(Tools.DrawClock);
     } else if (t == kTime) {
       Call(Tools.DrawClock);
-    } else if (t == 72) {
+    } else if (t == model::kAutoSlideshowTool) {
       Call(services_.NextSlide);
     }
   } else if (id == 2) {
@@ -162,7 +162,7 @@ void Dispatcher::Dispatch(int e) {
     if (e == ptrhooks::kPreviewPress) SelectTool(model::kIdleTool);
     return;
   }
-  if (t == 72) {  // Auto Slideshow
+  if (t == model::kAutoSlideshowTool) {
     if (e == kEventRightPress || e == ptrhooks::kKeyEscape) SelectTool(model::kIdleTool);
     return;
   }
@@ -186,7 +186,12 @@ void Dispatcher::Idle(int e) {
 
 void Dispatcher::ManualSlideshow(int e) {
   if (e >= model::kFirstTrigger && e <= model::kLastTrigger) {
-    if (const int t = tables_.TriggerTool(e)) SelectTool(t);
+    const int t = tables_.TriggerTool(e);
+    // The automatic show would take the manual show's window with it when it ends.
+    if (t == model::kAutoSlideshowTool)
+      user::MessageBeep(kRefusalBeep);
+    else if (t)
+      SelectTool(t);
     return;
   }
   switch (e) {

@@ -56,6 +56,8 @@ class Dispatcher {
 
   // Installs the handlers of the hook messages and the timers in the main window's table.
   void Bind(platform::user::MessageTable& table);
+  // The services, for the tool families that supply some of them.
+  DispatchServices& Services() { return services_; }
   platform::user::Hwnd MainWindow = 0;
 
   void OnHookEvent(platform::user::WParam wParam, platform::user::LParam lParam);

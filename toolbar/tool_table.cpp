@@ -10,6 +10,16 @@ void RegisterDragShapes(ToolOperations& tools, tools::RubberBand& band, tools::D
   tools.RubberStep = [&band](bool keepAspect, bool ellipse) { band.RubberStep(keepAspect, ellipse); };
 }
 
+void RegisterStamps(ToolOperations& tools, tools::StampEngine& stamps) {
+  for (std::size_t t : {13, 14, 15, 16, 18, 19, 20, 21, 22, 38, 39, 40, 41, 50, 51, 52, 53}) {
+    tools.Start[t] = [&stamps] { stamps.StampStart(); };
+    tools.Stop[t] = [&stamps] { stamps.StampStop(); };
+  }
+  tools.StampMove = [&stamps](bool keep) { stamps.StampMove(keep); };
+  tools.StampDrop = [&stamps] { stamps.StampDrop(); };
+  tools.StampRebuild = [&stamps] { stamps.StampRebuild(); };
+}
+
 void RegisterCovers(ToolOperations& tools, tools::Covers& covers) {
   for (std::size_t t : {9, 10, 11, 12, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 69, 70}) {
     tools.Start[t] = [&covers] { covers.CoverStart(); };
@@ -54,6 +64,39 @@ void RegisterMisc(ToolOperations& tools, tools::MiscTools& misc) {
     tools.Start[t] = [&misc] { misc.PlaySoundTool(); };
   tools.Start[model::kCustomCursorTool] = [&misc] { misc.CycleCursor(false); };
   tools.CycleCursor = [&misc](bool restore) { misc.CycleCursor(restore); };
+}
+
+void RegisterKeyboards(ToolOperations& tools, tools::Keyboards& keyboards) {
+  for (std::size_t t : {67, 71}) {
+    tools.Start[t] = [&keyboards] { keyboards.KeyboardStart(); };
+    tools.Stop[t] = [&keyboards] { keyboards.KeyboardStop(); };
+  }
+  for (std::size_t t : {79, 80, 81, 82, 83, 84, 85, 86, 87, 90, 91, 92})
+    tools.Start[t] = [&keyboards] { keyboards.KeystrokeToolStart(); };
+  tools.Start[model::kLeftClickTool] = [] { tools::Keyboards::ClickLeft(); };
+  tools.Start[model::kRightClickTool] = [] { tools::Keyboards::ClickRight(); };
+  tools.KeyboardPress = [&keyboards] { keyboards.KeyboardPress(); };
+  tools.KeyboardRepeat = [&keyboards] { keyboards.KeyboardRepeat(); };
+  tools.KeyboardRelease = [&keyboards] { keyboards.KeyboardRelease(); };
+}
+
+void RegisterPlayer(Dispatcher& dispatcher, slides::Player& player) {
+  ToolOperations& tools = dispatcher.Tools;
+  // The manual show has no stop of its own: the tools chosen during it stop
+  // only themselves, and "Stop Slideshow" ends it through ManualShowStop.
+  tools.Start[model::kManualSlideshowTool] = [&player] { player.ManualShowStart(); };
+  tools.Start[model::kAutoSlideshowTool] = [&player] { player.AutoShowStart(); };
+  tools.Stop[model::kAutoSlideshowTool] = [&player] { player.AutoShowStop(); };
+  tools.Start[model::kSlidePreviewTool] = [&player] { player.PreviewStart(); };
+  tools.Stop[model::kSlidePreviewTool] = [&player] { player.PreviewStop(); };
+  DispatchServices& services = dispatcher.Services();
+  services.NextSlide = [&player] { player.NextSlide(); };
+  services.PreviousSlide = [&player] { player.PreviousSlide(); };
+  services.ManualShowStop = [&player] { player.ManualShowStop(); };
+  services.ShowCurrentSlide = [&player] { player.ShowSlide(player.CurrentSlide); };
+  player.SelectTool = [&dispatcher](int t) { dispatcher.SelectTool(t); };
+  player.SetPointerShape = [&dispatcher](const platform::user::Cursor& c) { dispatcher.SetPointerShape(c); };
+  player.MainWindow = dispatcher.MainWindow;
 }
 
 }  // namespace orvanta::toolbar

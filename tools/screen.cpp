@@ -345,10 +345,18 @@ void DrawingLayer::DestroySlideshowWindow() {
 }
 
 gdi::Dc* DrawingLayer::OpenSlideshowWindowDc() {
-  if (!slideshowDc_ && SlideshowWindow) slideshowDc_ = user::GetDC(SlideshowWindow);
+  if (!slideshowDc_ && SlideshowWindow) {
+    slideshowDc_ = user::GetDC(SlideshowWindow);
+    // What is painted until the close shows at once.
+    if (slideshowDc_) user::HoldWindowUpdates(SlideshowWindow);
+  }
   return slideshowDc_.get();
 }
 
-void DrawingLayer::CloseSlideshowWindowDc() { slideshowDc_.reset(); }
+void DrawingLayer::CloseSlideshowWindowDc() {
+  if (!slideshowDc_) return;
+  slideshowDc_.reset();
+  user::ReleaseWindowUpdates(SlideshowWindow);
+}
 
 }  // namespace orvanta::tools

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "model/catalogue.h"
 #include "platform/gdi/dc.h"
@@ -60,6 +62,60 @@ class DragShapes {
   model::ToolTables& tables_;
   DrawingLayer& layer_;
   RubberBand& band_;
+};
+
+// The shape of a stamp: the mask's size and how to draw the shape into it
+// with the mask's pen and brush already selected.
+struct StampShape {
+  int width = 0, height = 0;
+  std::function<void(platform::gdi::Dc&)> draw;
+};
+
+// The shape of a stamp tool from its record: boxes, bars and ellipses here,
+// the symbols in tools/symbols; none for a tool without a shape.
+std::optional<StampShape> StampShapeOf(int toolId, const model::ToolRecord& record);
+// True for the four bars, whose pointer goes to the screen's centre at the end.
+bool IsBar(int toolId);
+
+// The stamp engine: the current stamp tool's shape floats with its top-left
+// corner at the pointer; a click drops a copy after a 200 ms flash in the
+// contrast colour; the keys rebuild it where it is.
+class StampEngine {
+ public:
+  StampEngine(model::ToolTables& tables, DrawingLayer& layer) : tables_(tables), layer_(layer) {}
+  ~StampEngine();
+  StampEngine(const StampEngine&) = delete;
+  StampEngine& operator=(const StampEngine&) = delete;
+
+  void StampStart();
+  void StampMove(bool keep);
+  void StampDrop();
+  void StampRebuild();
+  void StampStop();
+  // The current tool's shape into StampMask; the mask is empty when the tool
+  // has no shape or no bitmap can hold it.
+  void BuildMask();
+
+  platform::gdi::Bitmap StampMask;   // monochrome: 1 inside the shape and on its outline
+  platform::gdi::Bitmap StampUnder;  // the screen under the floating stamp
+  platform::Rect::Inclusive StampRect{};
+  platform::Size StampSize{};
+  platform::gdi::RasterOp StampRop = platform::gdi::DSPDxax;
+
+  // How long a dropped copy shows in the contrast colour.
+  static constexpr std::uint32_t kFlashMs = 200;
+
+ private:
+  void AcquireSlots();
+  void ReleaseSlots();
+  // StampRebuild from its second step, with the four slots open.
+  void RebuildInSlots();
+  void FreeBitmaps();
+  // Selects `bitmap` into memory slot `slot` in place of what it holds now.
+  void Reselect(int slot, const platform::gdi::Bitmap& bitmap);
+
+  model::ToolTables& tables_;
+  DrawingLayer& layer_;
 };
 
 }  // namespace orvanta::tools

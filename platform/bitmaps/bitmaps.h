@@ -7,6 +7,8 @@
 // failures give an empty result.
 #pragma once
 
+#include <string>
+
 #include "platform/bitmaps/bmp_file.h"
 #include "platform/bitmaps/dib.h"
 #include "platform/bitmaps/palette.h"
@@ -41,6 +43,13 @@ Palette BitmapSystemPalette();
 // loaded picture is something the program draws, not screen content. The
 // palette changes nothing and may be empty. Empty for an empty picture.
 gdi::Bitmap BitmapToDevice(const Dib& dib, const Palette& palette);
+
+// The picture of a bitmap file as a screen-compatible bitmap, as
+// BitmapLoadFile and BitmapToDevice give it together: the 24-bit
+// uncompressed files the program writes are read straight into the bitmap,
+// any other kind through BitmapLoadFile. Empty when the file holds no
+// picture (missing, truncated, corrupt, not a bitmap).
+gdi::Bitmap BitmapLoadDevice(const std::string& path);
 
 // Copies the src rectangle of the device bitmap into the dest rectangle of
 // the context, stretching (pixels repeated or dropped) when their sizes

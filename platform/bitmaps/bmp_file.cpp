@@ -15,13 +15,20 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
+#include "platform/bitmaps/bitmaps.h"
 #include "platform/files/atomic_write.h"
+#include "platform/gdi/surface.h"
 
 namespace platform::bitmaps {
 
@@ -201,6 +208,78 @@ Dib DecodeBitmapFile(std::string_view bytes) {
   } catch (...) {
     return {};
   }
+}
+
+namespace {
+
+// A file descriptor closed with its owner.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads exactly n bytes at offset; false on an error or a short file.
+bool ReadAt(int fd, void* out, std::size_t n, off_t offset) {
+  auto* p = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, offset);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+// The 24-bit uncompressed files the program writes, read straight into a
+// device bitmap a band of rows at a time. Nothing (and no error) when the
+// file is of another kind: the caller then goes through the general reader.
+std::optional<gdi::Bitmap> LoadPlainDevice(const std::string& path) {
+  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return gdi::Bitmap{};
+  unsigned char head[kHeadBytes] = {};
+  const ssize_t got = ::pread(file.fd, head, sizeof head, 0);
+  if (got < kHeadBytes) return std::nullopt;
+  const std::uint32_t infoSize = U32(head + kFileHeaderSize);
+  if (infoSize < kInfoHeaderSize || U16(head + 28) != 24 || U32(head + 30) != kRgb) return std::nullopt;
+  const std::optional<Size> size = CheckHeaders(head, got, st.st_size);
+  if (!size) return gdi::Bitmap{};  // no picture at all: the general reader would refuse it too
+  const bool topDown = S32(head + 22) < 0;
+  const long long pixelsStart = std::max<long long>(U32(head + 10), kFileHeaderSize + infoSize);
+  const std::size_t stride = (3 * static_cast<std::size_t>(size->cx) + 3) & ~std::size_t{3};
+
+  gdi::Bitmap bitmap = gdi::CreateCompatibleBitmap(size->cx, size->cy);
+  if (!bitmap) return gdi::Bitmap{};
+  gdi::Surface& surface = *bitmap->surface;
+  constexpr std::size_t kBandBytes = 256 * 1024;
+  const int bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / stride));
+  std::vector<unsigned char> band(stride * static_cast<std::size_t>(std::min(bandRows, size->cy)));
+  for (int first = 0; first < size->cy; first += bandRows) {
+    const int rows = std::min(bandRows, size->cy - first);
+    if (!ReadAt(file.fd, band.data(), stride * static_cast<std::size_t>(rows),
+                static_cast<off_t>(pixelsStart + static_cast<long long>(stride) * first)))
+      return gdi::Bitmap{};
+    for (int r = 0; r < rows; ++r) {
+      const int fileRow = first + r;
+      const unsigned char* in = band.data() + stride * static_cast<std::size_t>(r);
+      gdi::Pixel* out = surface.row(topDown ? fileRow : size->cy - 1 - fileRow);
+      // A loaded picture is drawn by the program: its pixels are owned.
+      for (int x = 0; x < size->cx; ++x, in += 3)
+        out[x] = gdi::kOwned | (static_cast<gdi::Pixel>(in[2]) << 16) | (static_cast<gdi::Pixel>(in[1]) << 8) | in[0];
+    }
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+gdi::Bitmap BitmapLoadDevice(const std::string& path) {
+  if (std::optional<gdi::Bitmap> plain = LoadPlainDevice(path)) return std::move(*plain);
+  const Dib dib = BitmapLoadFile(path);
+  return BitmapToDevice(dib, {});
 }
 
 }  // namespace platform::bitmaps

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,5 +88,16 @@ bool CreateDirectory(const std::string& path);
 
 // Deletes the file path. False when it does not exist or is a directory.
 bool DeleteFile(const std::string& path);
+
+// What tells one version of a file from another: its device and inode, its
+// size and its time of last change. A file written anew (renamed over the
+// old one, or rewritten in place) has another stamp.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, mtimeNs = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at path; nothing when there is none.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 }  // namespace platform::files

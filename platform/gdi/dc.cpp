@@ -1,6 +1,7 @@
 #include "platform/gdi/dc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,10 +79,16 @@ Dc::Dc(Surface& surface) : fixed_(&surface) {
 }
 
 Dc::Dc() : bitmap_(DefaultBitmap()) {
-  bitmap_->selectedInto = this;
+  if (bitmap_) bitmap_->selectedInto = this;
   pen_ = GetStockPen(BLACK_PEN);
   brush_ = GetStockBrush(WHITE_BRUSH);
   font_ = GetStockFont(SYSTEM_FONT);
+}
+
+DcHandle CreateCompatibleDC() {
+  auto dc = std::make_unique<Dc>();
+  if (!dc->bitmap()) return nullptr;
+  return dc;
 }
 
 Dc::~Dc() {
@@ -337,9 +344,109 @@ class RunPainter {
   std::uint8_t* opaque_ = nullptr;
 };
 
+// A part of a sparse shape (an outline): a box and the spans of the shape's
+// cells that it holds. Every covered cell is in exactly one piece.
+struct Piece {
+  Rect box;
+  long long cells = 0;
+  std::vector<std::array<int, 3>> spans;  // y, x0, x1
+};
+
+// Up to this gap, cells of a row count as one span.
+constexpr int kSpanGap = 8;
+
+// Splits the coverage into pieces whose boxes hold little besides the shape,
+// or returns none when the shape fills its box well enough to go as one.
+std::vector<Piece> SparsePieces(const Coverage& c) {
+  const Rect& a = c.area();
+  const long long area = static_cast<long long>(a.width()) * a.height();
+  if (area <= 64 * 64) return {};
+  std::vector<Piece> pieces;
+  std::vector<std::size_t> open, next;  // pieces that reached the previous row, and this one
+  long long covered = 0;
+  for (int y = a.top; y < a.bottom; ++y) {
+    const std::uint8_t* cells = c.row(y) - a.left;
+    next.clear();
+    for (int x = a.left; x < a.right;) {
+      if (!cells[x]) {
+        ++x;
+        continue;
+      }
+      int x1 = x + 1, n = 1;
+      for (int gap = 0; x1 < a.right && gap <= kSpanGap; ++x1) {
+        if (cells[x1]) {
+          gap = 0;
+          ++n;
+        } else {
+          ++gap;
+        }
+      }
+      while (!cells[x1 - 1]) --x1;
+      covered += n;
+      // Joins a piece of the row above or of this row that it touches, as
+      // long as that piece's box stays mostly shape.
+      Piece* join = nullptr;
+      for (std::size_t k : next) {
+        Piece& p = pieces[k];
+        if (x < p.box.right + kSpanGap && x1 + kSpanGap > p.box.left) join = &p;
+      }
+      if (!join)
+        for (std::size_t k : open) {
+          Piece& p = pieces[k];
+          if (x >= p.box.right + kSpanGap || x1 + kSpanGap <= p.box.left) continue;
+          const Rect grown = p.box.united({x, y, x1, y + 1});
+          if (static_cast<long long>(grown.width()) * grown.height() > 4 * (p.cells + n) + 256) continue;
+          join = &p;
+          next.push_back(k);
+          std::erase(open, k);
+          break;
+        }
+      if (!join) {
+        pieces.push_back({});
+        join = &pieces.back();
+        join->box = {x, y, x1, y + 1};
+        next.push_back(pieces.size() - 1);
+      }
+      join->box = join->box.united({x, y, x1, y + 1});
+      join->cells += n;
+      join->spans.push_back({y, x, x1});
+      x = x1;
+    }
+    std::swap(open, next);
+  }
+  // A shape that fills its box goes as one.
+  if (covered * 4 > area) return {};
+  return pieces;
+}
+
 }  // namespace
 
 void PaintCoverage(Dc& dc, const Coverage& coverage) {
+  // On a surface whose pixels also live elsewhere (the screen), an outline
+  // is read and written piece by piece, so that the rest of its box is
+  // neither fetched, kept nor compared.
+  if (dc.surface().observer()) {
+    const std::vector<Piece> pieces = SparsePieces(coverage);
+    if (!pieces.empty()) {
+      for (const Piece& p : pieces) {
+        RunPainter painter(dc, p.box);
+        if (!painter.active()) return;
+        for (const auto& [y, x0, x1] : p.spans) {
+          auto [c0, c1] = painter.clipped(y);
+          c0 = std::max(c0, x0);
+          c1 = std::min(c1, x1);
+          const std::uint8_t* cells = coverage.row(y) - coverage.area().left;
+          for (int x = c0; x < c1;) {
+            int e = x + 1;
+            while (e < c1 && cells[e] == cells[x]) ++e;
+            painter.run(y, x, e, cells[x]);
+            x = e;
+          }
+        }
+      }
+      return;
+    }
+  }
   RunPainter painter(dc, coverage.area());
   if (!painter.active()) return;
   const Rect& a = coverage.area();
@@ -402,9 +509,22 @@ bool Rectangle(Dc& dc, int left, int top, int right, int bottom) {
     // The pen's frame and the brush's inside are bands of the box: painted
     // band by band, with no map of the cells (a full-screen rectangle is a
     // clock's every frame).
+    const int bw = std::min(w, std::max(box.width(), box.height()));
+    // An outline on the screen (no inside to fill) goes band by band, so
+    // that the rest of its box is neither fetched, kept nor compared.
+    if (bw > 0 && !HasBrush(dc) && dc.surface().observer() && box.width() > 2 * bw && box.height() > 2 * bw) {
+      const Rect bands[4] = {{box.left, box.top, box.right, box.top + bw},
+                             {box.left, box.bottom - bw, box.right, box.bottom},
+                             {box.left, box.top + bw, box.left + bw, box.bottom - bw},
+                             {box.right - bw, box.top + bw, box.right, box.bottom - bw}};
+      for (const Rect& b : bands) {
+        RunPainter painter(dc, ShapeArea(dc, b));
+        if (painter.active()) painter.band(b.left, b.top, b.right, b.bottom, kCoverPen);
+      }
+      return true;
+    }
     RunPainter painter(dc, ShapeArea(dc, box));
     if (!painter.active()) return true;
-    const int bw = std::min(w, std::max(box.width(), box.height()));
     if (bw > 0) {
       painter.band(box.left, box.top, box.right, std::min(box.top + bw, box.bottom), kCoverPen);
       painter.band(box.left, std::max(box.bottom - bw, box.top + bw), box.right, box.bottom, kCoverPen);

@@ -88,8 +88,9 @@ class Dc {
 
 using DcHandle = std::unique_ptr<Dc>;
 
-// A memory context compatible with the screen.
-inline DcHandle CreateCompatibleDC() { return std::make_unique<Dc>(); }
+// A memory context compatible with the screen; empty when even its own
+// 1 x 1 bitmap cannot be made.
+DcHandle CreateCompatibleDC();
 
 // Selections return the object they replaced; a failed selection returns an
 // empty handle and changes nothing. A bitmap can be selected only into a

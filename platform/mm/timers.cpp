@@ -11,13 +11,21 @@ namespace platform::mm {
 
 namespace {
 
+// Deadlines are kept in microseconds of the back-end's clock, so that a
+// periodic timer keeps its period exactly and a timer set in the middle of
+// a millisecond (after a poll loop on the simulated clock) runs its delay.
 struct Event {
   unsigned id;
-  unsigned period;  // 0 for a one-shot timer
-  std::uint32_t due;
+  std::uint64_t periodUs;  // 0 for a one-shot timer
+  std::uint64_t due;
   TimerCallback callback;
   std::uintptr_t user;
+  bool ownThread;
 };
+
+bool InLane(const Event& e, Lane lane) {
+  return lane == Lane::Any || (lane == Lane::Own) == e.ownThread;
+}
 
 struct State {
   std::mutex lock;  // never held while a callback runs
@@ -32,12 +40,13 @@ State& S() {
   return s;
 }
 
-bool Due(std::uint32_t now, std::uint32_t due) { return static_cast<std::int32_t>(now - due) >= 0; }
+bool Due(std::uint64_t now, std::uint64_t due) { return now >= due; }
 
 }  // namespace
 
 std::uint32_t timeGetTime() { return CurrentBackend().now(); }
 
+void WaitWithoutMessages(std::uint32_t ms) { CurrentBackend().pause(ms); }
 LocalTime GetLocalTime() {
   const TimeOfDay t = CurrentBackend().timeOfDay();
   return {t.hour, t.minute, t.second};
@@ -51,7 +60,9 @@ unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uin
     std::lock_guard g(s.lock);
     id = s.nextId++;
     if (s.nextId == 0) s.nextId = 1;
-    s.events.push_back({id, (flags & TIME_PERIODIC) ? delay : 0, CurrentBackend().now() + delay, callback, user});
+    const std::uint64_t us = std::uint64_t{delay} * 1000;
+    s.events.push_back({id, (flags & TIME_PERIODIC) ? us : 0, CurrentBackend().nowUs() + us, callback, user,
+                        (flags & TIME_OWNTHREAD) != 0});
   }
   CurrentBackend().mmTimersChanged();
   return id;
@@ -89,18 +100,19 @@ unsigned CurrentTimerPeriod() {
   return s.periods.empty() ? 0 : *std::min_element(s.periods.begin(), s.periods.end());
 }
 
-bool NextEventDue(std::uint32_t& due) {
+bool NextEventDue(std::uint64_t& dueUs, Lane lane) {
   State& s = S();
   std::lock_guard g(s.lock);
-  if (s.events.empty()) return false;
-  const std::uint32_t now = CurrentBackend().now();
-  std::int32_t best = INT32_MAX;
-  for (const Event& e : s.events) best = std::min(best, static_cast<std::int32_t>(e.due - now));
-  due = now + static_cast<std::uint32_t>(best);
-  return true;
+  bool any = false;
+  for (const Event& e : s.events) {
+    if (!InLane(e, lane)) continue;
+    dueUs = any ? std::min(dueUs, e.due) : e.due;
+    any = true;
+  }
+  return any;
 }
 
-void RunDueEvents(std::uint32_t now) {
+void RunDueEvents(std::uint64_t now, Lane lane) {
   State& s = S();
   // Take the due timers out under the lock, run them without it: a callback
   // may set or kill timers, its own included.
@@ -108,24 +120,22 @@ void RunDueEvents(std::uint32_t now) {
   {
     std::lock_guard g(s.lock);
     for (auto it = s.events.begin(); it != s.events.end();) {
-      if (!Due(now, it->due)) {
+      if (!InLane(*it, lane) || !Due(now, it->due)) {
         ++it;
         continue;
       }
       due.push_back(*it);
       s.taken.push_back(it->id);
-      if (it->period) {
-        it->due += it->period;
-        if (Due(now, it->due)) it->due = now + it->period;  // never a burst after a stall
+      if (it->periodUs) {
+        it->due += it->periodUs;
+        if (Due(now, it->due)) it->due = now + it->periodUs;  // never a burst after a stall
         ++it;
       } else {
         it = s.events.erase(it);
       }
     }
   }
-  std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) {
-    return static_cast<std::int32_t>(a.due - b.due) < 0;
-  });
+  std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) { return a.due < b.due; });
   for (const Event& e : due) {
     // A timer killed by an earlier callback of this round does not run.
     {

@@ -12,6 +12,10 @@ namespace platform::mm {
 
 std::uint32_t timeGetTime();
 
+// Waits `ms` milliseconds, measured on that clock, without handling any
+// message: the program's thread does nothing else meanwhile, while
+// everything drawn so far shows and the multimedia timers keep running.
+void WaitWithoutMessages(std::uint32_t ms);
 // The local time of day: hour 0..23, minute, second.
 struct LocalTime {
   int hour = 0, minute = 0, second = 0;
@@ -19,7 +23,11 @@ struct LocalTime {
 LocalTime GetLocalTime();
 
 using TimerCallback = void (*)(unsigned id, unsigned msg, std::uintptr_t user, std::uintptr_t, std::uintptr_t);
-enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
+// A callback that may run long (a receiver poll loop of up to a frame): on
+// the real desktop it gets a timer thread of its own, so that it never
+// delays the other timers' callbacks. The simulated desktop runs every
+// timer at its virtual time all the same.
+enum : unsigned { TIME_ONESHOT = 0, TIME_PERIODIC = 1, TIME_OWNTHREAD = 0x100 };
 enum : unsigned { TIMERR_NOERROR = 0, TIMERR_NOCANDO = 97, MMSYSERR_INVALPARAM = 11 };
 
 // 0 when the timer cannot be made (no callback, a delay of 0).
@@ -32,9 +40,13 @@ unsigned timeEndPeriod(unsigned period);
 unsigned CurrentTimerPeriod();
 
 // For the back-ends: the time of the next due timer, and running every
-// callback due at `now` (each periodic timer once, then re-armed).
-bool NextEventDue(std::uint32_t& due);
-void RunDueEvents(std::uint32_t now);
+// callback due at `nowUs` (each periodic timer once, then re-armed), in
+// microseconds of Backend::nowUs. A lane
+// picks the timers made with TIME_OWNTHREAD (Lane::Own) or the others
+// (Lane::Shared); Lane::Any takes both.
+enum class Lane { Any, Shared, Own };
+bool NextEventDue(std::uint64_t& dueUs, Lane lane = Lane::Any);
+void RunDueEvents(std::uint64_t nowUs, Lane lane = Lane::Any);
 // Forgets every timer and period (between tests).
 void ResetTimers();
 

@@ -1,6 +1,7 @@
 #include "platform/ports/signal_line.h"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace platform::ports {
@@ -19,6 +20,9 @@ constexpr std::array<PortInfo, kPortCodeCount> kPortTable{{
     {PortKind::Serial, 3, 0x20, 0x00},
     {PortKind::Serial, 4, 0x20, 0x00},
 }};
+
+std::mutex deviceDirLock;
+std::string deviceDir(kDefaultDeviceDir);
 
 bool ValidCode(int portCode) { return portCode >= 0 && portCode < kPortCodeCount; }
 
@@ -64,6 +68,16 @@ void SignalLine::failOpen(std::string reason) {
   if (!ValidCode(portCode_)) return;
   open_ = false;
   openError_ = std::move(reason);
+}
+
+void SetDeviceDirectory(std::string dir) {
+  std::lock_guard g(deviceDirLock);
+  deviceDir = dir.empty() ? std::string(kDefaultDeviceDir) : std::move(dir);
+}
+
+std::string DeviceDirectory() {
+  std::lock_guard g(deviceDirLock);
+  return deviceDir;
 }
 
 }  // namespace platform::ports

@@ -119,4 +119,13 @@ class SignalLine {
   std::string openError_;
 };
 
+// The directory in which the real desktop's lines open their devices:
+// kDefaultDeviceDir unless a host set another (a test's FIFO, say).
+void SetDeviceDirectory(std::string dir);
+std::string DeviceDirectory();
+
+// The receiver line of a port code through the installed back-end (defined
+// beside the back-ends).
+std::unique_ptr<SignalLine> OpenReceiverLine(int portCode);
+
 }  // namespace platform::ports

@@ -3,11 +3,15 @@
 #include <QImage>
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "platform/gdi/dc.h"
 #include "platform/mm/timers.h"
+#include "platform/ports/device_lines.h"
+#include "platform/ports/waveform.h"
 #include "platform/user/input.h"
 
 namespace platform::sim {
@@ -29,11 +33,21 @@ struct Desktop::Popup final : gdi::SurfaceObserver {
   Hwnd hwnd = 0;
   Rect rect;
   bool shown = false;
+  bool held = false;
+  Rect pending;  // what was written while held, in the window's coordinates
   std::unique_ptr<gdi::Surface> content;
 
   void beforeRead(gdi::Surface&, const Rect&) override {}
   void afterWrite(gdi::Surface&, const Rect& area) override {
-    if (shown) desktop->compositePopups(area.offset(rect.left, rect.top));
+    if (held)
+      pending = pending.united(area);
+    else
+      show(area);
+  }
+  void show(const Rect& area) {
+    if (!shown || area.empty()) return;
+    ++desktop->popupTransfers_;
+    desktop->compositePopups(area.offset(rect.left, rect.top));
   }
 };
 
@@ -61,25 +75,25 @@ Desktop::~Desktop() {
 // ---- the clock -------------------------------------------------------------
 
 std::uint32_t Desktop::now() {
-  if (hookDepth_ > 0) ++now_;
-  return now_;
+  if (hookDepth_ > 0) nowUs_ += 1000;
+  return nowMs();
 }
 
 bool Desktop::stalled() const {
-  return static_cast<std::int32_t>(now_ - stallFrom_) >= 0 && static_cast<std::int32_t>(now_ - stallUntil_) < 0;
+  return static_cast<std::int32_t>(nowMs() - stallFrom_) >= 0 && static_cast<std::int32_t>(nowMs() - stallUntil_) < 0;
 }
 
 void Desktop::stallAt(std::uint32_t t, std::uint32_t ms) {
-  stallFrom_ = now_ + t;
+  stallFrom_ = nowMs() + t;
   stallUntil_ = stallFrom_ + ms;
 }
 
 void Desktop::setTimeOfDay(int hour, int minute, int second) {
-  dayStartMs_ = now_ - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
+  dayStartMs_ = nowMs() - static_cast<std::uint32_t>((hour * 3600 + minute * 60 + second) * 1000);
 }
 
 TimeOfDay Desktop::timeOfDay() {
-  const std::uint32_t seconds = (now_ - dayStartMs_) / 1000 % 86400;
+  const std::uint32_t seconds = (nowMs() - dayStartMs_) / 1000 % 86400;
   return {static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
 }
 
@@ -93,38 +107,58 @@ void Desktop::settle() {
   }
 }
 
+std::uint64_t Desktop::usOfMs(std::uint32_t t) const {
+  return (nowUs_ / 1000 + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(t - nowMs())))) *
+         1000;
+}
+
 void Desktop::advance(std::uint32_t ms) {
-  const std::uint32_t target = now_ + ms;
+  const std::uint64_t target = nowUs_ + std::uint64_t{ms} * 1000;
   settle();
   for (;;) {
-    std::uint32_t next = 0, due = 0;
+    std::uint64_t next = 0, dueUs = 0;
+    std::uint32_t due = 0;
     bool have = false;
-    auto consider = [&](std::uint32_t t) {
-      if (!have || static_cast<std::int32_t>(t - next) < 0) next = t;
+    auto consider = [&](std::uint64_t t) {
+      if (!have || t < next) next = t;
       have = true;
     };
-    if (!script_.empty()) consider(script_.front().time);
-    if (stalled()) consider(stallUntil_);
-    if (user::NextTimerDue(due)) consider(due);
-    if (mm::NextEventDue(due)) consider(due);
-    if (!have || !Reached(target, next)) break;
-    if (!Reached(now_, next)) now_ = next;
-    while (!script_.empty() && Reached(now_, script_.front().time)) {
+    if (!script_.empty()) consider(usOfMs(script_.front().time));
+    if (stalled()) consider(usOfMs(stallUntil_));
+    if (user::NextTimerDue(due)) consider(usOfMs(due));
+    if (mm::NextEventDue(dueUs)) consider(dueUs);
+    // A callback that polled a line may have moved the clock past the target.
+    if (!have || next > target) break;
+    nowUs_ = std::max(nowUs_, next);
+    while (!script_.empty() && Reached(nowMs(), script_.front().time)) {
       const Input in = script_.front();
       script_.erase(script_.begin());
       deliver(in);
       settle();
     }
-    user::PostDueTimers(now_);
+    user::PostDueTimers(nowMs());
     settle();
-    mm::RunDueEvents(now_);
+    mm::RunDueEvents(nowUs_);
     settle();
   }
-  if (!Reached(now_, target)) now_ = target;
+  nowUs_ = std::max(nowUs_, target);
   settle();
 }
 
 void Desktop::messageHandled() { flushInjected(); }
+
+void Desktop::pause(std::uint32_t ms) {
+  const std::uint32_t start = nowMs();
+  const std::uint64_t target = nowUs_ + std::uint64_t{ms} * 1000;
+  pauses_.push_back({start, ms});
+  if (whilePaused) whilePaused(0);
+  for (std::uint64_t due = 0; mm::NextEventDue(due) && due <= target;) {
+    nowUs_ = std::max(nowUs_, due);
+    mm::RunDueEvents(nowUs_);
+  }
+  nowUs_ = std::max(nowUs_, target);
+  if (whilePaused) whilePaused(ms);
+}
 
 // ---- input ----------------------------------------------------------------
 
@@ -136,15 +170,15 @@ void Desktop::schedule(Input in) {
   script_.insert(pos, in);
 }
 
-void Desktop::moveAt(std::uint32_t t, Point p) { schedule({Input::Move, now_ + t, p, 0, false, 0}); }
+void Desktop::moveAt(std::uint32_t t, Point p) { schedule({Input::Move, nowMs() + t, p, 0, false, 0}); }
 void Desktop::pressAt(std::uint32_t t, Button b) {
-  schedule({Input::Down, now_ + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
+  schedule({Input::Down, nowMs() + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
 }
 void Desktop::releaseAt(std::uint32_t t, Button b) {
-  schedule({Input::Up, now_ + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
+  schedule({Input::Up, nowMs() + t, {}, b == Button::Left ? user::VK_LBUTTON : user::VK_RBUTTON, false, 0});
 }
-void Desktop::keyDownAt(std::uint32_t t, int vk) { schedule({Input::KeyDown, now_ + t, {}, vk, false, 0}); }
-void Desktop::keyUpAt(std::uint32_t t, int vk) { schedule({Input::KeyUp, now_ + t, {}, vk, false, 0}); }
+void Desktop::keyDownAt(std::uint32_t t, int vk) { schedule({Input::KeyDown, nowMs() + t, {}, vk, false, 0}); }
+void Desktop::keyUpAt(std::uint32_t t, int vk) { schedule({Input::KeyUp, nowMs() + t, {}, vk, false, 0}); }
 void Desktop::clickAt(std::uint32_t t, Button b, std::uint32_t hold) {
   pressAt(t, b);
   releaseAt(t + hold, b);
@@ -159,7 +193,7 @@ bool Desktop::keyDown(int vk) {
   // Scripted input whose time has come counts at once, even while the event
   // before it is still being handled: a hook polling the buttons sees it.
   for (const Input& in : script_) {
-    if (!Reached(now_, in.time)) break;
+    if (!Reached(nowMs(), in.time)) break;
     if (in.vk != vk) continue;
     if (in.kind == Input::Down || in.kind == Input::KeyDown) state = true;
     if (in.kind == Input::Up || in.kind == Input::KeyUp) state = false;
@@ -175,7 +209,7 @@ std::vector<ButtonChange> Desktop::buttonChanges() {
   std::map<int, bool> state{{user::VK_LBUTTON, down_[user::VK_LBUTTON]}, {user::VK_RBUTTON, down_[user::VK_RBUTTON]}};
   std::uint64_t seq = nextChange_;
   for (const Input& in : script_) {
-    if (!Reached(now_, in.time)) break;
+    if (!Reached(nowMs(), in.time)) break;
     if ((in.kind != Input::Down && in.kind != Input::Up) || !state.count(in.vk)) continue;
     const bool down = in.kind == Input::Down;
     if (state[in.vk] == down) continue;
@@ -191,22 +225,24 @@ void Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
   if (!known.empty() && known.back().seq > afterSeq) return;
   std::uint32_t t = until;
   for (const Input& in : script_) {
-    if (Reached(now_, in.time)) continue;
+    if (Reached(nowMs(), in.time)) continue;
     if ((in.kind == Input::Down || in.kind == Input::Up) &&
         (in.vk == user::VK_LBUTTON || in.vk == user::VK_RBUTTON)) {
       if (static_cast<std::int32_t>(in.time - t) < 0) t = in.time;
       break;
     }
   }
-  if (!Reached(now_, t)) now_ = t;
+  if (!Reached(nowMs(), t)) nowUs_ = usOfMs(t);
 }
 
 void Desktop::inject(const InjectedInput& input) {
+  injections_.push_back(input);
   auto push = [&](Input::Kind kind, int vk, Point pt) {
     injected_.push_back({kind, 0, pt, vk, true, 0, input.forApplication});
   };
   if (input.kind == InjectedInput::Key) {
     push(input.keyUp ? Input::KeyUp : Input::KeyDown, input.vk, {});
+    injected_.back().scan = input.scan;
     return;
   }
   Point target = injected_.empty() || injected_.back().kind != Input::Move ? pointer_ : injected_.back().pt;
@@ -215,7 +251,7 @@ void Desktop::inject(const InjectedInput& input) {
       target = {static_cast<int>(static_cast<long long>(input.dx) * framebuffer_->width() / 65536),
                 static_cast<int>(static_cast<long long>(input.dy) * framebuffer_->height() / 65536)};
     else
-      target = {target.x + input.dx, target.y + input.dy};
+      target = {target.x + Scaled(input.dx), target.y + Scaled(input.dy)};
     push(Input::Move, 0, target);
   }
   if (input.flags & user::MOUSEEVENTF_LEFTDOWN) push(Input::Down, user::VK_LBUTTON, {});
@@ -224,12 +260,22 @@ void Desktop::inject(const InjectedInput& input) {
   if (input.flags & user::MOUSEEVENTF_RIGHTUP) push(Input::Up, user::VK_RBUTTON, {});
 }
 
+int Desktop::Scaled(int mickeys) const {
+  return static_cast<int>(std::lround(mickeys * pixelsPerMickey_));
+}
+
+void Desktop::injectNow(const InjectedInput& input) {
+  inject(input);
+  // While a hook runs, the event waits for it, as the hardware's would.
+  if (!delivering_) flushInjected();
+}
+
 void Desktop::flushInjected() {
   if (delivering_) return;
   while (!injected_.empty()) {
     Input in = injected_.front();
     injected_.pop_front();
-    in.time = now_;
+    in.time = nowMs();
     deliver(in);
   }
 }
@@ -249,12 +295,12 @@ void Desktop::deliver(const Input& in) {
       default: r.message = left ? user::WM_LBUTTONUP : user::WM_RBUTTONUP; break;
     }
     user::MouseHookStruct info;
-    info.time = now_;
+    info.time = nowMs();
     if (in.kind != Input::Move) {
       const bool down = in.kind == Input::Down;
       if (down_[in.vk] != down) {
         info.change = nextChange_++;
-        changes_.push_back({info.change, now_, in.vk, down});
+        changes_.push_back({info.change, nowMs(), in.vk, down});
         if (changes_.size() > 512) changes_.pop_front();
       }
       down_[in.vk] = down;
@@ -269,7 +315,7 @@ void Desktop::deliver(const Input& in) {
     }
     if (!swallowed) {
       if (App* a = app(info.hwnd)) {
-        r.time = now_;
+        r.time = nowMs();
         a->log.push_back(r);
         if (in.kind == Input::Down) activate(a->hwnd);
       }
@@ -288,7 +334,8 @@ void Desktop::deliver(const Input& in) {
       if (App* a = app(focus_)) {
         r.message = up ? user::WM_KEYUP : user::WM_KEYDOWN;
         r.vk = in.vk;
-        r.time = now_;
+        r.scan = in.scan;
+        r.time = nowMs();
         a->log.push_back(r);
       }
     }
@@ -408,6 +455,14 @@ void Desktop::windowShown(Hwnd hwnd, bool shown) {
       compositePopups(p->rect);
     else
       repaint(p->rect);
+  }
+}
+
+void Desktop::windowUpdatesHeld(Hwnd hwnd, bool held) {
+  for (const auto& p : popups_) {
+    if (p->hwnd != hwnd || p->held == held) continue;
+    p->held = held;
+    if (!held) p->show(std::exchange(p->pending, Rect{}));
   }
 }
 
@@ -553,6 +608,95 @@ bool Desktop::openFileDialog(user::OpenFileName& request) {
   if (answer.empty()) return false;
   request.path = answer;
   return true;
+}
+
+// ---- receiver lines ---------------------------------------------------------------
+
+// The line the driver opened: every poll reads what is attached to its
+// device now and costs the poll's virtual time.
+class Desktop::SimLine final : public ports::SignalLine {
+ public:
+  SimLine(Desktop* desktop, int portCode, std::string device)
+      : SignalLine(portCode), desktop_(desktop), device_(std::move(device)) {
+    if (desktop_->lines_.count(device_))
+      markOpen();
+    else
+      failOpen("nothing is attached to " + device_);
+  }
+
+ private:
+  std::uint8_t sample(std::uint64_t) override { return desktop_->pollLine(device_, port()); }
+  Desktop* desktop_;
+  std::string device_;
+};
+
+namespace {
+// The device that serves a code: both game codes share one.
+std::string DeviceOf(int portCode) { return ports::DevicePath(portCode, ""); }
+}  // namespace
+
+std::unique_ptr<ports::SignalLine> Desktop::openSignalLine(int portCode) {
+  if (!ports::PortForCode(portCode)) return ports::OpenSignalLine(portCode);
+  return std::make_unique<SimLine>(this, portCode, DeviceOf(portCode));
+}
+
+void Desktop::emptyLoop(std::uint64_t rounds) { nowUs_ += rounds * loopCostUs_; }
+
+void Desktop::attachLine(int portCode, std::unique_ptr<ports::SignalLine> line) {
+  AttachedLine& a = lines_[DeviceOf(portCode)];
+  a.polled = std::move(line);
+  a.timed.clear();
+  a.unpluggedAt = UINT64_MAX;
+}
+
+void Desktop::attachTimedLine(int portCode, const std::vector<TimedRun>& runs) {
+  AttachedLine& a = lines_[DeviceOf(portCode)];
+  a.polled.reset();
+  a.timed.clear();
+  a.unpluggedAt = UINT64_MAX;
+  std::uint64_t at = nowUs_;
+  for (const TimedRun& r : runs) {
+    if (r.us == 0) continue;
+    a.timed.push_back({r.level, at, at + r.us});
+    at += r.us;
+  }
+  a.next = 0;
+}
+
+void Desktop::unplugLine(int portCode, std::uint64_t afterUs) {
+  lines_[DeviceOf(portCode)].unpluggedAt = nowUs_ + afterUs;
+}
+
+void Desktop::setLineOtherBits(int portCode, std::uint8_t bits, std::optional<std::uint8_t> everyOther) {
+  AttachedLine& a = lines_[DeviceOf(portCode)];
+  a.otherBits = bits;
+  a.otherBitsOdd = everyOther.value_or(bits);
+}
+
+std::uint64_t Desktop::linePolls(int portCode) const {
+  auto it = lines_.find(DeviceOf(portCode));
+  return it == lines_.end() ? 0 : it->second.polls;
+}
+
+std::uint8_t Desktop::pollLine(const std::string& device, const ports::PortInfo& port) {
+  ports::Level level = ports::Level::Idle;
+  std::uint8_t other = 0;
+  auto it = lines_.find(device);
+  if (it != lines_.end()) {
+    AttachedLine& a = it->second;
+    other = a.polls % 2 ? a.otherBitsOdd : a.otherBits;
+    ++a.polls;
+    if (nowUs_ >= a.unpluggedAt) {
+      level = ports::Level::Idle;
+    } else if (a.polled) {
+      level = a.polled->isIdle(a.polled->poll()) ? ports::Level::Idle : ports::Level::Active;
+    } else {
+      while (a.next < a.timed.size() && a.timed[a.next].end <= nowUs_) ++a.next;
+      if (a.next < a.timed.size() && a.timed[a.next].start <= nowUs_) level = a.timed[a.next].level;
+    }
+  }
+  nowUs_ += pollCostUs_;
+  return ports::ByteForLevel(port, level, other);
 }
 
 std::optional<std::string> Desktop::fieldDialog(const user::FieldDialog& d, Hwnd field) {

@@ -16,11 +16,14 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/gdi/surface.h"
+#include "platform/ports/signal_line.h"
+#include "platform/ports/waveform.h"
 #include "platform/user/dialogs.h"
 #include "platform/user/window.h"
 
@@ -41,8 +44,15 @@ struct Received {
   unsigned message = 0;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_KEYDOWN, WM_KEYUP
   Point pt;              // mouse events: the pointer
   int vk = 0;            // key events
+  unsigned scan = 0;     // key events: the scan code an injection carried
   bool injected = false;
   std::uint32_t time = 0;
+};
+
+// A run of a receiver line timed in microseconds.
+struct TimedRun {
+  ports::Level level = ports::Level::Idle;
+  std::uint64_t us = 0;
 };
 
 struct ShownBox {
@@ -70,6 +80,37 @@ class Desktop final : public Backend {
   void advance(std::uint32_t ms);
   // Hands out the queued messages and pending injected input without moving the clock.
   void settle();
+  // The clock counts microseconds (nowUs()); timeGetTime reads whole
+  // milliseconds of it.
+
+  // ---- receiver lines ----
+  // What the port of a code reads (both game codes share one device); a
+  // port with nothing attached reads idle. A line the driver opened reads
+  // whatever is attached now, also when it was attached later.
+  // A line played poll by poll (a WaveformLine, say): only its levels count.
+  void attachLine(int portCode, std::unique_ptr<ports::SignalLine> line);
+  // Runs timed in microseconds from now, idle after the last.
+  void attachTimedLine(int portCode, const std::vector<TimedRun>& runs);
+  // Unplugged: idle from `afterUs` from now on.
+  void unplugLine(int portCode, std::uint64_t afterUs = 0);
+  // Bits outside the signal mask, which a reader must mask away; with
+  // `everyOther`, polls alternate between the two (other lines toggling).
+  void setLineOtherBits(int portCode, std::uint8_t bits, std::optional<std::uint8_t> everyOther = std::nullopt);
+  std::uint64_t linePolls(int portCode) const;
+  // Virtual time a poll costs, and a round of the empty loop (default 1 us each).
+  void setPollCost(std::uint64_t us) { pollCostUs_ = us; }
+  void setLoopCost(std::uint64_t us) { loopCostUs_ = us; }
+  // Pixels the pointer moves per mickey of injected relative motion (default 1).
+  void setPixelsPerMickey(double scale) { pixelsPerMickey_ = scale; }
+  // The waits the program made without handling messages (mm::WaitWithoutMessages),
+  // each with the virtual time it began at and its length.
+  struct Pause {
+    std::uint32_t start = 0, ms = 0;
+  };
+  const std::vector<Pause>& pauses() const { return pauses_; }
+  // Called at the beginning (elapsed 0) and at the end (elapsed = the wait's
+  // length) of every such wait, so that a test sees the screen meanwhile.
+  std::function<void(std::uint32_t elapsed)> whilePaused;
 
   // ---- applications ----
   user::Hwnd addApplication(const AppSpec& page);  // on top, active and focused
@@ -92,6 +133,8 @@ class Desktop final : public Backend {
   void clickAt(std::uint32_t t, Button b, std::uint32_t hold = 50);
   void keyStrokeAt(std::uint32_t t, int vk, std::uint32_t hold = 30);
   std::size_t scriptedEvents() const { return script_.size(); }
+  // Everything the program injected, in order, as it was asked for.
+  const std::vector<InjectedInput>& injections() const { return injections_; }
   // The program is busy from t for ms: it handles no message meanwhile,
   // while input still reaches the hooks and their messages queue up.
   void stallAt(std::uint32_t t, std::uint32_t ms);
@@ -152,6 +195,8 @@ class Desktop final : public Backend {
   Rect ownedBox() const;
   bool savePng(const std::string& path) const;
   int repaints() const { return repaints_; }
+  // How many times the content of a pop-up went onto the screen after a write.
+  int popupTransfers() const { return popupTransfers_; }
   void setDisplayCaps(int colors, int planes, int bitsPerPixel) { caps_ = {colors, planes, bitsPerPixel}; }
   // Makes bitmap creation fail for surfaces of at least `pixels` pixels, or
   // from the `call`-th creation on (1 = the next one); 0 turns that rule off.
@@ -168,8 +213,12 @@ class Desktop final : public Backend {
 
   // ---- Backend ----
   std::uint32_t now() override;
+  std::uint64_t nowUs() override { return nowUs_; }
   void wake() override {}
   void messageHandled() override;
+  // Moves the clock by exactly ms, running the multimedia-timer callbacks due
+  // meanwhile; no message is handled and no scripted input delivered.
+  void pause(std::uint32_t ms) override;
   gdi::Surface* screen() override { return framebuffer_.get(); }
   void invalidateScreen() override;
   Point cursorPos() override { return pointer_; }
@@ -185,11 +234,15 @@ class Desktop final : public Backend {
   std::vector<ButtonChange> buttonChanges() override;
   void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
+  void injectNow(const InjectedInput& input) override;
+  std::unique_ptr<ports::SignalLine> openSignalLine(int portCode) override;
+  void emptyLoop(std::uint64_t rounds) override;
   void setHookInterest(HookInterest interest) override { interest_ = interest; }
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
   void windowDestroyed(user::Hwnd hwnd) override;
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
   DisplayCaps displayCaps() override { return caps_; }
   void mainWindowIconic(user::Hwnd hwnd, bool iconic, const std::string&) override { mainIcon_ = iconic ? hwnd : 0; }
   user::Hwnd activeWindow() override { return active_; }
@@ -219,6 +272,7 @@ class Desktop final : public Backend {
     bool injected;
     std::uint64_t order;
     bool unhooked = false;  // the program's own input for the application: not offered to the hooks
+    unsigned scan = 0;
   };
   struct App {
     user::Hwnd hwnd;
@@ -229,6 +283,25 @@ class Desktop final : public Backend {
     bool iconic = false;
   };
   struct Popup;
+  class SimLine;
+  struct TimedSpan {
+    ports::Level level;
+    std::uint64_t start, end;  // microseconds of the clock
+  };
+  struct AttachedLine {
+    std::unique_ptr<ports::SignalLine> polled;
+    std::vector<TimedSpan> timed;
+    std::size_t next = 0;
+    std::uint64_t unpluggedAt = UINT64_MAX;  // clock time from which it reads idle
+    std::uint8_t otherBits = 0, otherBitsOdd = 0;
+    std::uint64_t polls = 0;
+  };
+
+  std::uint32_t nowMs() const { return static_cast<std::uint32_t>(nowUs_ / 1000); }
+  // The clock's microsecond at which millisecond t (near now) begins.
+  std::uint64_t usOfMs(std::uint32_t t) const;
+  std::uint8_t pollLine(const std::string& device, const ports::PortInfo& port);
+  int Scaled(int mickeys) const;
 
   void schedule(Input in);
   void deliver(const Input& in);
@@ -241,11 +314,13 @@ class Desktop final : public Backend {
 
   std::unique_ptr<gdi::Surface> framebuffer_;
   ColorRef desktopColor_ = 0x808000;
-  std::uint32_t now_ = 1000;
+  std::uint64_t nowUs_ = 1'000'000;
+  std::vector<Pause> pauses_;
   int hookDepth_ = 0;  // while a hook runs, every clock reading moves the clock by 1 ms
   std::uint64_t order_ = 0;
   std::vector<Input> script_;  // sorted by time, then order
   std::deque<Input> injected_;
+  std::vector<InjectedInput> injections_;
   bool delivering_ = false;
   std::uint32_t stallFrom_ = 0, stallUntil_ = 0;  // the program is busy in [from, until)
   bool stalled() const;
@@ -253,6 +328,7 @@ class Desktop final : public Backend {
   std::vector<App> apps_;  // bottom to top
   user::Hwnd active_ = 0, focus_ = 0;
   std::vector<std::unique_ptr<Popup>> popups_;  // in creation order; later ones lie above
+  int popupTransfers_ = 0;
 
   Point pointer_{320, 240};
   const user::CursorImage* shape_ = nullptr;
@@ -286,6 +362,9 @@ class Desktop final : public Backend {
   std::uint32_t dayStartMs_ = 0;  // the virtual time at which the wall clock showed 0:00:00
   user::Hwnd mainIcon_ = 0;
   std::string platformCheck_;
+  std::map<std::string, AttachedLine> lines_;
+  std::uint64_t pollCostUs_ = 1, loopCostUs_ = 1;
+  double pixelsPerMickey_ = 1.0;
 };
 
 }  // namespace platform::sim

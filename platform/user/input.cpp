@@ -13,12 +13,18 @@ struct Hook {
   HookProc proc;
 };
 
+// The usual mouse thresholds and speed, and double-click time.
+constexpr int kUsualMouse[3] = {6, 10, 1};
+constexpr unsigned kUsualDoubleClickTime = 500;
+
 struct State {
   std::mutex lock;  // guards the hook chain; never held while a hook runs
   std::vector<Hook> hooks;  // newest first
   HookHandle nextHandle = 1;
   HookInterest interest = HookInterest::None;
   int displayCount = 0;
+  int mouse[3] = {kUsualMouse[0], kUsualMouse[1], kUsualMouse[2]};
+  unsigned doubleClickTime = kUsualDoubleClickTime;
 };
 
 State& S() {
@@ -128,10 +134,11 @@ void WaitForButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
   CurrentBackend().waitButtonChange(afterSeq, until);
 }
 
-void keybd_event(int vk, unsigned, unsigned flags, std::uintptr_t extra) {
+void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t extra) {
   InjectedInput in;
   in.kind = InjectedInput::Key;
   in.vk = vk;
+  in.scan = scan;
   in.keyUp = (flags & KEYEVENTF_KEYUP) != 0;
   in.forApplication = extra == kInputForApplication;
   CurrentBackend().inject(in);
@@ -145,6 +152,28 @@ void mouse_event(unsigned flags, int dx, int dy, unsigned, std::uintptr_t extra)
   in.dy = dy;
   in.forApplication = extra == kInputForApplication;
   CurrentBackend().inject(in);
+}
+
+void InjectNow(const InjectedInput& input) { CurrentBackend().injectNow(input); }
+
+bool SystemParametersInfo(unsigned action, unsigned, int* values, unsigned) {
+  if (!values || (action != SPI_GETMOUSE && action != SPI_SETMOUSE)) return false;
+  State& s = S();
+  std::lock_guard g(s.lock);
+  for (int i = 0; i < 3; ++i) {
+    if (action == SPI_GETMOUSE)
+      values[i] = s.mouse[i];
+    else
+      s.mouse[i] = values[i];
+  }
+  return true;
+}
+
+bool SetDoubleClickTime(unsigned ms) {
+  State& s = S();
+  std::lock_guard g(s.lock);
+  s.doubleClickTime = ms == 0 ? kUsualDoubleClickTime : ms;
+  return true;
 }
 
 Point GetCursorPos() { return CurrentBackend().cursorPos(); }
@@ -190,7 +219,11 @@ int GetDeviceCaps(int index) {
   }
 }
 
-unsigned GetDoubleClickTime() { return 500; }
+unsigned GetDoubleClickTime() {
+  State& s = S();
+  std::lock_guard g(s.lock);
+  return s.doubleClickTime;
+}
 
 void InvalidateScreen() { CurrentBackend().invalidateScreen(); }
 Hwnd GetActiveWindow() { return CurrentBackend().activeWindow(); }
@@ -204,6 +237,8 @@ void ResetInput() {
   s.nextHandle = 1;
   s.interest = HookInterest::None;
   s.displayCount = 0;
+  std::copy(kUsualMouse, kUsualMouse + 3, s.mouse);
+  s.doubleClickTime = kUsualDoubleClickTime;
 }
 
 }  // namespace platform::user

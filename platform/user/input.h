@@ -112,6 +112,20 @@ enum : unsigned {
 inline constexpr std::uintptr_t kInputForApplication = 0x4F4F574E;  // "OOWN"
 void keybd_event(int vk, unsigned scan, unsigned flags, std::uintptr_t extra);
 void mouse_event(unsigned flags, int dx, int dy, unsigned data, std::uintptr_t extra);
+// Injects at once, from any thread, as the hardware would (the receiver
+// driver's buttons, motion and keys): the hooks and the grabs see it as real
+// input, whatever message is being handled, and GetCursorPos reads the moved
+// pointer as soon as it returns.
+void InjectNow(const InjectedInput& input);
+
+// The mouse parameters (both acceleration thresholds and the speed) and the
+// double-click time. The platform keeps them for its callers and leaves the
+// desktop's own settings alone: a setting changed on the X server would
+// outlive a program that crashed.
+enum : unsigned { SPI_GETMOUSE = 3, SPI_SETMOUSE = 4 };
+// SPI_GETMOUSE fills, SPI_SETMOUSE takes, three ints; false for other actions.
+bool SystemParametersInfo(unsigned action, unsigned param, int* values, unsigned winIni);
+bool SetDoubleClickTime(unsigned ms);
 
 // ---- the pointer --------------------------------------------------------
 

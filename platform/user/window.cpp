@@ -151,6 +151,14 @@ bool IsWindowVisible(Hwnd hwnd) {
   return it != S().windows.end() && it->second->visible;
 }
 
+void HoldWindowUpdates(Hwnd hwnd) {
+  if (IsWindow(hwnd)) CurrentBackend().windowUpdatesHeld(hwnd, true);
+}
+
+void ReleaseWindowUpdates(Hwnd hwnd) {
+  if (IsWindow(hwnd)) CurrentBackend().windowUpdatesHeld(hwnd, false);
+}
+
 std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd) {
   gdi::Surface* surface = hwnd ? CurrentBackend().windowSurface(hwnd) : CurrentBackend().screen();
   if (!surface) return nullptr;

@@ -83,6 +83,9 @@ struct WindowDesc {
   WindowKind kind = WindowKind::Main;
   std::string caption;
   Rect rect;  // screen coordinates
+  // A pop-up that input passes through to the windows below it (the
+  // keyboard window: keys go to the focused application, never to it).
+  bool passesInput = false;
 };
 
 Hwnd CreateWindowObject(const WindowDesc& desc, MessageTable table);
@@ -110,6 +113,11 @@ enum : WParam { SC_RESTORE = 0xF120, SC_CLOSE = 0xF060 };
 // A context for the whole screen (hwnd 0) or for one of our pop-up windows;
 // null when there is none. The context must not outlive the message being handled.
 std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd);
+// Between these two calls a pop-up's writes go into its content only; the
+// end shows all of them together, in one transfer, so that a paint made of
+// several writes never shows its steps. Calls on other windows do nothing.
+void HoldWindowUpdates(Hwnd hwnd);
+void ReleaseWindowUpdates(Hwnd hwnd);
 
 // Safe from any thread; never waits. False when the window does not exist.
 bool PostMessage(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam);

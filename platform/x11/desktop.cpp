@@ -8,6 +8,7 @@
 #include "platform/user/input.h"
 #include "platform/x11/check.h"
 #include "platform/x11/faces.h"
+#include "platform/x11/injector.h"
 #include "platform/x11/main_icon.h"
 #include "platform/x11/input.h"
 #include "platform/x11/loop.h"
@@ -33,18 +34,18 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
   popups_ = std::make_unique<Popups>(dpy_, *screen_);
   pointer_ = std::make_unique<Pointer>(dpy_);
   input_ = std::make_unique<Input>(display);
-  // Until a shape is set, the program's grabs show the desktop's arrow.
-  grabCursor_ = pointer_->cursorFor(nullptr);
-  input_->setGrabCursor(grabCursor_);
+  injector_ = std::make_unique<Injector>(display);
   loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); });
-  ok_ = screen_->surface() != nullptr && input_->ok();
+  ok_ = screen_->surface() != nullptr && input_->ok() && injector_->ok();
   SetBackend(this);
-  mmTimers_ = std::make_unique<MmTimerThread>();
+  mmTimers_ = std::make_unique<MmTimerThread>(mm::Lane::Shared);
+  ownMmTimers_ = std::make_unique<MmTimerThread>(mm::Lane::Own);
 }
 
 X11Desktop::~X11Desktop() {
   SetConnectionLostHandler(nullptr, nullptr);
   mmTimers_.reset();
+  ownMmTimers_.reset();
   mainIcon_.reset();
   // The input threads run hooks, which call back into this object: they stop
   // first, while everything they reach is still there.
@@ -55,6 +56,7 @@ X11Desktop::~X11Desktop() {
   user::ResetInput();
   mm::ResetTimers();
   input_.reset();
+  injector_.reset();
   loop_.reset();
   pointer_.reset();
   popups_.reset();
@@ -124,6 +126,7 @@ void X11Desktop::messageHandled() {
 
 void X11Desktop::mmTimersChanged() {
   if (mmTimers_) mmTimers_->changed();
+  if (ownMmTimers_) ownMmTimers_->changed();
 }
 
 // ---- the screen and our windows ---------------------------------------------
@@ -138,6 +141,7 @@ void X11Desktop::windowDestroyed(user::Hwnd hwnd) {
 }
 void X11Desktop::windowShown(user::Hwnd hwnd, bool shown) { popups_->shown(hwnd, shown); }
 gdi::Surface* X11Desktop::windowSurface(user::Hwnd hwnd) { return popups_->surface(hwnd); }
+void X11Desktop::windowUpdatesHeld(user::Hwnd hwnd, bool held) { popups_->held(hwnd, held); }
 
 Backend::DisplayCaps X11Desktop::displayCaps() {
   DisplayCaps caps;
@@ -156,30 +160,41 @@ Point X11Desktop::cursorPos() {
   if (input_ && input_->knownPointer(p)) return p;
   return pointer_->position();
 }
+bool X11Desktop::inputPosition(Point& p) {
+  // Only what the input thread already knows: this may run under the lock.
+  return Input::EventPosition(p) || (input_ && input_->knownPointer(p));
+}
 void X11Desktop::setCursorPos(Point p) {
   if (input_) input_->forgetPointer();
   pointer_->moveTo(p);
 }
 
 void X11Desktop::setCursorShape(const user::CursorImage* shape) {
-  grabCursor_ = pointer_->cursorFor(shape);
-  popups_->setCursor(grabCursor_);
+  const unsigned long c = pointer_->cursorFor(shape);
+  popups_->setCursor(c);
   // While the pointer is grabbed, the grab's cursor is the one that shows.
-  input_->setGrabCursor(grabCursor_);
+  input_->setGrabCursor(c);
 }
 
 void X11Desktop::setCursorShown(bool shown) { pointer_->setShown(shown); }
-void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) {
-  pointer_->replaceArrow(shape);
-  // A grab in force keeps the picture its cursor had when it was set: set
-  // again, the arrow shows its new picture under the grab too.
-  input_->setGrabCursor(grabCursor_);
-}
+void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_->replaceArrow(shape); }
 
 // ---- input --------------------------------------------------------------------
 
 bool X11Desktop::keyDown(int vk) { return input_->keyDown(vk); }
+std::vector<ButtonChange> X11Desktop::buttonChanges() { return input_->buttonChanges(); }
+void X11Desktop::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
+  input_->waitButtonChange(afterSeq, until);
+}
 void X11Desktop::inject(const InjectedInput& input) { input_->inject(input); }
+
+void X11Desktop::injectNow(const InjectedInput& input) {
+  // A warp asked for on the main connection comes first, then the event on
+  // the injector's; the pointer's position is read afresh afterwards.
+  XSync(dpy_, False);
+  injector_->send(input);
+  if (input_) input_->forgetPointer();
+}
 void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(interest); }
 
 // ---- windows of the desktop -------------------------------------------------------

@@ -26,6 +26,7 @@ class Pointer;
 class Loop;
 class MmTimerThread;
 class MainIcon;
+class Injector;
 
 class X11Desktop final : public Backend {
  public:
@@ -63,18 +64,23 @@ class X11Desktop final : public Backend {
   gdi::Surface* screen() override;
   void invalidateScreen() override;
   Point cursorPos() override;
+  bool inputPosition(Point& p) override;
   void setCursorPos(Point p) override;
   void setCursorShape(const user::CursorImage* shape) override;
   void setCursorShown(bool shown) override;
   void replaceStandardArrow(const user::CursorImage* shape) override;
   bool playSound(const std::string& path) override;
   bool keyDown(int vk) override;
+  std::vector<ButtonChange> buttonChanges() override;
+  void waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) override;
   void inject(const InjectedInput& input) override;
+  void injectNow(const InjectedInput& input) override;
   void setHookInterest(HookInterest interest) override;
   void windowCreated(user::Hwnd hwnd, const user::WindowDesc& desc) override;
   void windowDestroyed(user::Hwnd hwnd) override;
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
+  void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
   DisplayCaps displayCaps() override;
   user::Hwnd activeWindow() override;
   bool windowFrame(user::Hwnd hwnd, Rect& frame) override;
@@ -102,11 +108,10 @@ class X11Desktop final : public Backend {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Pointer> pointer_;
   std::unique_ptr<Loop> loop_;
-  std::unique_ptr<MmTimerThread> mmTimers_;
+  std::unique_ptr<MmTimerThread> mmTimers_, ownMmTimers_;
+  std::unique_ptr<Injector> injector_;
   std::unique_ptr<MainIcon> mainIcon_;
   mm::SdlSoundPlayer sound_;
-  // The X cursor our grabs show now.
-  unsigned long grabCursor_ = 0;
   // Windows of other programs that the platform handed out handles for.
   std::map<unsigned long, user::Hwnd> foreign_;
   int serving_ = 0;

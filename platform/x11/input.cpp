@@ -14,6 +14,7 @@
 #include "platform/mm/timers.h"
 #include "platform/user/input.h"
 #include "platform/user/window.h"
+#include "platform/x11/keymap.h"
 #include "platform/x11/keys.h"
 #include "platform/x11/xutil.h"
 
@@ -52,12 +53,13 @@ Input::Input(const std::string& display) {
   if (XIQueryVersion(state_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) return;
   if (!XTestQueryExtension(grab_, &event, &error, &major, &minor)) return;
 
-  int minCode = 0, maxCode = 0;
-  XDisplayKeycodes(grab_, &minCode, &maxCode);
-  for (int code = minCode; code <= maxCode && code < 256; ++code) {
-    const int vk = VkOfKeySym(XkbKeycodeToKeysym(grab_, static_cast<KeyCode>(code), 0, 0));
-    vkOfCode_[static_cast<std::size_t>(code)] = vk;
-    if (vk > 0 && vk < 256) codesOfVk_[static_cast<std::size_t>(vk)].push_back(code);
+  keyInjector_ = std::make_unique<KeyInjector>(grab_);
+  readKeyTable();
+  // Every change of the keyboard map or of its group, ours included, is read again.
+  int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+  if (XkbQueryExtension(grab_, &xkbOpcode, &xkbEventBase_, &xkbError, &xkbMajor, &xkbMinor)) {
+    XkbSelectEvents(grab_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+    XkbSelectEventDetails(grab_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
   }
   // Auto-repeat shows as presses without releases, so a repeat is a press of
   // a key that is down.
@@ -85,6 +87,7 @@ Input::Input(const std::string& display) {
 
 Input::~Input() {
   stop();
+  keyInjector_.reset();  // gives back the keycodes it bound
   if (stateWake_ >= 0) close(stateWake_);
   if (grabWake_ >= 0) close(grabWake_);
   if (grab_) XCloseDisplay(grab_);
@@ -112,6 +115,7 @@ bool Input::keyDown(int vk) const {
     default: break;
   }
   if (vk <= 0 || vk >= 256) return false;
+  std::lock_guard g(keyTableLock_);
   for (int code : codesOfVk_[static_cast<std::size_t>(vk)])
     if (keys_[static_cast<std::size_t>(code)].load() > 0) return true;
   return false;
@@ -278,6 +282,7 @@ void Input::runGrabs() {
     for (Command& c : commands) {
       switch (c.kind) {
         case Command::Stop:
+          keyInjector_.reset();
           XUngrabPointer(grab_, CurrentTime);
           XUngrabKeyboard(grab_, CurrentTime);
           XUngrabButton(grab_, Button3, AnyModifier, root_);
@@ -306,6 +311,9 @@ void Input::runGrabs() {
       handleGrabEvent(e);
     }
     if (retry_) apply();
+    // A round trip of apply() may have read events into the queue: the
+    // connection would then wake nobody for them.
+    if (XPending(grab_)) continue;
     g.unlock();
     pollfd fds[2] = {{fd, POLLIN, 0}, {grabWake_, POLLIN, 0}};
     poll(fds, 2, retry_ ? 50 : -1);
@@ -389,7 +397,13 @@ void Input::handleGrabEvent(XEvent& e) {
     case ButtonRelease: buttonsDown_.erase(static_cast<int>(e.xbutton.button)); break;
     case KeyPress: break;
     case KeyRelease: break;
-    default: return;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&e.xmapping);
+      readKeyTable();
+      return;
+    default:
+      if (xkbEventBase_ >= 0 && e.type == xkbEventBase_) readKeyTable();
+      return;
   }
   bool previous = false;
   if (e.type == KeyPress || e.type == KeyRelease) {
@@ -429,7 +443,10 @@ bool Input::offer(const XEvent& e) {
     }
     case KeyPress:
     case KeyRelease:
-      vk = vkOfCode_[e.xkey.keycode & 0xFF];
+      {
+        std::lock_guard k(keyTableLock_);
+        vk = vkOfCode_[e.xkey.keycode & 0xFF];
+      }
       if (vk == 0) return false;
       flags = 1u | (repeat_ ? 1u << 30 : 0u) | (e.type == KeyRelease ? 1u << 31 : 0u);
       break;
@@ -504,6 +521,18 @@ void Input::reinject(const XEvent& e) {
   apply();
 }
 
+// The keycode -> virtual-key table and its inverse, from the map as it is now.
+void Input::readKeyTable() {
+  if (!keyInjector_) return;
+  keyInjector_->map().reload();
+  const std::array<int, 256>& vks = keyInjector_->map().virtualKeys();
+  std::lock_guard g(keyTableLock_);
+  vkOfCode_ = vks;
+  for (auto& codes : codesOfVk_) codes.clear();
+  for (std::size_t code = 0; code < vks.size(); ++code)
+    if (vks[code] > 0 && vks[code] < 256) codesOfVk_[static_cast<std::size_t>(vks[code])].push_back(static_cast<int>(code));
+}
+
 // The program's injections travel the road of real input: a grab of ours
 // catches them and offers them to the hooks. Its own input for the
 // application passes our grabs instead, lifted around it as for a
@@ -516,9 +545,7 @@ void Input::sendInjected(const InjectedInput& in) {
 
 void Input::sendThroughXTest(const InjectedInput& in) {
   if (in.kind == InjectedInput::Key) {
-    const KeySym sym = KeySymOfVk(in.vk);
-    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(grab_, sym);
-    if (code) XTestFakeKeyEvent(grab_, code, in.keyUp ? False : True, CurrentTime);
+    if (keyInjector_) keyInjector_->send(in.vk, in.scan, in.keyUp);
     return;
   }
   if (in.flags & user::MOUSEEVENTF_MOVE) {

@@ -23,6 +23,7 @@ inline constexpr HookInterest kNoInterest = HookInterest::None;
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -30,6 +31,8 @@ inline constexpr HookInterest kNoInterest = HookInterest::None;
 #include <vector>
 
 namespace platform::x11 {
+
+class KeyInjector;
 
 class Input {
  public:
@@ -109,6 +112,7 @@ class Input {
   void sendInjected(const InjectedInput& in);
   void lift();
   void noteHeld();
+  void readKeyTable();
   void keepChange(int vk, bool down, std::uint32_t serverTime);
   bool findChange(int vk, bool down, std::uint32_t serverTime, std::uint64_t& seq, std::uint32_t& time);
 
@@ -124,7 +128,12 @@ class Input {
   // Key state: per device and code on the state thread, summed in atomics.
   std::array<std::atomic<int>, 256> keys_{};
   std::array<std::atomic<int>, 8> buttons_{};
-  std::array<std::vector<int>, 256> codesOfVk_;  // fixed after construction
+  // The keyboard map: read again on every mapping change (grab thread).
+  std::unique_ptr<KeyInjector> keyInjector_;
+  int xkbEventBase_ = -1;
+  mutable std::mutex keyTableLock_;  // guards the two tables below
+  std::array<std::vector<int>, 256> codesOfVk_;
+  std::array<int, 256> vkOfCode_{};
 
   // The recent button changes, kept by the state thread with the server's
   // time of each, so that the grab thread can find the change of the event
@@ -140,7 +149,6 @@ class Input {
   std::deque<KeptChange> changes_;
   std::uint64_t nextChange_ = 1;
   std::uint64_t matched_ = 0;  // the latest change found for an offered event
-  std::array<int, 256> vkOfCode_{};
 
   std::mutex commandLock_;
   std::deque<Command> commands_;

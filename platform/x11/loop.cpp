@@ -9,13 +9,14 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/backend.h"
 #include "platform/mm/timers.h"
 
 namespace platform::x11 {
 
 // ---- multimedia timers ------------------------------------------------------
 
-MmTimerThread::MmTimerThread() : thread_([this] { run(); }) {}
+MmTimerThread::MmTimerThread(mm::Lane lane) : lane_(lane), thread_([this] { run(); }) {}
 
 MmTimerThread::~MmTimerThread() {
   {
@@ -38,20 +39,22 @@ void MmTimerThread::run() {
   std::unique_lock g(lock_);
   while (!stop_) {
     changed_ = false;
-    std::uint32_t due = 0;
+    std::uint64_t due = 0;
     g.unlock();
-    const bool any = mm::NextEventDue(due);
-    const std::int32_t wait = any ? static_cast<std::int32_t>(due - mm::timeGetTime()) : -1;
-    if (any && wait <= 0) {
-      mm::RunDueEvents(mm::timeGetTime());
+    const bool any = mm::NextEventDue(due, lane_);
+    const std::uint64_t now = CurrentBackend().nowUs();
+    if (any && due <= now) {
+      mm::RunDueEvents(now, lane_);
       g.lock();
       continue;
     }
     g.lock();
     if (stop_ || changed_) continue;
-    if (any)
-      cv_.wait_for(g, std::chrono::milliseconds(wait), [&] { return stop_ || changed_; });
-    else
+    if (any) {
+      // The deadline on the steady clock that nowUs counts, to the microsecond.
+      const std::chrono::steady_clock::time_point deadline{std::chrono::microseconds(due)};
+      cv_.wait_until(g, deadline, [&] { return stop_ || changed_; });
+    } else
       cv_.wait(g, [&] { return stop_ || changed_; });
   }
 }

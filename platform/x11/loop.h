@@ -10,20 +10,24 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/mm/timers.h"
+
 class QSocketNotifier;
 class QTimer;
 
 namespace platform::x11 {
 
-// Runs the multimedia-timer callbacks at their times.
+// Runs the multimedia-timer callbacks of one lane at their times: the
+// shared lane, or the timers that asked for a thread of their own.
 class MmTimerThread {
  public:
-  MmTimerThread();
+  explicit MmTimerThread(mm::Lane lane);
   ~MmTimerThread();
   void changed();  // any thread
 
  private:
   void run();
+  mm::Lane lane_;
   std::mutex lock_;
   std::condition_variable cv_;
   bool stop_ = false;

@@ -21,24 +21,12 @@ bool SameImage(const user::CursorImage& a, const user::CursorImage& b) {
 Pointer::Pointer(Display* dpy) : dpy_(dpy), root_(DefaultRootWindow(dpy)) {
   leftover_ = XInternAtom(dpy_, "_ORVANTA_ARROW_REPLACEMENT", False);
   repairLeftover();
-  // Named "left_ptr" as a themed arrow is, so that a replacement of the
-  // standard arrow also changes the pointer our grabs and pop-ups show.
-  arrow_ = loadArrow();
-  XFixesSetCursorName(dpy_, arrow_, kArrow);
-  XFlush(dpy_);
-}
-
-// The desktop's standard arrow: the cursor theme's, else the cursor font's.
-Cursor Pointer::loadArrow() {
-  const Cursor themed = XcursorLibraryLoadCursor(dpy_, kArrow);
-  return themed ? themed : XCreateFontCursor(dpy_, XC_left_ptr);
 }
 
 Pointer::~Pointer() {
   restoreArrow();
   if (hidden_) XFixesShowCursor(dpy_, root_);
   for (const Made& m : made_) XFreeCursor(dpy_, m.cursor);
-  if (arrow_) XFreeCursor(dpy_, arrow_);
   XSync(dpy_, False);
 }
 
@@ -86,7 +74,7 @@ Cursor Pointer::load(const user::CursorImage& image) {
 }
 
 Cursor Pointer::cursorFor(const user::CursorImage* image) {
-  if (!image) return arrow_;
+  if (!image) return None;
   for (const Made& m : made_)
     if (SameImage(m.image, *image)) return m.cursor;
   const Cursor c = load(*image);
@@ -113,7 +101,8 @@ void Pointer::replaceArrow(const user::CursorImage* image) {
   const std::string pid = std::to_string(getpid());
   if (!original_) {
     // A copy of the standard arrow as it is, under a name of its own.
-    original_ = loadArrow();
+    original_ = XcursorLibraryLoadCursor(dpy_, kArrow);
+    if (!original_) original_ = XCreateFontCursor(dpy_, XC_left_ptr);
     originalName_ = "orvanta_arrow_" + pid;
     XFixesSetCursorName(dpy_, original_, originalName_.c_str());
   }
@@ -156,7 +145,8 @@ void Pointer::repairLeftover() {
   const std::string name(reinterpret_cast<const char*>(data), count);
   XFree(data);
   if (name.empty()) return;
-  const Cursor arrow = loadArrow();
+  Cursor arrow = XcursorLibraryLoadCursor(dpy_, kArrow);
+  if (!arrow) arrow = XCreateFontCursor(dpy_, XC_left_ptr);
   XFixesChangeCursorByName(dpy_, arrow, name.c_str());
   XFixesSetCursorName(dpy_, arrow, kArrow);
   XFreeCursor(dpy_, arrow);

@@ -1,6 +1,10 @@
 #include "platform/x11/popups.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+
+#include <utility>
 
 #include "platform/x11/screen.h"
 
@@ -11,21 +15,44 @@ struct Popups::Popup final : gdi::SurfaceObserver {
   Window window = 0;
   Rect rect;
   bool shown = false;
+  bool held = false;
+  Rect pending;  // written while held
   std::unique_ptr<gdi::Surface> content;
   std::unique_ptr<Image> image;
+  bool wrapped = false;  // content lies in the image's pixels
 
+  // The content's area goes into the window's image, and the image to the
+  // window in one put: without a compositor, whatever the tools drew over
+  // that area on the root is gone then.
   void paint(const Rect& area) {
     const Rect a = area.intersected(content->bounds());
     if (!shown || a.empty() || !image || !image->ok()) return;
-    for (int y = 0; y < a.height(); ++y) {
-      std::uint32_t* out = image->row(y, a.width());
-      const gdi::Pixel* in = content->row(a.top + y) + a.left;
-      for (int x = 0; x < a.width(); ++x) out[x] = in[x] & gdi::kColorBits;
+    if (wrapped) {
+      // The content is the image's own pixels: one put and no copy.
+      image->putArea(window, owner->gc_, a.left, a.top, a.width(), a.height());
+    } else {
+      for (int y = 0; y < a.height(); ++y) {
+        std::uint32_t* out = image->row(y, a.width());
+        const gdi::Pixel* in = content->row(a.top + y) + a.left;
+        for (int x = 0; x < a.width(); ++x) out[x] = in[x] & gdi::kColorBits;
+      }
+      image->put(window, owner->gc_, a.left, a.top, a.width(), a.height());
     }
-    image->put(window, owner->gc_, a.left, a.top, a.width(), a.height());
+  }
+  // New content: it shows, and what the tools drew over it goes (a repaint
+  // of what the window showed before, on Expose or when it is mapped, keeps
+  // the ink above it).
+  void written(const Rect& area) {
+    paint(area);
+    if (shown) owner->screen_.giveBackArea(area.offset(rect.left, rect.top), content.get(), rect.left, rect.top);
   }
   void beforeRead(gdi::Surface&, const Rect&) override {}
-  void afterWrite(gdi::Surface&, const Rect& area) override { paint(area); }
+  void afterWrite(gdi::Surface&, const Rect& area) override {
+    if (held)
+      pending = pending.united(area);
+    else
+      written(area);
+  }
 };
 
 Popups::Popups(Display* dpy, Screen& screen) : dpy_(dpy), screen_(screen) {}
@@ -42,8 +69,6 @@ void Popups::created(user::Hwnd hwnd, const user::WindowDesc& desc) {
   auto p = std::make_unique<Popup>();
   p->owner = this;
   p->rect = desc.rect;
-  p->content = gdi::Surface::Create(gdi::Format::Color, desc.rect.width(), desc.rect.height());
-  if (!p->content) return;
   const int s = DefaultScreen(dpy_);
   XSetWindowAttributes a{};
   a.override_redirect = True;
@@ -59,9 +84,27 @@ void Popups::created(user::Hwnd hwnd, const user::WindowDesc& desc) {
   hints.input = False;
   XSetWMHints(dpy_, p->window, &hints);
   XStoreName(dpy_, p->window, desc.caption.c_str());
+  if (desc.passesInput) {
+    // An empty input shape: clicks and, with the focus following the
+    // pointer, keys go to the window below, as if this one were not there.
+    const XserverRegion none = XFixesCreateRegion(dpy_, nullptr, 0);
+    XFixesSetWindowShapeRegion(dpy_, p->window, ShapeInput, 0, 0, none);
+    XFixesDestroyRegion(dpy_, none);
+  }
   if (!gc_) gc_ = XCreateGC(dpy_, p->window, 0, nullptr);
   p->image = std::make_unique<Image>(dpy_, DefaultVisual(dpy_, s), DefaultDepth(dpy_, s), desc.rect.width(),
                                      desc.rect.height());
+  // The content lives in the image where the server's format is the
+  // engine's (32 bits a pixel at depth 24, as the screen's image is).
+  if (p->image->ok() && DefaultDepth(dpy_, s) == 24) {
+    p->content = gdi::Surface::Wrap(desc.rect.width(), desc.rect.height(), p->image->pixels());
+    p->wrapped = p->content != nullptr;
+  }
+  if (!p->content) p->content = gdi::Surface::Create(gdi::Format::Color, desc.rect.width(), desc.rect.height());
+  if (!p->content) {
+    XDestroyWindow(dpy_, p->window);
+    return;
+  }
   p->content->setObserver(p.get());
   popups_[hwnd] = std::move(p);
   XFlush(dpy_);
@@ -72,7 +115,20 @@ void Popups::destroyed(user::Hwnd hwnd) {
   if (it == popups_.end()) return;
   XDestroyWindow(dpy_, it->second->window);
   XFlush(dpy_);
+  // What the tools drew over the window goes with it.
+  screen_.giveBackArea(it->second->rect, nullptr, 0, 0);
   popups_.erase(it);
+}
+
+void Popups::held(user::Hwnd hwnd, bool held) {
+  auto it = popups_.find(hwnd);
+  if (it == popups_.end() || it->second->held == held) return;
+  Popup& p = *it->second;
+  p.held = held;
+  if (!held) {
+    p.written(std::exchange(p.pending, Rect{}));
+    XFlush(dpy_);
+  }
 }
 
 void Popups::shown(user::Hwnd hwnd, bool shown) {

@@ -26,6 +26,8 @@ class Popups {
   void created(user::Hwnd hwnd, const user::WindowDesc& desc);
   void destroyed(user::Hwnd hwnd);
   void shown(user::Hwnd hwnd, bool shown);
+  // Writes held back, or shown together in one put.
+  void held(user::Hwnd hwnd, bool held);
   gdi::Surface* surface(user::Hwnd hwnd);
   bool frame(user::Hwnd hwnd, Rect& frame) const;
   // The X window of a pop-up, 0 when the handle is none of ours.

@@ -260,6 +260,26 @@ void Screen::dropOwned() {
   }
 }
 
+void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
+  if (!composited_ || !mirror_) return;
+  const Rect a = area.intersected(mirror_->bounds());
+  bool any = false;
+  for (int y = a.top; y < a.bottom; ++y) {
+    if (!anyOwned(y, a.left, a.right)) continue;
+    any = true;
+    Pixel* row = mirror_->row(y);
+    const Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+    const Pixel* shown = content ? content->row(y - top) : nullptr;
+    for (int x = a.left; x < a.right; ++x)
+      if (ownedBit(x, y)) row[x] = (shown ? shown[x - left] : covered[x]) & gdi::kColorBits;
+    clearOwned(y, a.left, a.right);
+  }
+  if (any && overlay_) {
+    XClearArea(dpy_, overlay_, a.left, a.top, static_cast<unsigned>(a.width()), static_cast<unsigned>(a.height()), False);
+    XFlush(dpy_);
+  }
+}
+
 void Screen::invalidate() {
   if (composited_) {
     dropOwned();
@@ -441,7 +461,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
       const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
         if (!was) {
-          covered[x] = live ? live[x] & gdi::kColorBits : (every ? row[x] : before(x, y)) & gdi::kColorBits;
+          // A pixel given back a moment ago may still show its old ink on
+          // the root window: the desktop value is then the one in memory.
+          const bool stale = live && givenBackBit(x, y) && (live[x] & gdi::kColorBits) == covered[x];
+          covered[x] = (live && !stale ? live[x] : announced ? before(x, y) : row[x]) & gdi::kColorBits;
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
           row[x] = covered[x];  // given back what it covered: no longer ours

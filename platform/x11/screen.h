@@ -51,6 +51,13 @@ class Screen final : public gdi::SurfaceObserver {
   void invalidate();
   // One of our windows was mapped: the overlay stays above it.
   void windowMapped();
+  // One of our windows showed new content over `area`, or went (content
+  // null): with a compositor, the pixels the tools drew there stop being
+  // ours and the overlay shows the window through. Until the compositor has
+  // shown that, reads there take the window's content (whose top-left lies
+  // at (left, top) on the screen), or what the drawing covered. Without a
+  // compositor the window's own put has already done it.
+  void giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top);
 
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
@@ -92,6 +99,8 @@ class Screen final : public gdi::SurfaceObserver {
   void giveBack(int x, int y, gdi::Pixel ink) {
     covered_[static_cast<std::size_t>(y) * width_ + x] = ink & gdi::kColorBits;
     setOwnedBit(x, y, false);
+    givenBack_[wordOf(x, y)] |= std::uint64_t{1} << (x & 63);
+    givenBackAt_ = std::chrono::steady_clock::now();
   }
   bool givenBackBit(int x, int y) const { return (givenBack_[wordOf(x, y)] >> (x & 63)) & 1u; }
   void clearGivenBackBit(int x, int y) { givenBack_[wordOf(x, y)] &= ~(std::uint64_t{1} << (x & 63)); }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/frame.h"
+#include "platform/bitmaps/bitmaps.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/input.h"
 #include "platform/user/instance.h"
@@ -532,6 +533,89 @@ TEST_F(FrameTest, TheAboutButtonOpensTheAboutDialog) {
   ASSERT_TRUE(frame.Start(dir.slashed()));
   user::SendMessage(frame.MainWindow, user::WM_COMMAND, kCommandAbout | (BN_CLICKED << 16), 0);
   EXPECT_EQ(screen->abouts, 1);
+}
+
+// A slide of one colour in the program's slide directory, before the start.
+void WriteSlide(const std::string& dir, const std::string& name, platform::ColorRef colour) {
+  namespace bitmaps = platform::bitmaps;
+  std::filesystem::create_directories(dir + "/Slides");
+  bitmaps::Dib dib = bitmaps::Dib::Create(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) dib.setPixel(x, y, colour);
+  ASSERT_TRUE(bitmaps::BitmapSaveFile(dib, dir + "/Slides/" + name + ".bmp"));
+}
+
+// Preview shows the Slideshow list's selection first, else the Captured
+// list's, full screen over the configuration screen until a press.
+TEST_F(FrameTest, PreviewShowsTheSelectedSlideUntilAPress) {
+  WriteSlide(dir.path(), "inshow", 0x00FF00);
+  WriteSlide(dir.path(), "kept", 0x0000FF);
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  desk.chooseConfiguration();
+  desk.settle();
+  const platform::ColorRef before = desk.pixel(320, 240);
+  struct Row {
+    const char* name;
+    int show, captured;
+    platform::ColorRef centre;  // 0xFFFFFFFF: no preview
+  };
+  for (const Row& r : {Row{"both selected: the show's", 0, 0, 0x00FF00}, Row{"captured only", -1, 0, 0x0000FF},
+                       Row{"none selected: nothing", -1, -1, 0xFFFFFFFF}}) {
+    screen->record.ShowNames = {"inshow"};
+    screen->record.CapturedNames = {"kept"};
+    screen->record.ShowSelection = r.show;
+    screen->record.CapturedSelection = r.captured;
+    user::SendMessage(frame.MainWindow, user::WM_COMMAND, kButtonPreview | (BN_CLICKED << 16), 0);
+    if (r.centre == 0xFFFFFFFF) {
+      EXPECT_EQ(frame.Tables.CurrentTool, kIdleTool) << r.name;
+      EXPECT_EQ(desk.pixel(320, 240), before) << r.name;
+      continue;
+    }
+    EXPECT_EQ(frame.Tables.CurrentTool, kSlidePreviewTool) << r.name;
+    EXPECT_EQ(desk.pixel(320, 240), r.centre) << r.name;
+    user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, ptrhooks::kPreviewPress, 0);
+    desk.settle();
+    EXPECT_EQ(frame.Tables.CurrentTool, kIdleTool) << r.name;
+    EXPECT_EQ(desk.pixel(320, 240), before) << r.name;
+  }
+}
+
+// Ending the program during a manual show ends the show first: the toolbar
+// saved is the one it found, without "Stop Slideshow".
+TEST_F(FrameTest, AnEndDuringASlideShowSavesTheToolbarTheShowFound) {
+  WriteSlide(dir.path(), "one", 0x00FF00);
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  frame.Slides.ShowNames = {"one"};
+  frame.Slides.CapturedNames = {};
+  frame.Slides.TakeOverLists();
+  frame.Tables.TriggerTool(151) = kManualSlideshowTool;
+  user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, 151, 0);
+  desk.settle();
+  ASSERT_TRUE(frame.Tables.SlideshowActive);
+  EXPECT_EQ(desk.pixel(320, 240), 0x00FF00u) << "the show is on its first slide";
+  desk.chooseClose();
+  desk.settle();
+  EXPECT_FALSE(frame.Tables.SlideshowActive);
+  ptrhooks::ResetLibraryState();
+  Frame next(Library());
+  ASSERT_TRUE(next.Start(dir.slashed()));
+  auto hidden = [&](int tool) {
+    return next.Tables.ToolCatalogue[static_cast<std::size_t>(next.Tables.CataloguePositionOf(tool))].Hidden;
+  };
+  EXPECT_EQ(hidden(kStopSlideshowTool), 1);
+  EXPECT_EQ(hidden(kManualSlideshowTool), 1) << "it was not on the toolbar before the show";
+}
+
+// The slide delay dialog reports Idle to the hook library while it is open.
+TEST_F(FrameTest, TheSlideDelayDialogReportsIdleWhileOpen) {
+  ASSERT_TRUE(frame.Start(dir.slashed()));
+  frame.Tables.CurrentTool = kManualSlideshowTool;
+  int reported = -1;
+  desk.duringNextDialog([&] { reported = ptrhooks::State().CurrentTool; });
+  desk.typeIntoDialog(std::string("12"));
+  EXPECT_EQ(frame.AskSlideDelay(kAutoSlideshowTool), 12);
+  EXPECT_EQ(reported, kIdleTool);
+  EXPECT_FALSE(frame.Dispatcher->DialogBusy);
 }
 
 }  // namespace

@@ -527,6 +527,30 @@ TEST_P(ConfigurationOnX, ButtonsDoubleClicksAndDialogs) {
   EXPECT_EQ(SettingOf(settings, "Trigger [151]"), "0");
 }
 
+// Preview shows the slide selected in the Slideshow list (its first line,
+// selected when the screen opens) full screen over the configuration
+// screen, centred on its background, until a key is pressed.
+TEST_P(ConfigurationOnX, PreviewCoversTheScreenUntilAKey) {
+  const Geometry g = open();
+  ASSERT_GT(g.width, 100) << "the screen opens from the icon";
+  ASSERT_TRUE(firstToolLine(g)) << "the screen is painted";
+  // The Preview button's centre: (118 + 46 / 2, 133 + 14 / 2) in the screen's 280 x 172 units.
+  user->moveTo(g.x + 141 * g.width / 280, g.y + 140 * g.height / 172);
+  std::this_thread::sleep_for(100ms);
+  user->click(1);
+  const QImage slide = Resource("buttons/1021-pen.bmp");
+  ASSERT_TRUE(wait([&] {
+    const Shot s = Take(user->dpy());
+    const unsigned back = s.at(0, 0);
+    return s.at(639, 479) == back && s.at(g.x + 5, g.y + 5) == back && s.at(g.x + g.width - 5, g.y + g.height - 5) == back &&
+           Find(s, slide, 300, 220) == std::make_optional(std::make_pair(308, 228));
+  })) << "the slide at the centre, its background over the whole screen";
+  user->key(XK_space, true);
+  user->key(XK_space, false);
+  EXPECT_TRUE(wait([&] { return firstToolLine(g).has_value(); })) << "a key ends the preview: the configuration screen again";
+  child.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Presentations, ConfigurationOnX, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,5 +191,171 @@ TEST_P(Road, OneGestureFromTriggerToStroke) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Road, ::testing::ValuesIn(kPresentations), PresentationName);
+
+// ---- shapes, stamps and symbols --------------------------------------------------
+
+constexpr unsigned long kRed = 0xFF0000;
+constexpr unsigned long kPale = 0x80C0FF;  // the application's colour: yellow AND it is 0x80C000
+
+// Catalogue positions (toolbar order) of the tools these scenarios choose.
+constexpr int kBoxDragPosition = 6, kBoxSolidPosition = 35, kBoxHilitePosition = 36, kClearScreenPosition = 70;
+
+// A toolbar of just these positions, in catalogue order, from a settings file.
+void WriteToolbar(const fs::path& dir, std::initializer_list<int> positions) {
+  std::ofstream ini(dir / "Orvantix.ini");
+  ini << "[Orvantix]\n";
+  for (int p = 1; p <= 72; ++p)
+    ini << "ToolBit [" << p << "]=" << (std::find(positions.begin(), positions.end(), p) != positions.end()) << "\n";
+}
+
+class Shapes : public ::testing::TestWithParam<Presentation> {
+ protected:
+  // The screen around (x, y) as characters, for a failure's message.
+  static std::string Around(Desktop& d, unsigned long page) {
+    std::string out = "\npointer at " + std::to_string(d.pointer().first) + ", " + std::to_string(d.pointer().second) +
+                      ", the application had " + std::to_string(d.app->count(ButtonPress, 1)) + " left presses, button face " +
+                      std::to_string(d.user->pixel(274, 190)) + " " + std::to_string(d.user->pixel(367, 229)) + "\n";
+    for (int yy = 100; yy < 360; yy += 5) {
+      for (int xx = 100; xx < 500; xx += 5) {
+        const unsigned long v = d.user->pixel(xx, yy);
+        out += v == page ? '.' : v == kRed ? 'r' : '?';
+      }
+      out += '\n';
+    }
+    return out;
+  }
+  // From Idle: a long right click at (x, y), and a left click on the k-th
+  // button (from 1). The strip comes with the button used last under the
+  // pointer, and the pointer on that button's middle. The choice is made at
+  // the release, and the strip goes.
+  void choose(Desktop& d, int k, int x = 250, int y = 200) {
+    std::this_thread::sleep_for(300ms);  // the grab is armed again after the last tool
+    d.user->moveTo(x, y);
+    d.hold(3, 1200);
+    ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(x + 2, y - 12) != d.user->pixel(x + 2, y - 14); }))
+        << "the toolbar shows at the pointer";
+    const auto [bx, by] = d.pointer();
+    const int tx = bx + (k - last_) * 24;
+    const unsigned long face = d.user->pixel(tx, by - 10), pressed = face ^ 0xFFFFFF;
+    d.user->moveTo(tx, by);
+    std::this_thread::sleep_for(100ms);
+    d.hold(1, 100);
+    ASSERT_TRUE(d.waitFor([&] {
+      const unsigned long v = d.user->pixel(tx, by - 10);
+      return v != face && v != pressed;
+    })) << "the strip goes when button " << k << " is chosen";
+    last_ = k;
+  }
+  int last_ = 1;
+  // A left click, then the 200 ms flash and a moment more.
+  void drop(Desktop& d) {
+    d.hold(1, 50);
+    std::this_thread::sleep_for(400ms);
+  }
+};
+
+TEST_P(Shapes, BoxDragSolidAndHiliteThenClearScreen) {
+  Desktop d(GetParam().compositor, GetParam().kind);
+  ASSERT_TRUE(d.ok);
+  d.app->setColor(kPale);
+  Program program(d.server.name());
+  WriteToolbar(program.dir.path(), {kBoxDragPosition, kBoxSolidPosition, kBoxHilitePosition, kClearScreenPosition});
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  std::this_thread::sleep_for(300ms);
+  const unsigned long inverted = kPale ^ 0xFFFFFF;
+
+  // Box [Drag]: the inverted outline while dragging, the red one after.
+  choose(d, 1);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(250, 188) == kPale; })) << "the toolbar has gone";
+  d.user->moveTo(150, 150);
+  d.user->button(1, true);
+  std::this_thread::sleep_for(100ms);
+  for (int i = 1; i <= 10; ++i) {
+    d.user->moveTo(150 + 15 * i, 150 + 10 * i);
+    std::this_thread::sleep_for(15ms);
+  }
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(200, 150) == inverted && d.user->pixel(299, 200) == inverted; }))
+      << "the inverted outline to the pointer";
+  EXPECT_EQ(d.user->pixel(200, 200), kPale) << "the outline's inside";
+  d.user->button(1, false);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(200, 150) == kRed; })) << "the final outline in red";
+  for (int x = 150; x <= 300; x += 5) {
+    EXPECT_NE(d.user->pixel(x, 150), inverted) << x;
+    EXPECT_NE(d.user->pixel(x, 249), inverted) << x;
+  }
+  for (int y = 150; y <= 250; y += 5) EXPECT_NE(d.user->pixel(150, y), inverted) << y;
+  d.hold(3, 100);  // back to Idle
+
+  // Box [Solid]: floats at the pointer; a click leaves a copy that stays.
+  choose(d, 2);
+  d.user->moveTo(150, 280);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(170, 290) == kRed; })) << "the floating box" << Around(d, kPale);
+  drop(d);
+  d.user->moveTo(300, 280);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(320, 290) == kRed; })) << "the box moved on";
+  EXPECT_EQ(d.user->pixel(170, 290), kRed) << "the copy stays";
+  EXPECT_EQ(d.user->pixel(260, 290), kPale) << "no trail between them";
+  d.hold(3, 100);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(320, 290) == kPale; })) << "leaving removes the floating box";
+  EXPECT_EQ(d.user->pixel(170, 290), kRed) << "and keeps the copy";
+
+  // Box [Hilite]: the screen AND yellow.
+  choose(d, 3);
+  d.user->moveTo(350, 150);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(370, 160) == 0x80C000; })) << "the floating highlight" << Around(d, kPale);
+  drop(d);
+  d.user->moveTo(350, 200);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(370, 210) == 0x80C000; }));
+  EXPECT_EQ(d.user->pixel(370, 160), 0x80C000u) << "the highlighted copy stays";
+  d.hold(3, 100);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(370, 210) == kPale; }));
+
+  // Clear Screen: only the application's pixels are left.
+  choose(d, 4);
+  ASSERT_TRUE(d.waitFor([&] {
+    return d.user->pixel(200, 150) == kPale && d.user->pixel(170, 290) == kPale && d.user->pixel(370, 160) == kPale;
+  })) << "every drawing is gone";
+  child.stop();
+}
+
+TEST_P(Shapes, BarAndArrowFromTheDefaultToolbar) {
+  Desktop d(GetParam().compositor, GetParam().kind);
+  ASSERT_TRUE(d.ok);
+  Program program(d.server.name());
+  xtest_env::Child child;
+  ASSERT_TRUE(program.start(child));
+  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  std::this_thread::sleep_for(300ms);
+
+  // Bar [Hor], the third button: the full width at the pointer's height.
+  choose(d, 3);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(kAppX + 5, 202) == kRed; })) << "the floating bar";
+  EXPECT_EQ(d.user->pixel(kAppX + kAppW - 5, 202), kRed);
+  drop(d);
+  d.user->moveTo(300, 300);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(kAppX + 5, 302) == kRed; })) << "the bar moved down";
+  EXPECT_EQ(d.user->pixel(kAppX + 5, 202), kRed) << "the copy stays";
+  d.hold(3, 100);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(kAppX + 5, 302) == kGreen; })) << "leaving removes the bar";
+  EXPECT_EQ(d.user->pixel(kAppX + 5, 202), kRed);
+  EXPECT_EQ(d.pointer(), (std::pair<int, int>{319, 239})) << "the pointer at the screen's centre";
+
+  // Arrow [Right], the fifth button: 6-pixel units, the shaft 7..19 pixels down.
+  choose(d, 5, 319, 239);
+  d.user->moveTo(200, 150);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(210, 163) == kRed; })) << "the floating arrow" << Around(d, kGreen);
+  drop(d);
+  d.user->moveTo(300, 150);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(310, 163) == kRed; }));
+  EXPECT_EQ(d.user->pixel(210, 163), kRed) << "the arrow's copy stays";
+  d.hold(3, 100);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(310, 163) == kGreen; }));
+  EXPECT_EQ(d.pointer(), (std::pair<int, int>{300, 150})) << "the pointer on the arrow's top-left";
+  child.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, Shapes, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

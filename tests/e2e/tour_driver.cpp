@@ -15,6 +15,14 @@
 //   expect differs STEP X0 Y0 X1 Y1    the rectangle differs from that of
 //   expect same STEP X0 Y0 X1 Y1       an earlier step's shot, or equals it
 //   expect pointer X Y                 the pointer is at (X, Y)
+//   remote FIFO is|not X Y RRGGBB KEY[:REPEATS]...
+//   remote FIFO at X Y KEY[:REPEATS]...
+//                      plays the remote control's frames of the keys (held
+//                      for REPEATS repeat codes) into a joystick FIFO that
+//                      the receiver driver reads, again and again (a loaded
+//                      machine can garble a frame played in real time) until
+//                      the pixel at (X, Y) is (or is not) RRGGBB, or the
+//                      pointer is at (X, Y); after 180 s the step fails
 //   expect cursor W H HX HY            the pointer's picture is W x H with its
 //                                      hot spot at (HX, HY)
 //
@@ -34,6 +42,9 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +53,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/joystick_fifo.h"
 
 namespace {
 
@@ -91,6 +105,18 @@ void DrawPointer(Display* dpy, QImage& picture) {
 std::uint32_t Rgb(const QImage& image, int x, int y) {
   if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return 0xFFFFFFFFu;
   return image.pixel(x, y) & 0xFFFFFFu;
+}
+
+struct Point {
+  int x, y;
+};
+
+Point PointerOf(Display* dpy) {
+  Window r, c;
+  int px = 0, py = 0, wx, wy;
+  unsigned m;
+  XQueryPointer(dpy, DefaultRootWindow(dpy), &r, &c, &px, &py, &wx, &wy, &m);
+  return {px, py};
 }
 
 struct Tour {
@@ -179,15 +205,49 @@ struct Tour {
     if (kind == "pointer") {
       int x, y;
       if (!(in >> x >> y)) return false;
-      Window r, c;
-      int px = 0, py = 0, wx, wy;
-      unsigned m;
-      XQueryPointer(dpy, DefaultRootWindow(dpy), &r, &c, &px, &py, &wx, &wy, &m);
-      std::snprintf(text, sizeof text, "the pointer is at (%d, %d), not (%d, %d)", px, py, x, y);
-      if (px != x || py != y) fail(text);
+      const Point p = PointerOf(dpy);
+      std::snprintf(text, sizeof text, "the pointer is at (%d, %d), not (%d, %d)", p.x, p.y, x, y);
+      if (p.x != x || p.y != y) fail(text);
       return true;
     }
     return false;
+  }
+
+  // One "remote" line; false when it cannot be read.
+  bool remote(std::istringstream& in) {
+    std::string fifo, mode, hex;
+    int x = 0, y = 0;
+    if (!(in >> fifo >> mode >> x >> y)) return false;
+    if (mode != "at" && !(in >> hex)) return false;
+    const std::uint32_t want = mode == "at" ? 0 : std::stoul(hex, nullptr, 16);
+    std::vector<std::pair<int, int>> keys;
+    for (std::string k; in >> k;) {
+      const auto colon = k.find(':');
+      keys.emplace_back(std::stoi(k), colon == std::string::npos ? 0 : std::stoi(k.substr(colon + 1)));
+    }
+    if (keys.empty()) return false;
+    auto shows = [&] {
+      if (mode == "at") {
+        const Point p = PointerOf(dpy);
+        return p.x == x && p.y == y;
+      }
+      return (Rgb(Screen(dpy), x, y) == want) == (mode == "is");
+    };
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      fail("the remote's FIFO " + fifo + " cannot be opened");
+      return true;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < until) {
+      for (const auto& [key, repeats] : keys)
+        remote::PlayInto(fd, remote::Press(static_cast<std::uint8_t>(key), repeats, 250'000));
+      for (int i = 0; i < 15 && !done; ++i, Sleep(100)) done = shows();
+    }
+    close(fd);
+    if (!done) fail("what the remote's keys should do never showed");
+    return true;
   }
 };
 
@@ -260,6 +320,8 @@ int main(int argc, char** argv) {
       tour.shot();
     } else if (cmd == "expect") {
       read = tour.expect(in);
+    } else if (cmd == "remote") {
+      read = tour.remote(in);
     } else {
       read = false;
     }

@@ -22,7 +22,7 @@ TEST(Exports, ExactlyTheLibrarysOperations) {
   }
   ASSERT_EQ(::pclose(pipe), 0) << command;
   EXPECT_EQ(names, (std::set<std::string>{"SETWALKAROUNDWINDOWHANDLE", "UPDATESTATUS", "MOUSEPROC", "KEYBOARDPROC",
-                                           "INSTALLHOOKS", "REMOVEHOOKS", "WEP"}));
+                                           "INSTALLHOOKS", "REMOVEHOOKS", "INSTALLDRIVER", "REMOVEDRIVER", "WEP"}));
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ struct Program {
     band = std::make_unique<tools::RubberBand>(*layer);
     dragShapes = std::make_unique<tools::DragShapes>(tables, *layer, *band);
     toolbar::RegisterDragShapes(dispatcher->Tools, *band, *dragShapes);
+    stamps = std::make_unique<tools::StampEngine>(tables, *layer);
+    toolbar::RegisterStamps(dispatcher->Tools, *stamps);
     covers = std::make_unique<tools::Covers>(tables, *layer);
     toolbar::RegisterCovers(dispatcher->Tools, *covers);
     zoom = std::make_unique<tools::Zoom>(tables, *layer, *band);
@@ -81,6 +83,18 @@ struct Program {
     toolbar::RegisterCapture(dispatcher->Tools, *capture);
     misc = std::make_unique<tools::MiscTools>(tables, dataDir);
     toolbar::RegisterMisc(dispatcher->Tools, *misc);
+    keyboards = std::make_unique<tools::Keyboards>(tables, *layer);
+    keyboards->MainWindow = mainWindow;
+    toolbar::RegisterKeyboards(dispatcher->Tools, *keyboards);
+  }
+
+  // The slide show player in place of the recorded slide services: the
+  // shows play the slides of `slides`.
+  void withPlayer() {
+    player = std::make_unique<slides::Player>(tables, *layer, slides);
+    player->Bind(*user::Handlers(mainWindow));
+    toolbar::RegisterPlayer(*dispatcher, *player);
+    dispatcher->Services().ShowCount = [this] { return static_cast<int>(slides.ShowCount); };
   }
 
   void event(unsigned code, long lParam = 0) {
@@ -126,15 +140,18 @@ struct Program {
   std::unique_ptr<toolbar::Dispatcher> dispatcher;
   std::unique_ptr<tools::RubberBand> band;
   std::unique_ptr<tools::DragShapes> dragShapes;
+  std::unique_ptr<tools::StampEngine> stamps;
   std::unique_ptr<tools::Covers> covers;
   std::unique_ptr<tools::Zoom> zoom;
   std::unique_ptr<tools::Clock> clock;
   slides::SlideStore slides;  // no slide directory until a test gives one
   std::unique_ptr<slides::Capture> capture;
+  std::unique_ptr<slides::Player> player;  // made by withPlayer
   int slidesChanged = 0;
   bool idleWhileDialog = false;
   std::unique_ptr<tools::MiscTools> misc;
   std::string dataDir;  // where a sound chosen by a relative name lies
+  std::unique_ptr<tools::Keyboards> keyboards;
   user::Hwnd mainWindow = 0;
   bool minimised = true;
   int reports = 0;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "bmp_bytes.h"
+#include "platform/bitmaps/bitmaps.h"
 #include "platform/bitmaps/bmp_file.h"
+#include "platform/gdi/surface.h"
 
 namespace platform::bitmaps {
 namespace {
@@ -117,6 +119,23 @@ TEST_P(ReadsFile, WithTheRightPixels) {
   EXPECT_EQ(Rows(dib), file.rows);
 }
 
+// The device bitmap of a file, read straight for the program's own 24-bit
+// files and through the picture for every other kind, is the same bitmap
+// pixel for pixel, every pixel owned.
+TEST_P(ReadsFile, IntoTheSameDeviceBitmapAsThroughThePicture) {
+  const Readable& file = GetParam();
+  TempDir dir;
+  const std::string path = dir.write("slide.bmp", BuildBmp(file.parts));
+  const gdi::Bitmap straight = BitmapLoadDevice(path);
+  const gdi::Bitmap through = BitmapToDevice(BitmapLoadFile(path), {});
+  ASSERT_TRUE(straight && through);
+  const gdi::Surface &a = *straight->surface, &b = *through->surface;
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) EXPECT_EQ(a.at(x, y), b.at(x, y)) << x << ", " << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadsFile, ::testing::ValuesIn(ReadableFiles()));
 
 // A good 24-bit file, 3 x 2, to cut and spoil.
@@ -180,8 +199,10 @@ class RefusesFile : public ::testing::TestWithParam<Unreadable> {};
 
 TEST_P(RefusesFile, WithAnEmptyPicture) {
   TempDir dir;
-  EXPECT_FALSE(BitmapLoadFile(dir.write("slide.bmp", GetParam().bytes)));
+  const std::string path = dir.write("slide.bmp", GetParam().bytes);
+  EXPECT_FALSE(BitmapLoadFile(path));
   EXPECT_FALSE(DecodeBitmapFile(GetParam().bytes));
+  EXPECT_FALSE(BitmapLoadDevice(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bad, RefusesFile, ::testing::ValuesIn(UnreadableFiles()));
@@ -191,6 +212,8 @@ TEST(LoadFile, GivesAnEmptyPictureForWhatIsNoFile) {
   EXPECT_FALSE(BitmapLoadFile(dir / "missing.bmp"));
   EXPECT_FALSE(BitmapLoadFile(dir.path()));
   EXPECT_FALSE(BitmapLoadFile(""));
+  EXPECT_FALSE(BitmapLoadDevice(dir / "missing.bmp"));
+  EXPECT_FALSE(BitmapLoadDevice(dir.path()));
 }
 
 // The cut-off versions above are refused for being cut, not for their

@@ -320,5 +320,62 @@ TEST(Brushes, BrushOriginShiftsThePattern) {
   EXPECT_EQ(c.picture(), Rows({"..#....."}));
 }
 
+// What a screen's back-end is told: the areas read and written.
+struct Accesses : SurfaceObserver {
+  std::vector<Rect> reads, writes;
+  void beforeRead(Surface&, const Rect& area) override { reads.push_back(area); }
+  void beforeWrite(Surface&, const Rect& area, bool) override { writes.push_back(area); }
+  void afterWrite(Surface&, const Rect&) override {}
+};
+
+long long AreaOf(const std::vector<Rect>& rects) {
+  long long n = 0;
+  for (const Rect& r : rects) n += static_cast<long long>(r.width()) * r.height();
+  return n;
+}
+
+// A large outline on the screen is read and written by its edges only, with
+// the same pixels as when it goes in one piece; a filled shape goes whole.
+TEST(ShapesOnAWatchedSurface, OutlinesGoByTheirEdgesWithTheSamePixels) {
+  struct Case {
+    const char* name;
+    bool filled;
+    void (*draw)(Dc& dc);
+  };
+  const Case cases[] = {
+      {"rectangle", false, [](Dc& dc) { Rectangle(dc, 20, 30, 380, 270); }},
+      {"ellipse", false, [](Dc& dc) { Ellipse(dc, 10, 10, 390, 290); }},
+      {"wide rectangle pen", false, [](Dc& dc) {
+         SelectObject(dc, CreatePen(PS_SOLID, 5, kBlack));
+         Rectangle(dc, 20, 30, 380, 270);
+       }},
+      {"filled rectangle", true, [](Dc& dc) {
+         SelectObject(dc, CreateSolidBrush(kGrey));
+         Rectangle(dc, 20, 30, 380, 270);
+       }},
+  };
+  for (const Case& c : cases) {
+    Canvas plain(400, 300, kGrey), watched(400, 300, kGrey);
+    for (Canvas* v : {&plain, &watched}) {
+      SelectObject(v->dc, GetStockBrush(NULL_BRUSH));
+      SetROP2(v->dc, R2_NOT);
+    }
+    Accesses seen;
+    watched.surface().setObserver(&seen);
+    c.draw(plain.dc);
+    c.draw(watched.dc);
+    watched.surface().setObserver(nullptr);
+    EXPECT_EQ(watched.picture(), plain.picture()) << c.name;
+    ASSERT_FALSE(seen.reads.empty()) << c.name;
+    EXPECT_EQ(seen.reads, seen.writes) << c.name;
+    if (c.filled) {
+      EXPECT_EQ(seen.reads.size(), 1u) << c.name << ": a filled shape goes whole";
+    } else {
+      EXPECT_GT(seen.reads.size(), 1u) << c.name;
+      EXPECT_LT(AreaOf(seen.reads), 400 * 300 / 8) << c.name << ": only the edges are read";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::gdi

@@ -126,5 +126,27 @@ TEST_F(Timers, PeriodsNestAndEndOnlyWhatWasBegun) {
   EXPECT_EQ(mm::timeBeginPeriod(0), mm::TIMERR_NOCANDO);
 }
 
+std::vector<std::uint32_t> mmTimes;
+void NoteMmTime(unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) { mmTimes.push_back(mm::timeGetTime()); }
+
+TEST_F(Timers, AWaitWithoutMessagesRunsTheMultimediaTimersAndHandlesNothing) {
+  Recorder r;
+  mmTimes.clear();
+  SetTimer(r.hwnd(), 1, 100);
+  PostMessage(r.hwnd(), WM_USER + 1, 0, 0);
+  ASSERT_NE(mm::timeSetEvent(60, 1, NoteMmTime, 0, mm::TIME_PERIODIC), 0u);
+  mm::WaitWithoutMessages(200);
+  EXPECT_EQ(mm::timeGetTime() - start, 200u) << "the clock moved by exactly the wait";
+  EXPECT_EQ(mmTimes, (std::vector<std::uint32_t>{start + 60, start + 120, start + 180}));
+  EXPECT_TRUE(r.got.empty()) << "neither the posted message nor the window timer was handled";
+  ASSERT_EQ(desk.pauses().size(), 1u);
+  EXPECT_EQ(desk.pauses()[0].start, start);
+  EXPECT_EQ(desk.pauses()[0].ms, 200u);
+  desk.advance(0);
+  ASSERT_EQ(r.got.size(), 2u) << "both are handled once the program waits for messages again";
+  EXPECT_EQ(r.got[0].message, WM_USER + 1);
+  EXPECT_EQ(r.got[1].message, WM_TIMER);
+}
+
 }  // namespace
 }  // namespace platform

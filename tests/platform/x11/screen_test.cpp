@@ -179,6 +179,27 @@ TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
   }
 }
 
+// A rubber band: each step inverts the last outline back and inverts the
+// next, which shares its anchor's edges with it.
+TEST_P(Screen, AMovingInvertedOutlineShowsWholeAndLeavesNothing) {
+  const unsigned long inverted = kGreen ^ 0xFFFFFF;
+  auto dc = user::GetDC(0);
+  gdi::SelectObject(*dc, gdi::GetStockPen(gdi::BLACK_PEN));
+  gdi::SelectObject(*dc, gdi::GetStockBrush(gdi::NULL_BRUSH));
+  gdi::SetROP2(*dc, gdi::R2_NOT);
+  Rect last{};
+  for (int i = 1; i <= 6; ++i) {
+    if (!last.empty()) gdi::Rectangle(*dc, last.left, last.top, last.right, last.bottom);
+    last = {150, 150, 150 + 30 * i, 150 + 20 * i};
+    gdi::Rectangle(*dc, last.left, last.top, last.right, last.bottom);
+  }
+  const Point edges[] = {{200, 150}, {150, 200}, {329, 200}, {200, 269}};
+  for (const Point e : edges) EXPECT_TRUE(shows(e.x, e.y, inverted)) << e.x << ", " << e.y;
+  EXPECT_EQ(s.user->pixel(200, 190), kGreen) << "an old outline's edge is gone";
+  gdi::Rectangle(*dc, last.left, last.top, last.right, last.bottom);
+  for (const Point e : edges) EXPECT_TRUE(shows(e.x, e.y, kGreen)) << e.x << ", " << e.y;
+}
+
 TEST_P(Screen, RepaintRequestRemovesTheInkAndKeepsTheApplication) {
   fill({150, 150, 200, 200}, kRed);
   ASSERT_TRUE(shows(175, 175, kRed));

@@ -244,7 +244,7 @@ std::vector<unsigned long> User::pixels(int x, int y, int w, int h) {
 }
 
 TestApp::TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color)
-    : width_(w), height_(h), color_(color) {
+    : display_(display), width_(w), height_(h), color_(color) {
   for (int i = 0; i < 8 && !dpy_; ++i) {
     dpy_ = XOpenDisplay(display.c_str());
     if (!dpy_) std::this_thread::sleep_for(100ms);
@@ -313,11 +313,28 @@ void TestApp::pump() {
       case KeyRelease:
         events_.push_back({e.type,
                            static_cast<unsigned>(XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(e.xkey.keycode), 0, 0)),
-                           e.xkey.state});
+                           e.xkey.state, e.xkey.keycode});
         break;
       default: break;
     }
   }
+}
+
+std::string TestApp::typed() const {
+  // A connection of its own: it has no stale copy of the map.
+  Display* dpy = XOpenDisplay(display_.c_str());
+  if (!dpy) return "(no connection)";
+  XkbStateRec state{};
+  XkbGetState(dpy, XkbUseCoreKbd, &state);
+  std::string out;
+  for (const Event& e : events_) {
+    if (e.type != KeyPress) continue;
+    const int level = ((e.state & ShiftMask) ? 1 : 0) + ((e.state & Mod5Mask) ? 2 : 0);
+    const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(e.keycode), state.group, level);
+    if (sym >= 0x20 && sym < 0x7F) out += static_cast<char>(sym);
+  }
+  XCloseDisplay(dpy);
+  return out;
 }
 
 std::size_t TestApp::count(int type, unsigned detail) const {

@@ -133,6 +133,7 @@ class TestApp {
     int type;       // ButtonPress, ButtonRelease, KeyPress, KeyRelease
     unsigned detail;  // the button, or the unshifted keysym of the key
     unsigned state;   // the modifier and button state
+    unsigned keycode = 0;  // key events: the keycode
   };
   TestApp(const std::string& display, int x, int y, int w, int h, unsigned long color);
   ~TestApp();
@@ -143,11 +144,15 @@ class TestApp {
   void setColor(unsigned long color);
   const std::vector<Event>& events() const { return events_; }
   std::size_t count(int type, unsigned detail) const;
+  // The printable characters its key presses type, read with the keyboard
+  // map as the server holds it now.
+  std::string typed() const;
   bool exposed() const { return exposed_; }
   void focus();
 
  private:
   void paint();
+  std::string display_;
   Display* dpy_ = nullptr;
   Window window_ = 0;
   GC gc_ = nullptr;

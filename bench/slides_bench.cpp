@@ -1,0 +1,224 @@
+// The slide show's costs on a private 1920 x 1080 Xvfb, in both
+// presentations, each next to one full-screen transfer (a shared-memory put
+// of the whole screen) and a plain copy of the same bytes, measured in the
+// same run:
+//   - the slide switch: NextSlide to the put done, the picture decoded ahead;
+//   - first sight: the same without a decoded picture, and its loader (a file
+//     the program wrote to a device bitmap), also through the general reader;
+//   - fitting a 1024 x 768 slide over the screen, against a copy of the
+//     destination's bytes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bitmaps/bitmaps.h"
+#include "platform/gdi/dc.h"
+#include "platform/user/window.h"
+#include "platform/x11/desktop.h"
+#include "platform/x11/xutil.h"
+#include "slides/player.h"
+#include "support/temp_dir.h"
+#include "xenv.h"
+
+namespace {
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 1920, kH = 1080;
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+template <typename F>
+double MedianMs(int runs, F&& f) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    f();
+    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return Percentile(t, 0.5);
+}
+
+// A slide file as the program writes it: 24 bits, a colour for every pixel.
+void WriteSlide(const std::string& path, int w, int h, int seed) {
+  bitmaps::Dib dib = bitmaps::Dib::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) dib.setPixel(x, y, RGB((x + seed) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+  bitmaps::BitmapSaveFile(dib, path);
+}
+
+// The program's slide parts on the X11 desktop, with three full-screen slides.
+struct Show {
+  explicit Show(bool compositor) : server({}, kW, kH) {
+    if (!server.ok()) return;
+    if (compositor) {
+      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      if (!comp->ok()) return;
+    }
+    desk = std::make_unique<x11::X11Desktop>(server.name());
+    if (!desk->ok() || !xtest_env::WaitFor([&] { return desk->composited() == compositor; },
+                                           [&] { desk->processEvents(0); }))
+      return;
+    tables.InitTriggerTable({});
+    tables.InitCatalogue();
+    tables.ResetToolRecords(kW, kH, false);
+    layer = std::make_unique<orvanta::tools::DrawingLayer>(tables, orvanta::tools::ScreenServices{});
+    layer->ScreenWidth = kW;
+    layer->ScreenHeight = kH;
+    store.BuildSlidePaths(dir.slashed());
+    store.CreateSlideDirectory();
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "s" + std::to_string(i);
+      WriteSlide(store.SlidePrefix + name + ".bmp", kW, kH, i * 40);
+      store.AddSlide(name);
+    }
+    store.ShowCount = store.SlideCount = 3;
+    player = std::make_unique<orvanta::slides::Player>(tables, *layer, store);
+    // The references: one full-screen put and a plain copy of the same bytes.
+    user = std::make_unique<xtest_env::User>(server.name());
+    Display* dpy = user->dpy();
+    if (!dpy) return;
+    const int s = DefaultScreen(dpy);
+    x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
+    const Window root = RootWindow(dpy, s);
+    GC gc = XCreateGC(dpy, root, 0, nullptr);
+    putMs = MedianMs(51, [&] { image.putArea(root, gc, 0, 0, kW, kH); });
+    XFreeGC(dpy, gc);
+    std::vector<std::uint32_t> a(std::size_t{kW} * kH, 1), c(std::size_t{kW} * kH);
+    copyMs = MedianMs(51, [&] {
+      std::memcpy(c.data(), a.data(), a.size() * 4);
+      benchmark::ClobberMemory();
+    });
+    ok = true;
+  }
+  void report(benchmark::State& state, const std::vector<double>& ms) const {
+    const double median = Percentile(ms, 0.5);
+    state.counters["median_ms"] = median;
+    state.counters["transfer_ms"] = putMs;
+    state.counters["copy_ms"] = copyMs;
+    state.counters["ratio_to_transfer"] = median / putMs;
+    state.counters["ratio_to_copy"] = median / copyMs;
+  }
+
+  xtest_env::XServer server;
+  std::unique_ptr<xtest_env::Compositor> comp;
+  std::unique_ptr<x11::X11Desktop> desk;
+  std::unique_ptr<xtest_env::User> user;
+  orvanta::testing::TempDir dir;
+  orvanta::model::ToolTables tables;
+  std::unique_ptr<orvanta::tools::DrawingLayer> layer;
+  orvanta::slides::SlideStore store;
+  std::unique_ptr<orvanta::slides::Player> player;
+  double putMs = 0, copyMs = 0;
+  bool ok = false;
+};
+
+// NextSlide with the slide decoded ahead, as in a running show: the budget is four transfers.
+void SlideSwitch(benchmark::State& state) {
+  Show show(state.range(0) != 0);
+  if (!show.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  show.player->ManualShowStart();
+  show.player->NextSlide();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    state.PauseTiming();
+    show.player->DecodeAhead();  // the posted message, while the presenter looks at the slide
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    show.player->NextSlide();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  show.player->ManualShowStop();
+  show.report(state, ms);
+}
+BENCHMARK(SlideSwitch)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// A slide seen for the first time: read from its file, then shown.
+void FirstSight(benchmark::State& state) {
+  Show show(state.range(0) != 0);
+  if (!show.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  show.layer->ShowSlideshowWindow();
+  std::vector<double> ms;
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    show.player->ShowSlide(i++ % 3);  // no show runs: nothing is kept
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  show.layer->DestroySlideshowWindow();
+  show.report(state, ms);
+}
+BENCHMARK(FirstSight)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The loader of first sight (arg 1) and the general reader with its
+// conversion (arg 0), against a copy of the device bitmap's bytes: the
+// budget is ten copies.
+void Loader(benchmark::State& state) {
+  orvanta::testing::TempDir dir;
+  const std::string path = dir / "slide.bmp";
+  WriteSlide(path, kW, kH, 7);
+  std::vector<std::uint32_t> a(std::size_t{kW} * kH, 1), c(std::size_t{kW} * kH);
+  const double copyMs = MedianMs(51, [&] {
+    std::memcpy(c.data(), a.data(), a.size() * 4);
+    benchmark::ClobberMemory();
+  });
+  const bool straight = state.range(0) != 0;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    gdi::Bitmap device = straight ? bitmaps::BitmapLoadDevice(path)
+                                  : bitmaps::BitmapToDevice(bitmaps::BitmapLoadFile(path), {});
+    benchmark::DoNotOptimize(device);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  state.counters["median_ms"] = Percentile(ms, 0.5);
+  state.counters["copy_ms"] = copyMs;
+  state.counters["ratio_to_copy"] = Percentile(ms, 0.5) / copyMs;
+}
+BENCHMARK(Loader)->ArgName("straight")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A fitted 1024 x 768 slide stretched over the screen, against a copy of
+// the destination's bytes: the budget is three copies.
+void Fitting(benchmark::State& state) {
+  bitmaps::Dib dib = bitmaps::Dib::Create(1024, 768);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) dib.setPixel(x, y, RGB(x & 0xFF, y & 0xFF, (x + y) & 0xFF));
+  const gdi::Bitmap device = bitmaps::BitmapToDevice(dib, {});
+  const gdi::Bitmap target = gdi::CreateCompatibleBitmap(kW, kH);
+  std::unique_ptr<gdi::Dc> dc = gdi::CreateCompatibleDC();
+  gdi::SelectObject(*dc, target);
+  std::vector<std::uint32_t> a(std::size_t{kW} * kH, 1), c(std::size_t{kW} * kH);
+  const double copyMs = MedianMs(51, [&] {
+    std::memcpy(c.data(), a.data(), a.size() * 4);
+    benchmark::ClobberMemory();
+  });
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bitmaps::BitmapPaint(*dc, {0, 0, kW, kH}, device, {0, 0, 1024, 768}, {});
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  state.counters["median_ms"] = Percentile(ms, 0.5);
+  state.counters["copy_ms"] = copyMs;
+  state.counters["ratio_to_copy"] = Percentile(ms, 0.5) / copyMs;
+}
+BENCHMARK(Fitting)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
