@@ -68,7 +68,7 @@ TEST(HooksConcurrency, HooksStateReportsAndRepeatsShareTheStateUnderTheLock) {
   REMOVEHOOKS();
 
   EXPECT_GT(posted.load(), 0);
-  std::uint32_t due = 0;
+  std::uint64_t due = 0;
   EXPECT_FALSE(platform::mm::NextEventDue(due)) << "every repeat ended with its release";
 }
 

@@ -205,7 +205,7 @@ TEST_P(Hooks, Scenario) {
     UPDATESTATUS(static_cast<std::uint8_t>(s.arg), 0, &triggers, 3);
   }
   desk.advance(start + last + 1000 - platform::mm::timeGetTime());
-  std::uint32_t due = 0;
+  std::uint64_t due = 0;
   EXPECT_FALSE(platform::mm::NextEventDue(due)) << "a button-held repeat outlived its button";
   REMOVEHOOKS();
 
