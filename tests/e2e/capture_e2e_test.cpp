@@ -41,21 +41,8 @@ struct Bmp {
   }
 };
 
-class CaptureOnX : public ::testing::TestWithParam<Presentation> {
+class CaptureOnX : public ToolScenario {
  protected:
-  void startWith(int tool) {
-    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
-    ASSERT_TRUE(desk->ok);
-    program = std::make_unique<Program>(desk->server.name(), Program::Portable);
-    program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
-    ASSERT_TRUE(program->start(child));
-    ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
-    std::this_thread::sleep_for(300ms);
-  }
-  void shortRightClick(int x, int y) {
-    desk->user->moveTo(x, y);
-    desk->hold(3, 80);
-  }
   void type(const std::string& text) {
     for (char c : text) {
       const KeySym k = XStringToKeysym(std::string(1, c).c_str());
@@ -68,13 +55,10 @@ class CaptureOnX : public ::testing::TestWithParam<Presentation> {
   bool dialogShown() { return !xtest_env::WindowsNamed(desk->user->dpy(), "Enter slide name").empty(); }
   fs::path slide(const std::string& name) const { return fs::path(program->dir.path()) / "Slides" / (name + ".bmp"); }
 
-  std::unique_ptr<Desktop> desk;
-  std::unique_ptr<Program> program;
-  xtest_env::Child child;
 };
 
 TEST_P(CaptureOnX, CaptureScreenSavesTheScreenUnderTheTypedName) {
-  startWith(56);
+  startWith(56, Program::Portable);
   // The screen as it is once a compositor has shown every window.
   ASSERT_TRUE(desk->waitFor([&] { return desk->user->pixel(200, 200) == kGreen; }));
   std::vector<unsigned long> screen = desk->user->pixels(0, 0, 640, 480);
@@ -84,7 +68,7 @@ TEST_P(CaptureOnX, CaptureScreenSavesTheScreenUnderTheTypedName) {
     if (again == screen) break;
     screen = again;
   }
-  shortRightClick(300, 200);
+  desk->shortRightClick(300, 200);
   ASSERT_TRUE(desk->waitFor([&] { return dialogShown(); })) << "the name dialog";
   std::this_thread::sleep_for(200ms);
   type("shot1");  // no click: the dialog has the keyboard
@@ -102,9 +86,8 @@ TEST_P(CaptureOnX, CaptureScreenSavesTheScreenUnderTheTypedName) {
 }
 
 TEST_P(CaptureOnX, CaptureAreaSavesTheDraggedArea) {
-  startWith(59);
-  shortRightClick(300, 200);
-  std::this_thread::sleep_for(700ms);
+  startWith(59, Program::Portable);
+  desk->shortRightClick(300, 200);
   desk->user->moveTo(450, 330);
   desk->user->button(1, true);
   for (int i = 1; i <= 6; ++i) {
@@ -137,8 +120,8 @@ TEST_P(CaptureOnX, CaptureAreaSavesTheDraggedArea) {
 }
 
 TEST_P(CaptureOnX, CaptureWindowWithoutAWindowManagerSaysSo) {
-  startWith(57);
-  shortRightClick(300, 200);
+  startWith(57, Program::Portable);
+  desk->shortRightClick(300, 200);
   ASSERT_TRUE(desk->waitFor([&] { return !xtest_env::WindowsNamed(desk->user->dpy(), "Orvanta").empty() &&
                                          xtest_env::WindowsNamed(desk->user->dpy(), "Orvanta").size() >= 2; }))
       << "the message box beside the icon";

@@ -33,24 +33,8 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-class ClockZoom : public ::testing::TestWithParam<Presentation> {
+class ClockZoom : public ToolScenario {
  protected:
-  // Starts the program with "Short Right Click" bound to `tool`.
-  void startWith(int tool) {
-    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
-    ASSERT_TRUE(desk->ok);
-    program = std::make_unique<Program>(desk->server.name());
-    program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
-    ASSERT_TRUE(program->start(child));
-    ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
-    std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
-  }
-  // A short right click is told from a double click once its 500 ms have passed.
-  void shortRightClick(int x, int y) {
-    desk->user->moveTo(x, y);
-    desk->hold(3, 80);
-    std::this_thread::sleep_for(700ms);
-  }
   // A key press and release; the hooks report one key at most every 400 ms
   // while Countdown runs, so the next key waits that long.
   void key(KeySym k) {
@@ -58,7 +42,6 @@ class ClockZoom : public ::testing::TestWithParam<Presentation> {
     desk->user->key(k, false);
     std::this_thread::sleep_for(450ms);
   }
-  unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
   // The columns between the first and the last of colour `ink` in the rows of the text.
   int inkWidth(unsigned long ink) {
     const std::vector<unsigned long> band = desk->user->pixels(0, 160, 640, 160);
@@ -70,16 +53,11 @@ class ClockZoom : public ::testing::TestWithParam<Presentation> {
       }
     return last < first ? 0 : last - first;
   }
-  bool waitFor(const std::function<bool()>& done) { return desk->waitFor(done); }
-
-  std::unique_ptr<Desktop> desk;
-  std::unique_ptr<Program> program;
-  xtest_env::Child child;
 };
 
 TEST_P(ClockZoom, TimeFillsTheScreenAndTicksOnlyInItsText) {
   startWith(8);
-  shortRightClick(300, 200);
+  desk->shortRightClick(300, 200);
   ASSERT_TRUE(waitFor([&] { return at(60, 5) == kBlue && at(150, 150) == kBlue; })) << "the screen in blue";
   ASSERT_TRUE(waitFor([&] { return inkWidth(kYellow) > 100; })) << "a yellow time in the middle";
   // Over a second the text changes; the rows above and below it stay blue.
@@ -111,7 +89,7 @@ TEST_P(ClockZoom, TimeFillsTheScreenAndTicksOnlyInItsText) {
 
 TEST_P(ClockZoom, CountdownTextFollowsItsKeysAndTicksBelowZero) {
   startWith(42);
-  shortRightClick(300, 200);
+  desk->shortRightClick(300, 200);
   ASSERT_TRUE(waitFor([&] { return at(60, 5) == kBlue && inkWidth(kYellow) > 100; })) << "5:05 on blue";
   const int start = inkWidth(kYellow);
   key(XK_Up);
@@ -131,7 +109,7 @@ TEST_P(ClockZoom, CountdownTextFollowsItsKeysAndTicksBelowZero) {
 
 TEST_P(ClockZoom, FactorZoomMagnifiesAroundTheClickAndGivesTheScreenBack) {
   startWith(46);
-  shortRightClick(300, 200);
+  desk->shortRightClick(300, 200);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(at(150, 150), kGreen) << "nothing changes before the click";
   // Near the top-left corner: (0, 0, 320, 240) over the whole screen, so the
@@ -154,7 +132,7 @@ TEST_P(ClockZoom, FactorZoomMagnifiesAroundTheClickAndGivesTheScreenBack) {
 
 TEST_P(ClockZoom, BoundZoomStretchesTheDraggedRectangle) {
   startWith(7);
-  shortRightClick(300, 200);
+  desk->shortRightClick(300, 200);
   const unsigned long desktop = at(50, 50);
   ASSERT_NE(desktop, kGreen);
   auto drag = [&](int x0, int y0, int x1, int y1) {

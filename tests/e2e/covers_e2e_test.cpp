@@ -14,26 +14,16 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long kBlack = 0x000000, kBlue = 0x0000FF;
 
-class Covers : public ::testing::TestWithParam<Presentation> {
+class Covers : public ToolScenario {
  protected:
-  // Starts the program with "Short Right Click" bound to `tool` and calls it up at (x, y).
-  void startWith(int tool, int x = 300, int y = 200) {
-    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
-    ASSERT_TRUE(desk->ok);
-    program = std::make_unique<Program>(desk->server.name());
-    program->writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
-    ASSERT_TRUE(program->start(child));
-    ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
-    std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
-    desk->user->moveTo(x, y);
-    desk->hold(3, 80);
-    std::this_thread::sleep_for(700ms);  // a short click is known once its 500 ms have passed
+  // Starts the program with "Short Right Click" bound to `tool` and calls it up.
+  void start(int tool) {
+    startWith(tool);
+    desk->shortRightClick(300, 200);
   }
-  unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
   // The tool puts the pointer at its start corner; a move made before that
   // would be overtaken by it.
   bool pointerAt(int x, int y) { return waitFor([&] { return desk->pointer() == std::make_pair(x, y); }); }
-  bool waitFor(const std::function<bool()>& done) { return desk->waitFor(done); }
   void moveTo(int x, int y) {
     desk->user->moveTo(x, y);
     std::this_thread::sleep_for(50ms);
@@ -44,13 +34,10 @@ class Covers : public ::testing::TestWithParam<Presentation> {
     return !px.empty() && std::all_of(px.begin(), px.end(), [&](unsigned long c) { return c == colour; });
   }
 
-  std::unique_ptr<Desktop> desk;
-  std::unique_ptr<Program> program;
-  xtest_env::Child child;
 };
 
 TEST_P(Covers, BlankLowerRollsUpAndDownAndGivesTheScreenBack) {
-  startWith(10);
+  start(10);
   ASSERT_TRUE(waitFor([&] { return column(200, 100, 350, kBlack) && at(600, 450) == kBlack; })) << "all covered";
   ASSERT_TRUE(pointerAt(0, 0));
   moveTo(200, 150);
@@ -70,7 +57,7 @@ TEST_P(Covers, BlankLowerRollsUpAndDownAndGivesTheScreenBack) {
 }
 
 TEST_P(Covers, ShadeRaiseShowsTheCheckerboardOverTheApplication) {
-  startWith(28);
+  start(28);
   ASSERT_TRUE(waitFor([&] { return at(201, 200) == kBlack; }));
   ASSERT_TRUE(pointerAt(0, 479));
   const auto row = desk->user->pixels(150, 200, 64, 1);
@@ -82,7 +69,7 @@ TEST_P(Covers, ShadeRaiseShowsTheCheckerboardOverTheApplication) {
 }
 
 TEST_P(Covers, BlankCircleAtTheRightEdgeMovesLeftWithThePointer) {
-  startWith(69);
+  start(69);
   ASSERT_TRUE(pointerAt(0, 0));
   moveTo(630, 200);
   const int side = (480 - 1) / 4;  // the circle's default size on 640 x 480
@@ -107,13 +94,9 @@ TEST(CoversComposited, AnApplicationRepaintingUnderABlindStaysHidden) {
   Desktop d(true);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
-  program.writeSettings("Trigger [151]=10\n");
   xtest_env::Child child;
-  ASSERT_TRUE(program.start(child));
-  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
-  std::this_thread::sleep_for(300ms);
-  d.user->moveTo(300, 200);
-  d.hold(3, 80);
+  ASSERT_TRUE(StartWithTrigger(d, program, child, 10));
+  d.shortRightClick(300, 200);
   ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(200, 200) == kBlack; }));
   d.app->setColor(kBlue);
   std::this_thread::sleep_for(300ms);
@@ -127,18 +110,14 @@ TEST(CoversComposited, AWindowMappedAfterTheStartIsCoveredToo) {
   Desktop d(true);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
-  program.writeSettings("Trigger [151]=10\n");
   xtest_env::Child child;
-  ASSERT_TRUE(program.start(child));
-  ASSERT_TRUE(d.waitFor([&] { return d.iconShown(); }));
+  ASSERT_TRUE(StartWithTrigger(d, program, child, 10));
   xtest_env::TestApp late(d.server.name(), 150, 150, 100, 100, kBlue);
   ASSERT_TRUE(d.waitFor([&] {
     late.pump();
     return late.exposed();
   }));
-  std::this_thread::sleep_for(300ms);
-  d.user->moveTo(300, 300);
-  d.hold(3, 80);
+  d.shortRightClick(300, 300);
   EXPECT_TRUE(d.waitFor([&] {
     late.pump();
     return d.user->pixel(200, 200) == kBlack && d.user->pixel(400, 200) == kBlack;

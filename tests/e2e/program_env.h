@@ -61,6 +61,12 @@ class Desktop {
     user->button(button, false);
   }
   bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  // A short right click at (x, y), known as one once its 500 ms have passed.
+  void shortRightClick(int x, int y) {
+    user->moveTo(x, y);
+    hold(3, 80);
+    std::this_thread::sleep_for(700ms);
+  }
   // Closes the program's icon window as a window manager's close button does.
   void closeTheIcon() {
     Display* dpy = user->dpy();
@@ -101,5 +107,31 @@ inline void PrintTo(const Presentation& p, std::ostream* os) { *os << p.name; }
 inline const Presentation kPresentations[] = {
     {"NoCompositor", false}, {"Compositor", true}, {"Picom", true, xtest_env::CompositorKind::Picom}};
 inline std::string PresentationName(const ::testing::TestParamInfo<Presentation>& info) { return info.param.name; }
+
+// Starts the program on the desktop with "Short Right Click" bound to `tool`
+// and waits until its icon shows and its grab is armed.
+inline bool StartWithTrigger(Desktop& desk, const Program& program, xtest_env::Child& child, int tool) {
+  program.writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
+  if (!program.start(child) || !desk.waitFor([&] { return desk.iconShown(); })) return false;
+  std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
+  return true;
+}
+
+// A tool's scenario in each presentation: the desktop and the program on it.
+class ToolScenario : public ::testing::TestWithParam<Presentation> {
+ protected:
+  void startWith(int tool, Program::Layout layout = Program::Xdg) {
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
+    ASSERT_TRUE(desk->ok);
+    program = std::make_unique<Program>(desk->server.name(), layout);
+    ASSERT_TRUE(StartWithTrigger(*desk, *program, child, tool));
+  }
+  unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
+  bool waitFor(const std::function<bool()>& done) { return desk->waitFor(done); }
+
+  std::unique_ptr<Desktop> desk;
+  std::unique_ptr<Program> program;
+  xtest_env::Child child;
+};
 
 }  // namespace program_env
