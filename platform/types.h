@@ -58,6 +58,8 @@ struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const Inclusive&, const Inclusive&) = default;
   };
+  static constexpr Rect FromInclusive(const Inclusive& r) { return FromInclusive(r.left, r.top, r.right, r.bottom); }
+
   constexpr Inclusive inclusive() const { return {left, top, right - 1, bottom - 1}; }
 };
 

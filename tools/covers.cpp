@@ -36,7 +36,6 @@ CoverKind KindOf(int tool) {
   }
 }
 
-Rect Exclusive(const Rect::Inclusive& r) { return Rect::FromInclusive(r.left, r.top, r.right, r.bottom); }
 
 }  // namespace
 
@@ -145,7 +144,7 @@ void Covers::BlindUpdate(BlindMode mode) {
   }
   layer_.AcquireSlot(1, layer_.ScreenCopyA);
   layer_.AcquireSlot(0);
-  const Rect r = Exclusive(strip);
+  const Rect r = Rect::FromInclusive(strip);
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc && !r.empty()) {
     if (paint)
       Cover(0, r);
@@ -181,7 +180,7 @@ void Covers::HoleUpdate(bool full, bool keepPlace) {
   layer_.AcquireSlot(0);
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc && layer_.Slots[2].Dc) {
     const Rect screen{0, 0, layer_.ScreenWidth, layer_.ScreenHeight};
-    const Rect old = Exclusive(HoleRect), window = Exclusive(next);
+    const Rect old = Rect::FromInclusive(HoleRect), window = Rect::FromInclusive(next);
     Cover(2, full ? screen : old);
     gdi::Dc& picture = layer_.Slot(2);
     if (record.Option != 0) {

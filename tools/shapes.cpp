@@ -140,14 +140,6 @@ std::optional<StampShape> StampShapeOf(int toolId, const model::ToolRecord& reco
 
 // ---- the stamp engine ------------------------------------------------------------
 
-namespace {
-
-// StampRect keeps its last column and row inside; the engine's calls take
-// them outside.
-Rect Area(const Rect::Inclusive& r) { return Rect::FromInclusive(r.left, r.top, r.right, r.bottom); }
-
-}  // namespace
-
 StampEngine::~StampEngine() { FreeBitmaps(); }
 
 void StampEngine::AcquireSlots() {
@@ -234,7 +226,7 @@ void StampEngine::StampRebuild() {
 
 void StampEngine::RebuildInSlots() {
   const bool open = layer_.Slots[0].Dc && layer_.Slots[3].Dc;
-  const Rect old = Area(StampRect);
+  const Rect old = Rect::FromInclusive(StampRect);
   if (StampUnder && open)  // the floating stamp goes
     gdi::BitBlt(layer_.Slot(0), old.left, old.top, old.width(), old.height(), &layer_.Slot(3), 0, 0, gdi::SRCCOPY);
   BuildMask();
@@ -250,7 +242,7 @@ void StampEngine::RebuildInSlots() {
   gdi::SelectObject(layer_.Slot(3), StampUnder);
   Rect::Inclusive r{StampRect.left, StampRect.top, StampRect.left + StampSize.cx - 1, StampRect.top + StampSize.cy - 1};
   ClampToScreen(r, layer_.ScreenWidth, layer_.ScreenHeight);
-  const Rect now = Area(r);
+  const Rect now = Rect::FromInclusive(r);
   gdi::Dc& screen = layer_.Slot(0);
   gdi::BitBlt(layer_.Slot(3), 0, 0, now.width(), now.height(), &screen, now.left, now.top, gdi::SRCCOPY);
   gdi::BitBlt(screen, now.left, now.top, now.width(), now.height(), &layer_.Slot(2), 0, 0, StampRop);
@@ -275,7 +267,7 @@ void StampEngine::StampMove(bool keep) {
     layer_.PointerPos = {r.left, r.top};
   }
   if (open) {
-    const Rect now = Area(r), old = Area(StampRect);
+    const Rect now = Rect::FromInclusive(r), old = Rect::FromInclusive(StampRect);
     const Rect u = now.united(old);
     gdi::Dc &screen = layer_.Slot(0), &canvas = layer_.Slot(1);
     // The union is composed off the screen and sent in one transfer: the
@@ -304,7 +296,7 @@ void StampEngine::StampStop() {
   if (StampUnder) {
     layer_.AcquireSlot(3, StampUnder);
     layer_.AcquireSlot(0);
-    const Rect old = Area(StampRect);
+    const Rect old = Rect::FromInclusive(StampRect);
     if (layer_.Slots[0].Dc && layer_.Slots[3].Dc)
       gdi::BitBlt(layer_.Slot(0), old.left, old.top, old.width(), old.height(), &layer_.Slot(3), 0, 0, gdi::SRCCOPY);
     layer_.ReleaseSlot(3);

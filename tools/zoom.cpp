@@ -35,7 +35,7 @@ void Zoom::BoundStop() {
   if (o.right < o.left + 5 || o.bottom < o.top + 5) return CancelZoom();
   platform::user::SetCursor(platform::user::StandardHourglass());
   layer_.SaveScreen(DrawingLayer::Copy::A);  // the screen without the outline
-  const platform::Rect source = platform::Rect::FromInclusive(o.left, o.top, o.right, o.bottom);
+  const platform::Rect source = platform::Rect::FromInclusive(o);
   Stretch(source);
   layer_.PrepareToolObjects();
   SetShown(true);
