@@ -17,6 +17,9 @@
 //   expect same STEP X0 Y0 X1 Y1       an earlier step's shot, or equals it
 //   expect pointer X Y                 the pointer is at (X, Y)
 //   expect not X Y RRGGBB              the pixel at (X, Y) is another colour
+//   expect width RRGGBB X0 Y0 X1 Y1 MIN MAX
+//                      from the first to the last column of that colour in
+//                      the rectangle there are MIN to MAX columns
 //   expect window NAME                 a window of that title is shown
 //   expect bitmap PATH W H             PATH is a 24-bit Windows bitmap of
 //                                      W x H pixels
@@ -56,6 +59,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -240,6 +244,20 @@ struct Tour {
       std::snprintf(text, sizeof text, "%d pixels of %06X in (%d, %d)-(%d, %d), fewer than %d", n, want, x0, y0, x1,
                     y1, least);
       return verdict(n >= least);
+    }
+    if (kind == "width") {
+      std::string hex;
+      int x0, y0, x1, y1, least, most;
+      if (!(in >> hex >> x0 >> y0 >> x1 >> y1 >> least >> most)) return {true, {}};
+      const std::uint32_t want = std::stoul(hex, nullptr, 16);
+      int first = x1, last = x0 - 1;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          if (Rgb(image, x, y) == want) first = std::min(first, x), last = std::max(last, x);
+      const int width = last < first ? 0 : last - first + 1;
+      std::snprintf(text, sizeof text, "%06X spans %d columns in (%d, %d)-(%d, %d), not %d to %d", want, width, x0, y0,
+                    x1, y1, least, most);
+      return verdict(least <= width && width <= most);
     }
     if (kind == "differs" || kind == "same") {
       std::string other;
