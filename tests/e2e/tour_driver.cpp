@@ -21,6 +21,7 @@
 //                      from the first to the last column of that colour in
 //                      the rectangle there are MIN to MAX columns
 //   expect window NAME                 a window of that title is shown
+//   expect no-window NAME              none of that title is shown
 //   expect bitmap PATH W H             PATH is a 24-bit Windows bitmap of
 //                                      W x H pixels
 //   expect bitmap-same PATH STEP X0 Y0 X1 Y1 DX DY
@@ -290,12 +291,13 @@ struct Tour {
       std::snprintf(text, sizeof text, "the pointer is at (%d, %d), not (%d, %d)", p.x, p.y, x, y);
       return verdict(p.x == x && p.y == y);
     }
-    if (kind == "window") {
+    if (kind == "window" || kind == "no-window") {
       std::string name;
       std::getline(in >> std::ws, name);
       if (name.empty()) return {true, {}};
-      std::snprintf(text, sizeof text, "no window \"%s\" is shown", name.c_str());
-      return verdict(Shown(dpy, DefaultRootWindow(dpy), name));
+      const bool shown = Shown(dpy, DefaultRootWindow(dpy), name);
+      std::snprintf(text, sizeof text, "%s window \"%s\" is shown", shown ? "a" : "no", name.c_str());
+      return verdict(shown == (kind == "window"));
     }
     if (kind == "bitmap") {
       std::string path;
@@ -329,7 +331,7 @@ struct Tour {
   bool expect(std::istringstream& in) {
     std::string kind;
     in >> kind;
-    const bool onScreen = kind != "pointer" && kind != "cursor" && kind != "window" && kind.rfind("bitmap", 0) != 0;
+    const bool onScreen = kind != "pointer" && kind != "cursor" && kind != "window" && kind != "no-window" && kind.rfind("bitmap", 0) != 0;
     if (screen.isNull() && onScreen) {
       fail("expects a picture before its shot");
       return true;
@@ -349,7 +351,7 @@ struct Tour {
       std::string kind;
       in >> kind;
       XSync(dpy, False);
-      const bool onScreen = kind != "pointer" && kind != "cursor" && kind != "window" && kind.rfind("bitmap", 0) != 0;
+      const bool onScreen = kind != "pointer" && kind != "cursor" && kind != "window" && kind != "no-window" && kind.rfind("bitmap", 0) != 0;
       const Verdict v = check(kind, in, onScreen ? Screen(dpy) : QImage());
       if (v.unread) return false;
       if (v.fault.empty()) return true;
