@@ -29,6 +29,7 @@
 //                      step's shot moved by (DX, DY)
 //   until CHECK        waits until the check (any of expect's) holds of the
 //                      screen as it is now; after a minute the step fails
+//   patience S         from here on an until waits at most S seconds
 //   remote FIFO is|not X Y RRGGBB KEY[:REPEATS]...
 //   remote FIFO at X Y KEY[:REPEATS]...
 //                      plays the remote control's frames of the keys (held
@@ -341,11 +342,13 @@ struct Tour {
     return !v.unread;
   }
 
+  // How long an "until" waits: a loaded machine is slow, not wrong.
+  int patience = 60;  // seconds
+
   // One "until" line: waits until the check holds of the screen as it is
-  // now, for at most a minute (a loaded machine is slow, not wrong); false
-  // when it cannot be read.
+  // now; false when it cannot be read.
   bool until(const std::string& line) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(patience);
     for (;;) {
       std::istringstream in(line);
       std::string kind;
@@ -356,7 +359,7 @@ struct Tour {
       if (v.unread) return false;
       if (v.fault.empty()) return true;
       if (std::chrono::steady_clock::now() >= until) {
-        fail("never came within a minute: " + v.fault);
+        fail("never came within " + std::to_string(patience) + " s: " + v.fault);
         return true;
       }
       Sleep(30);
@@ -492,6 +495,8 @@ int main(int argc, char** argv) {
       tour.shot();
     } else if (std::string text; cmd == "type" && in >> text) {
       read = tour.type(text);
+    } else if (cmd == "patience" && in >> a && a > 0) {
+      tour.patience = a;
     } else if (cmd == "until") {
       std::string rest;
       std::getline(in, rest);
