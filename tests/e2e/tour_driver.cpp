@@ -30,6 +30,8 @@
 //   until CHECK        waits until the check (any of expect's) holds of the
 //                      screen as it is now; after a minute the step fails
 //   patience S         from here on an until waits at most S seconds
+//   reach X Y CHECK    moves the pointer to (X, Y) until the check holds,
+//                      nudging it a pixel aside and back every half second
 //   remote FIFO is|not X Y RRGGBB KEY[:REPEATS]...
 //   remote FIFO at X Y KEY[:REPEATS]...
 //                      plays the remote control's frames of the keys (held
@@ -66,6 +68,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <iostream>
 #include <map>
@@ -213,6 +216,12 @@ struct Tour {
     if (!picture.save(QString::fromStdString(out + "/" + step + ".png"), "PNG")) fail("the screenshot cannot be written");
   }
 
+  // Whether a check reads the screen's pixels.
+  static bool LooksAtScreen(const std::string& kind) {
+    return kind != "pointer" && kind != "cursor" && kind != "window" && kind != "no-window" &&
+           kind.rfind("bitmap", 0) != 0;
+  }
+
   // What one check says of the picture `image`: `unread` when its line
   // cannot be read, else the fault it found ("" when it holds).
   struct Verdict {
@@ -332,8 +341,7 @@ struct Tour {
   bool expect(std::istringstream& in) {
     std::string kind;
     in >> kind;
-    const bool onScreen = kind != "pointer" && kind != "cursor" && kind != "window" && kind != "no-window" && kind.rfind("bitmap", 0) != 0;
-    if (screen.isNull() && onScreen) {
+    if (screen.isNull() && LooksAtScreen(kind)) {
       fail("expects a picture before its shot");
       return true;
     }
@@ -346,24 +354,50 @@ struct Tour {
   int patience = 60;  // seconds
 
   // One "until" line: waits until the check holds of the screen as it is
-  // now; false when it cannot be read.
-  bool until(const std::string& line) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(patience);
+  // now; false when it cannot be read. `nudge`, when given, is called
+  // every half second while it does not hold.
+  bool until(const std::string& line, const std::function<void()>& nudge = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::seconds(patience);
+    auto next = start + std::chrono::milliseconds(500);
     for (;;) {
       std::istringstream in(line);
       std::string kind;
       in >> kind;
       XSync(dpy, False);
-      const bool onScreen = kind != "pointer" && kind != "cursor" && kind != "window" && kind != "no-window" && kind.rfind("bitmap", 0) != 0;
-      const Verdict v = check(kind, in, onScreen ? Screen(dpy) : QImage());
+      const Verdict v = check(kind, in, LooksAtScreen(kind) ? Screen(dpy) : QImage());
       if (v.unread) return false;
       if (v.fault.empty()) return true;
-      if (std::chrono::steady_clock::now() >= until) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) {
         fail("never came within " + std::to_string(patience) + " s: " + v.fault);
         return true;
       }
+      if (nudge && now >= next) {
+        nudge();
+        next = now + std::chrono::milliseconds(500);
+      }
       Sleep(30);
     }
+  }
+
+  // One "reach" line: the pointer to (X, Y) until the check holds. A
+  // program that missed the move (a loaded machine can act on the move
+  // before the last) sees the pointer go one pixel aside and come back.
+  bool reach(std::istringstream& in) {
+    int x, y;
+    if (!(in >> x >> y)) return false;
+    std::string rest;
+    std::getline(in, rest);
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XFlush(dpy);
+    return until(rest, [&] {
+      XTestFakeMotionEvent(dpy, -1, x > 0 ? x - 1 : x + 1, y, CurrentTime);
+      XFlush(dpy);
+      Sleep(60);
+      XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+      XFlush(dpy);
+    });
   }
 
   // Types `text` key by key, Shift held for the characters that need it;
@@ -497,6 +531,8 @@ int main(int argc, char** argv) {
       read = tour.type(text);
     } else if (cmd == "patience" && in >> a && a > 0) {
       tour.patience = a;
+    } else if (cmd == "reach") {
+      read = tour.reach(in);
     } else if (cmd == "until") {
       std::string rest;
       std::getline(in, rest);

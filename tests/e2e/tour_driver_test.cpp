@@ -178,4 +178,19 @@ TEST(TourDriver, WindowSpanAndBitmapChecksSayWhatTheyFound) {
             "tour: 6 check(s) failed\n");
 }
 
+// A "reach" ends with the pointer where it was sent, also while it nudges it
+// for a check that never holds.
+TEST(TourDriver, ReachLeavesThePointerWhereItWasSent) {
+  xtest_env::XServer server;  // a black screen
+  ASSERT_TRUE(server.ok());
+  orvanta::testing::TempDir dir;
+  const Played run = Play(server.name(), dir,
+                          "step 01-there\nreach 50 60 pointer 50 60\n"
+                          "step 02-never-white\npatience 2\nreach 70 80 color 10 10 FFFFFF\nexpect pointer 70 80\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.said,
+            "tour: step 02-never-white: never came within 2 s: the pixel at (10, 10) is 000000, not FFFFFF\n"
+            "tour: 1 check(s) failed\n");
+}
+
 }  // namespace
