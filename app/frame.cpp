@@ -84,7 +84,11 @@ bool Frame::EndDuringStart() {
 }
 
 void Frame::DisplayLost() {
-  if (settingsRead_.load() && !ended_) SaveSettingsOrTell();
+  if (!settingsRead_.load() || ended_) return;
+  // Nothing can be drawn any more: a running show only gives the toolbar
+  // back what it swapped, so the file keeps the presenter's toolbar.
+  if (SlidePlayer) SlidePlayer->GiveBackToolbar();
+  SaveSettingsOrTell();
 }
 
 void Frame::SaveSettingsOrTell() {
