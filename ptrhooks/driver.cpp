@@ -197,16 +197,13 @@ void Act(Effects& now) {
 // repeat. False when the line stays active longer than a first run may:
 // the line is stuck.
 bool WaitOutFrame(SignalLine& line, const ReceiverProfile& p) {
-  std::int32_t idle = 0, active = 0;
-  while (idle < p.GapMax) {
-    if (Idle(line)) {
-      ++idle;
-    } else {
-      idle = 0;
-      if (++active > p.StartMax) return false;
-    }
+  std::int64_t active = 0;
+  for (;;) {
+    if (PollRun(line, true, 0, p.GapMax) >= p.GapMax) return true;
+    // The poll that ended the idle run read the line active.
+    active = PollRun(line, false, active + 1, std::int64_t{p.StartMax} + 1);
+    if (active > p.StartMax) return false;
   }
-  return true;
 }
 
 enum class Watch { Frame, Miss, Release, Stuck };
@@ -256,9 +253,7 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
       driver.DecoderState = kListen;
     }
   } else if (state == kListen) {
-    std::int32_t count = -1;
-    while (count < profile.LeadWindow && Idle(*line)) ++count;
-    if (count < profile.LeadWindow) {
+    if (PollRun(*line, true, -1, profile.LeadWindow) < profile.LeadWindow) {
       {
         user::InterruptGuard lock(user::InterruptLock());
         if (!current()) return;
@@ -297,10 +292,8 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
       if (periods.RepeatPeriod != 0) StopTimer();
     }
     const std::int32_t window = state == kFirstRepeatWatch ? profile.FirstRepeatWindow : profile.RepeatWindow;
-    std::int32_t count = -1;
-    while (count < window && Idle(*line)) ++count;
     Watch watch = Watch::Release;
-    if (count < window)
+    if (PollRun(*line, true, -1, window) < window)
       watch = WaitOutFrame(*line, profile) ? Watch::Frame : Watch::Stuck;
     after.lock();
     if (!current()) return;
@@ -372,6 +365,9 @@ void INSTALLDRIVER(std::uint8_t portCode) {
   }
   std::shared_ptr<SignalLine> line = platform::ports::OpenReceiverLine(code);
   MeasureRates(*line);
+  // From here on a line read in real time counts its widths by the clock at
+  // the measured rate (a poll after a preemption counts for the time lost).
+  line->pace(driver.PollsPerMs);
   CalibratePointer();
 
   user::InterruptGuard lock(user::InterruptLock());
