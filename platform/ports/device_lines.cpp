@@ -146,6 +146,9 @@ class SerialLine final : public SignalLine {
 
 class GameLine final : public SignalLine {
  public:
+  // The events arrive on the descriptor: the line changes only with them.
+  int changeDescriptor() const override { return fd_.get(); }
+
   GameLine(int portCode, const std::string& path, int button) : SignalLine(portCode), button_(button) {
     readsInRealTime();
     std::string error = open(path);

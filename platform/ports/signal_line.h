@@ -101,6 +101,12 @@ class SignalLine {
     if (paced_) count_ = clockCount();
     return count_;
   }
+  // A descriptor that has something to read whenever the line may have
+  // changed since its last poll (a joystick's stream of events), so that a
+  // listener can sleep until then; -1 for a line that must be polled to be
+  // seen (a status register, the modem lines, a simulated line).
+  virtual int changeDescriptor() const { return -1; }
+
   // Paces the count at pollsPerMs; only a line read in real time takes it.
   void pace(double pollsPerMs);
   bool paced() const { return paced_; }
