@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_args.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
 
@@ -54,16 +55,9 @@ std::string TinyBitmap() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string toolbox;
-#ifdef TOOLBOX_PROGRAM
-  toolbox = TOOLBOX_PROGRAM;
-#endif
-  int runs = 7;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i], v = argv[i + 1];
-    if (k == "--toolbox") toolbox = v;
-    if (k == "--runs") runs = std::max(1, std::atoi(v.c_str()));
-  }
+  const ProgramArgs args = ReadProgramArgs(argc, argv, "--runs", 7, 1);
+  const std::string& toolbox = args.toolbox;
+  const int runs = args.count;
   xtest_env::XServer server({}, 1920, 1080);
   xtest_env::User user(server.name());
   if (!server.ok() || !user.dpy()) {
@@ -103,7 +97,8 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(300ms);
       const auto t1 = Clock::now();
       program.signal(SIGTERM);
-      if (program.wait(30s) != 0) std::printf("end latency: a running program did not end with status 0\n");
+      if (const int status = program.wait(30s); status != 0)
+        std::printf("end latency: a running program ended with status %d\n", status);
       endRunning.push_back(Ms(Clock::now() - t1));
     }
     xtest_env::WaitFor([&] { return !iconShown(); }, [] {}, 10s);
@@ -114,7 +109,10 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(Median(start) * (f + 1) / 3)));
       const auto t1 = Clock::now();
       program.signal(SIGTERM);
-      if (program.wait(30s) != 0) std::printf("end latency: a starting program did not end with status 0\n");
+      // A signal that comes before the program's main (while the libraries
+      // load) ends it the default way, with status 143: nothing was read yet.
+      if (const int status = program.wait(30s); status != 0)
+        std::printf("end latency: a starting program ended with status %d\n", status);
       endStarting[f].push_back(Ms(Clock::now() - t1));
       xtest_env::WaitFor([&] { return !iconShown(); }, [] {}, 10s);
     }
