@@ -151,9 +151,9 @@ class Screen final : public gdi::SurfaceObserver {
   // The mirror's pixels as a 32-bit image for the overlay: owned pixels are
   // already what the overlay shows of them.
   std::unique_ptr<Image> mirrorArgb_;
-  // Which pixels of a whole write's area are ours after it, a word per 64
+  // Which pixels of a whole write's area became ours with it, a word per 64
   // pixels of each row (the words of the owned bits).
-  std::vector<std::uint64_t> ownedNow_;
+  std::vector<std::uint64_t> freshBits_;
   GC rootGc_ = nullptr;
   GC overlayGc_ = nullptr;
   Window overlay_ = 0;

@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::x11 {
 
@@ -26,8 +27,18 @@ constexpr std::uint64_t kAll = ~std::uint64_t{0};
 // overlay's 32-bit visual shows of it.
 static_assert(gdi::kOwned == 0xFF000000u);
 
-// Bit i: whether p[i] is ours, for n <= 64 pixels.
+// Bit i: whether p[i] is ours, for n <= 64 pixels. A word of the screen
+// is mostly all ours or all not: two reductions tell those apart first.
 std::uint64_t OwnedMask(const Pixel* p, int n) {
+  if (n == 64) {
+    Pixel all = gdi::kOwned, any = 0;
+    for (int i = 0; i < 64; ++i) {
+      all &= p[i];
+      any |= p[i];
+    }
+    if ((all & gdi::kOwned) == gdi::kOwned) return kAll;
+    if (!gdi::IsOwned(any)) return 0;
+  }
   std::uint64_t bits = 0;
   int i = 0;
 #if defined(__SSE2__)
@@ -43,8 +54,15 @@ std::uint64_t OwnedMask(const Pixel* p, int n) {
   return bits;
 }
 
-// Bit i: whether the colour of p[i] is c[i] (c holds colours only).
+// Bit i: whether the colour of p[i] is c[i] (c holds colours only). Most
+// words have all or none the same: a count tells those apart first.
 std::uint64_t SameColourMask(const Pixel* p, const Pixel* c, int n) {
+  if (n == 64) {
+    unsigned same = 0;
+    for (int i = 0; i < 64; ++i) same += ((p[i] ^ c[i]) & gdi::kColorBits) == 0;
+    if (same == 0) return 0;
+    if (same == 64) return kAll;
+  }
   std::uint64_t bits = 0;
   int i = 0;
 #if defined(__SSE2__)
@@ -89,8 +107,37 @@ void ForBits(const Word& w, std::uint64_t bits, F&& f) {
   }
 }
 
+// The straight loops of a word whose pixels all change the same way.
+// Colours of `from` kept as covered values.
+void KeepColours(Pixel* __restrict covered, const Pixel* __restrict from, int n) {
+  for (int i = 0; i < n; ++i) covered[i] = from[i] & gdi::kColorBits;
+}
+// Pixels given back the value they covered: the row takes it, and the
+// covered values keep the ink (`ink` null: the ink was that value).
+void GiveBackCovered(Pixel* __restrict row, Pixel* __restrict covered, const Pixel* __restrict ink, int n) {
+  if (!ink) {
+    std::memcpy(row, covered, sizeof(Pixel) * static_cast<std::size_t>(n));
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    row[i] = covered[i];
+    covered[i] = ink[i] & gdi::kColorBits;
+  }
+}
+// Pixels given back lately that became ours again: where the root window
+// still shows the ink they were given back with, the desktop value is the
+// one in memory.
+void KeepLiveOrMemory(Pixel* __restrict covered, const std::uint32_t* __restrict live, const Pixel* __restrict memory,
+                      int n) {
+  for (int i = 0; i < n; ++i) {
+    const Pixel l = live[i] & gdi::kColorBits;
+    const Pixel stale = -static_cast<Pixel>(l == covered[i]);  // every bit set where it is
+    covered[i] = (memory[i] & gdi::kColorBits & stale) | (l & ~stale);
+  }
+}
+
 // What the overlay shows of n pixels: ours opaque, the rest transparent.
-void OverlayValues(std::uint32_t* out, const Pixel* in, int n) {
+void OverlayValues(std::uint32_t* __restrict out, const Pixel* __restrict in, int n) {
   for (int i = 0; i < n; ++i) out[i] = gdi::IsOwned(in[i]) ? (gdi::kOwned | in[i]) : 0u;
 }
 
@@ -100,94 +147,118 @@ void Screen::writeOverlayWhole(const Rect& a) {
   const int w = a.width(), h = a.height();
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
   const int first = a.left >> 6, last = (a.right - 1) >> 6, nw = last - first + 1;
-  ownedNow_.resize(static_cast<std::size_t>(nw) * h);
-  auto nowAt = [&](int y, int j) -> std::uint64_t& {
-    return ownedNow_[static_cast<std::size_t>(y - a.top) * nw + static_cast<std::size_t>(j - first)];
+  // The pixels of each word that became ours with this write; they are
+  // given their covered values once the desktop's have been read.
+  freshBits_.resize(static_cast<std::size_t>(nw) * h);
+  auto freshAt = [&](int y, int j) -> std::uint64_t& {
+    return freshBits_[static_cast<std::size_t>(y - a.top) * nw + static_cast<std::size_t>(j - first)];
   };
-  // What the overlay showed at x of row y before this write (its colour is
-  // what a pixel given back keeps), as the per-pixel rule takes it.
+  // The row's pixels before the write (what the overlay showed at an owned one).
   auto beforeRow = [&](int y) { return before_.data() + static_cast<std::size_t>(y - a.top) * w - a.left; };
+  // The overlay's image, kept in the screen's layout, and which rows of it
+  // still need their values (a row all ours needs none when the band goes
+  // straight from the mirror).
+  std::uint32_t* const shown = overlayImage_ && overlayImage_->ok() ? overlayImage_->pixels() : nullptr;
+  auto shownRow = [&](int y) { return shown + static_cast<std::size_t>(y) * width_; };
+  enum Row : std::uint8_t { kAlone, kShown, kAllOurs };
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), kAlone);
 
-  // Which pixels are ours now, and which rows the write concerns: those
-  // where a pixel of ours was or is; the band of rows where a pixel became
-  // ours needs the desktop's values.
-  enum Row : std::uint8_t { kAlone, kPixels, kGivenBack };
-  std::vector<std::uint8_t> look(static_cast<std::size_t>(h), kAlone);
-  int bandTop = a.bottom, bandBottom = a.top, liveTop = a.bottom, liveBottom = a.top;
-  for (int y = a.top; y < a.bottom; ++y) {
-    const Pixel* row = mirror_->row(y);
-    const std::uint64_t* owned = owned_.data() + static_cast<std::size_t>(y) * words_;
-    std::uint64_t any = 0, was = 0, fresh = 0;
-    for (int j = first; j <= last; ++j) {
-      const Word wd = WordAt(j, a.left, a.right);
-      const std::uint64_t now = OwnedMask(row + wd.x0, wd.n) << wd.shift;
-      nowAt(y, j) = now;
-      any |= now;
-      was |= owned[j] & wd.mask;
-      fresh |= now & ~owned[j];
-    }
-    if (!any && !was) continue;
-    bandTop = std::min(bandTop, y);
-    bandBottom = y + 1;
-    look[static_cast<std::size_t>(y - a.top)] = any ? kPixels : kGivenBack;
-    if (fresh) {
-      liveTop = std::min(liveTop, y);
-      liveBottom = y + 1;
-    }
-  }
-  if (bandTop >= bandBottom) return;
-
-  // The desktop values that newly owned pixels cover.
-  const bool haveLive = liveTop < liveBottom && rootImage_->get(root_, a.left, liveTop, w, liveBottom - liveTop);
+  // The rows the write concerns are those where a pixel of ours was or is.
+  int bandTop = a.bottom, bandBottom = a.top, freshTop = a.bottom, freshBottom = a.top;
   bool anyOurs = false, allOurs = true, anyGivenBack = false;
-  for (int y = bandTop; y < bandBottom; ++y) {
-    const std::uint8_t kind = look[static_cast<std::size_t>(y - a.top)];
-    if (kind == kAlone) {
-      allOurs = false;
-      continue;
-    }
+  for (int y = a.top; y < a.bottom; ++y) {
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
     std::uint64_t* owned = owned_.data() + static_cast<std::size_t>(y) * words_;
     std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
     const Pixel* old = announced ? beforeRow(y) : nullptr;
-    const std::uint32_t* live =
-        haveLive && y >= liveTop && y < liveBottom ? rootImage_->row(y - liveTop, w) - a.left : nullptr;
+    bool concerned = false, rowAllOurs = true, rowFresh = false;
     for (int j = first; j <= last; ++j) {
       const Word wd = WordAt(j, a.left, a.right);
-      const std::uint64_t now = nowAt(y, j), was = owned[j] & wd.mask;
+      const std::uint64_t now = OwnedMask(row + wd.x0, wd.n) << wd.shift, was = owned[j] & wd.mask;
+      freshAt(y, j) = now & ~was;
+      if (!now && !was) {
+        rowAllOurs = false;
+        continue;
+      }
+      concerned = true;
+      rowFresh = rowFresh || (now & ~was) != 0;
       // Ours before and not now: given back, keeping the ink it showed.
       const std::uint64_t lost = was & ~now;
-      ForBits(wd, lost, [&](int x) { covered[x] = (old ? old[x] : row[x]) & gdi::kColorBits; });
-      // Ours now and not before: it keeps the desktop value it covers. A
-      // pixel given back a moment ago may still show its old ink on the
-      // root window: the desktop value is then the one in memory.
-      const std::uint64_t fresh = now & ~was;
-      if (fresh) {
-        const std::uint64_t lately = back[j] & fresh;
-        ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = (live ? live[x] : old ? old[x] : row[x]) & gdi::kColorBits; });
-        ForBits(wd, lately, [&](int x) {
-          const bool stale = live && (live[x] & gdi::kColorBits) == covered[x];
-          covered[x] = (live && !stale ? live[x] : old ? old[x] : row[x]) & gdi::kColorBits;
-        });
-      }
+      const Pixel* ink = old ? old : row;
+      if (lost == wd.mask)
+        KeepColours(covered + wd.x0, ink + wd.x0, wd.n);
+      else
+        ForBits(wd, lost, [&](int x) { covered[x] = ink[x] & gdi::kColorBits; });
       // Ours before and now, given the value it covered: no longer ours.
       const std::uint64_t kept = now & was;
       const std::uint64_t same = kept ? (SameColourMask(row + wd.x0, covered + wd.x0, wd.n) << wd.shift) & kept : 0;
-      ForBits(wd, same, [&](int x) {
-        const Pixel value = covered[x];
-        row[x] = value;
-        covered[x] = (old ? old[x] : value) & gdi::kColorBits;
-      });
+      if (same == wd.mask)
+        GiveBackCovered(row + wd.x0, covered + wd.x0, old ? old + wd.x0 : nullptr, wd.n);
+      else
+        ForBits(wd, same, [&](int x) {
+          const Pixel value = covered[x];
+          row[x] = value;
+          covered[x] = (old ? old[x] : value) & gdi::kColorBits;
+        });
       const std::uint64_t ours = now & ~same;
       owned[j] = (owned[j] & ~wd.mask) | ours;
       back[j] |= lost | same;
       anyGivenBack = anyGivenBack || (lost | same) != 0;
       anyOurs = anyOurs || ours != 0;
-      allOurs = allOurs && ours == wd.mask;
+      rowAllOurs = rowAllOurs && ours == wd.mask;
     }
+    if (!concerned) continue;
+    bandTop = std::min(bandTop, y);
+    bandBottom = y + 1;
+    if (rowFresh) {
+      freshTop = std::min(freshTop, y);
+      freshBottom = y + 1;
+    }
+    allOurs = allOurs && rowAllOurs;
+    rows[static_cast<std::size_t>(y - a.top)] = rowAllOurs ? kAllOurs : kShown;
+    // The row's pixels are final: what the overlay shows of them, while
+    // they are at hand.
+    if (!rowAllOurs && shown) OverlayValues(shownRow(y) + a.left, row + a.left, w);
   }
   if (anyGivenBack) givenBackAt_ = std::chrono::steady_clock::now();
+  if (bandTop >= bandBottom) return;
+
+  // Pixels that became ours keep the desktop value they cover. One given
+  // back a moment ago may still show its old ink on the root window: the
+  // desktop value is then the one in memory.
+  if (freshTop < freshBottom) {
+    const bool haveLive = rootImage_->get(root_, a.left, freshTop, w, freshBottom - freshTop);
+    for (int y = freshTop; y < freshBottom; ++y) {
+      const Pixel* row = mirror_->row(y);
+      Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+      const std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
+      const Pixel* old = announced ? beforeRow(y) : nullptr;
+      const std::uint32_t* live = haveLive ? rootImage_->row(y - freshTop, w) - a.left : nullptr;
+      for (int j = first; j <= last; ++j) {
+        const std::uint64_t fresh = freshAt(y, j);
+        if (!fresh) continue;
+        const Word wd = WordAt(j, a.left, a.right);
+        const std::uint64_t lately = back[j] & fresh;
+        const Pixel* memory = old ? old : row;
+        if (!live) {
+          // The desktop could not be read: memory is all there is.
+          ForBits(wd, fresh, [&](int x) { covered[x] = memory[x] & gdi::kColorBits; });
+        } else if (fresh == wd.mask && lately == 0) {
+          KeepColours(covered + wd.x0, live + wd.x0, wd.n);
+        } else if (fresh == wd.mask && lately == wd.mask) {
+          KeepLiveOrMemory(covered + wd.x0, live + wd.x0, memory + wd.x0, wd.n);
+        } else {
+          ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = live[x] & gdi::kColorBits; });
+          ForBits(wd, lately, [&](int x) {
+            const Pixel l = live[x] & gdi::kColorBits;
+            covered[x] = l == covered[x] ? (memory[x] & gdi::kColorBits) : l;
+          });
+        }
+      }
+    }
+  }
+
   if (!overlay_) return;
   const int bh = bandBottom - bandTop;
   if (!anyOurs) {
@@ -201,8 +272,18 @@ void Screen::writeOverlayWhole(const Rect& a) {
     mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
     return;
   }
-  for (int y = 0; y < bh; ++y) OverlayValues(overlayImage_->row(y, w), mirror_->row(bandTop + y) + a.left, w);
-  overlayImage_->put(overlay_, overlayGc_, a.left, bandTop, w, bh);
+  if (!shown) return;
+  // The rest of the band's rows: all ours shows as the mirror holds them,
+  // a row the write left alone is transparent.
+  const std::size_t bytes = sizeof(Pixel) * static_cast<std::size_t>(w);
+  for (int y = bandTop; y < bandBottom; ++y) {
+    const std::uint8_t kind = rows[static_cast<std::size_t>(y - a.top)];
+    if (kind == kAllOurs)
+      std::memcpy(shownRow(y) + a.left, mirror_->row(y) + a.left, bytes);
+    else if (kind == kAlone)
+      std::memset(shownRow(y) + a.left, 0, bytes);
+  }
+  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
 }
 
 }  // namespace platform::x11
