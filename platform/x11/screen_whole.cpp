@@ -165,7 +165,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
 
   // The rows the write concerns are those where a pixel of ours was or is.
   int bandTop = a.bottom, bandBottom = a.top, freshTop = a.bottom, freshBottom = a.top;
-  bool anyOurs = false, allOurs = true, anyGivenBack = false;
+  bool anyOurs = false, anyGivenBack = false;
   for (int y = a.top; y < a.bottom; ++y) {
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
@@ -215,7 +215,6 @@ void Screen::writeOverlayWhole(const Rect& a) {
       freshTop = std::min(freshTop, y);
       freshBottom = y + 1;
     }
-    allOurs = allOurs && rowAllOurs;
     rows[static_cast<std::size_t>(y - a.top)] = rowAllOurs ? kAllOurs : kShown;
     // The row's pixels are final: what the overlay shows of them, while
     // they are at hand.
@@ -267,6 +266,9 @@ void Screen::writeOverlayWhole(const Rect& a) {
     XFlush(dpy_);
     return;
   }
+  // A row the write left alone within the band shows nothing of ours.
+  const bool allOurs = std::all_of(rows.begin() + (bandTop - a.top), rows.begin() + (bandBottom - a.top),
+                                   [](std::uint8_t kind) { return kind == kAllOurs; });
   if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
     // Every pixel of the band is ours: the mirror holds what the overlay shows.
     mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
