@@ -130,6 +130,48 @@ struct FullScreen {
       image.putArea(root, gc, 0, 0, kW, kH);
     });
     XFreeGC(dpy, gc);
+    if (compositor) overlayPutMs = OverlayPutMs(dpy, s, root);
+  }
+  // With a compositor, what the server and the compositor spend on a
+  // full-screen put onto a full-screen 32-bit window above everything (as
+  // the screen's overlay is): an opaque picture in two colours by turns,
+  // each put until the root window shows it (the compositor blends the
+  // window over the whole screen before the next put can be taken).
+  static double OverlayPutMs(Display* dpy, int s, Window root) {
+    XVisualInfo info;
+    if (!XMatchVisualInfo(dpy, s, 32, TrueColor, &info)) return 0;
+    const Colormap colormap = XCreateColormap(dpy, root, info.visual, AllocNone);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.colormap = colormap;
+    a.border_pixel = 0;
+    a.background_pixel = 0;
+    const Window window = XCreateWindow(dpy, root, 0, 0, kW, kH, 0, 32, InputOutput, info.visual,
+                                        CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &a);
+    XMapRaised(dpy, window);
+    XSync(dpy, False);
+    x11::Image picture(dpy, info.visual, 32, kW, kH);
+    GC gc = XCreateGC(dpy, window, 0, nullptr);
+    std::uint32_t colour = 0xFF000080u;
+    auto shown = [&] {
+      XImage* p = XGetImage(dpy, root, kW / 2, kH / 2, 1, 1, AllPlanes, ZPixmap);
+      const bool same = p && (XGetPixel(p, 0, 0) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+      if (p) XDestroyImage(p);
+      return same;
+    };
+    const double ms = MedianMs(51, [&] {
+      colour ^= 0x00008080u;  // navy and green by turns
+      std::fill(picture.pixels(), picture.pixels() + std::size_t{kW} * kH, colour);
+      picture.putArea(window, gc, 0, 0, kW, kH);
+      const auto deadline = Clock::now() + std::chrono::seconds(1);
+      while (!shown() && Clock::now() < deadline) {
+      }
+    });
+    XFreeGC(dpy, gc);
+    XDestroyWindow(dpy, window);
+    XFreeColormap(dpy, colormap);
+    XSync(dpy, False);
+    return ms;
   }
   void report(benchmark::State& state, const std::vector<double>& ms, double transferMs, double floorMs,
               double copies = 2) {
@@ -141,12 +183,18 @@ struct FullScreen {
     state.counters["ratio_to_budget"] = median / budget;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio_to_floor_and_copy"] = median / (floorMs + copyMs);
+    if (overlayPutMs > 0) {
+      // The same budget with the put the overlay takes, until it shows, in
+      // place of one to the root window.
+      state.counters["overlay_put_ms"] = overlayPutMs;
+      state.counters["ratio_to_overlay_budget"] = median / (copies * copyMs + overlayPutMs);
+    }
   }
   Bench b;
   std::unique_ptr<gdi::Dc> screen = user::GetDC(0);
   std::unique_ptr<gdi::Dc> mem = gdi::CreateCompatibleDC();
   gdi::Bitmap saved = gdi::CreateCompatibleBitmap(kW, kH);
-  double copyMs = 0, getMs = 0, putMs = 0, saveFloorMs = 0, restoreFloorMs = 0;
+  double copyMs = 0, getMs = 0, putMs = 0, saveFloorMs = 0, restoreFloorMs = 0, overlayPutMs = 0;
 };
 
 void FullScreenSave(benchmark::State& state) {
@@ -190,7 +238,10 @@ BENCHMARK(FullScreenRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(
 // The tools that cover the whole screen with a picture of their own: a zoom
 // stretches the saved screen over it, a clock composes its frame off screen
 // and copies it. Budget: three plain copies of the screen's bytes plus one
-// full-screen transfer.
+// full-screen transfer. With a compositor the picture goes to the overlay,
+// which the compositor blends over the screen: the same budget with a bare
+// put onto such a window in place of the transfer shows how much of the
+// figure is the server's and the compositor's.
 void FullScreenPicture(benchmark::State& state) {
   FullScreen f(state.range(0) != 0);
   if (!f.b.ok) {
