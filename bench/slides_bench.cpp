@@ -59,10 +59,13 @@ void WriteSlide(const std::string& path, int w, int h, int seed) {
 
 // The program's slide parts on the X11 desktop, with three full-screen slides.
 struct Show {
-  explicit Show(bool compositor) : server({}, kW, kH) {
+  // presentation: 0 no compositing manager, 1 xcompmgr, 2 picom.
+  explicit Show(int presentation) : server({}, kW, kH) {
     if (!server.ok()) return;
+    const bool compositor = presentation != 0;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(
+          server.name(), presentation == 2 ? xtest_env::CompositorKind::Picom : xtest_env::CompositorKind::Xcompmgr);
       if (!comp->ok()) return;
     }
     desk = std::make_unique<x11::X11Desktop>(server.name());
@@ -92,6 +95,8 @@ struct Show {
     x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
     const Window root = RootWindow(dpy, s);
     GC gc = XCreateGC(dpy, root, 0, nullptr);
+    // Over every window (picom's own overlay window lies above the root's picture).
+    XSetSubwindowMode(dpy, gc, IncludeInferiors);
     putMs = MedianMs(51, [&] { image.putArea(root, gc, 0, 0, kW, kH); });
     XFreeGC(dpy, gc);
     shownMs = ShownPutMs(dpy, s, root, image);
@@ -159,9 +164,11 @@ struct Show {
   bool ok = false;
 };
 
-// NextSlide with the slide decoded ahead, as in a running show: the budget is four transfers.
+// NextSlide with the slide decoded ahead, as in a running show: the budget
+// is four transfers. Presentations: no compositing manager (0), xcompmgr
+// (1) and picom (2).
 void SlideSwitch(benchmark::State& state) {
-  Show show(state.range(0) != 0);
+  Show show(static_cast<int>(state.range(0)));
   if (!show.ok) {
     state.SkipWithError("no test display");
     return;
@@ -180,11 +187,11 @@ void SlideSwitch(benchmark::State& state) {
   show.player->ManualShowStop();
   show.report(state, ms);
 }
-BENCHMARK(SlideSwitch)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlideSwitch)->ArgName("compositor")->Arg(0)->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // A slide seen for the first time: read from its file, then shown.
 void FirstSight(benchmark::State& state) {
-  Show show(state.range(0) != 0);
+  Show show(static_cast<int>(state.range(0)));
   if (!show.ok) {
     state.SkipWithError("no test display");
     return;

@@ -23,10 +23,13 @@ using namespace platform;
 using Clock = std::chrono::steady_clock;
 
 struct Bench {
-  explicit Bench(bool compositor, int w, int h) : server({}, w, h) {
+  // presentation: 0 no compositing manager, 1 xcompmgr, 2 picom.
+  explicit Bench(int presentation, int w, int h) : server({}, w, h) {
     if (!server.ok()) return;
+    const bool compositor = presentation != 0;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(
+          server.name(), presentation == 2 ? xtest_env::CompositorKind::Picom : xtest_env::CompositorKind::Xcompmgr);
       if (!comp->ok()) return;
     }
     user = std::make_unique<xtest_env::User>(server.name());
@@ -48,7 +51,7 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 void StepToPixel(benchmark::State& state) {
-  Bench b(state.range(0) != 0, 640, 480);
+  Bench b(static_cast<int>(state.range(0)), 640, 480);
   if (!b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -99,7 +102,8 @@ double MedianMs(int runs, F&& f) {
 
 struct FullScreen {
   static constexpr int kW = 1920, kH = 1080;
-  explicit FullScreen(bool compositor) : b(compositor, kW, kH) {
+  explicit FullScreen(int presentation) : b(presentation, kW, kH) {
+    const bool compositor = presentation != 0;
     if (!b.ok) return;
     gdi::SelectObject(*mem, saved);
     Display* dpy = b.user->dpy();
@@ -198,7 +202,7 @@ struct FullScreen {
 };
 
 void FullScreenSave(benchmark::State& state) {
-  FullScreen f(state.range(0) != 0);
+  FullScreen f(static_cast<int>(state.range(0)));
   if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -215,7 +219,7 @@ BENCHMARK(FullScreenSave)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200
 
 // The restore puts back what a tool covering the whole screen hid.
 void FullScreenRestore(benchmark::State& state) {
-  FullScreen f(state.range(0) != 0);
+  FullScreen f(static_cast<int>(state.range(0)));
   if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -241,9 +245,10 @@ BENCHMARK(FullScreenRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(
 // full-screen transfer. With a compositor the picture goes to the overlay,
 // which the compositor blends over the screen: the same budget with a bare
 // put onto such a window in place of the transfer shows how much of the
-// figure is the server's and the compositor's.
+// figure is the server's and the compositor's. Presentations: no
+// compositing manager (0), xcompmgr (1) and picom (2).
 void FullScreenPicture(benchmark::State& state) {
-  FullScreen f(state.range(0) != 0);
+  FullScreen f(static_cast<int>(state.range(0)));
   if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -276,7 +281,7 @@ void FullScreenPicture(benchmark::State& state) {
 }
 BENCHMARK(FullScreenPicture)
     ->ArgNames({"compositor", "kind"})
-    ->ArgsProduct({{0, 1}, {2, 3, 4, 1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {2, 3, 4, 1, 0}})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
