@@ -177,8 +177,10 @@ struct FullScreen {
     XSync(dpy, False);
     return ms;
   }
+  // `written`: the step writes the screen, which with a compositor goes
+  // onto the overlay.
   void report(benchmark::State& state, const std::vector<double>& ms, double transferMs, double floorMs,
-              double copies = 2) {
+              double copies = 2, bool written = false) {
     const double median = Percentile(ms, 0.5), budget = copies * copyMs + transferMs;
     state.counters["median_ms"] = median;
     state.counters["copy_ms"] = copyMs;
@@ -187,7 +189,7 @@ struct FullScreen {
     state.counters["ratio_to_budget"] = median / budget;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio_to_floor_and_copy"] = median / (floorMs + copyMs);
-    if (overlayPutMs > 0) {
+    if (written && overlayPutMs > 0) {
       // The same budget with the put the overlay takes, until it shows, in
       // place of one to the root window.
       state.counters["overlay_put_ms"] = overlayPutMs;
@@ -235,7 +237,7 @@ void FullScreenRestore(benchmark::State& state) {
     gdi::BitBlt(*f.screen, 0, 0, FullScreen::kW, FullScreen::kH, f.mem.get(), 0, 0, gdi::SRCCOPY);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  f.report(state, ms, f.putMs, f.restoreFloorMs);
+  f.report(state, ms, f.putMs, f.restoreFloorMs, 2, true);
 }
 BENCHMARK(FullScreenRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -277,7 +279,7 @@ void FullScreenPicture(benchmark::State& state) {
     }
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  f.report(state, ms, f.putMs, f.restoreFloorMs, 3);
+  f.report(state, ms, f.putMs, f.restoreFloorMs, 3, true);
 }
 BENCHMARK(FullScreenPicture)
     ->ArgNames({"compositor", "kind"})
