@@ -116,10 +116,7 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
     mirror_->setObserver(this);
     fetch(mirror_->bounds());
   }
-  if (cmAtom_) {
-    cmOwner_ = XGetSelectionOwner(dpy_, cmAtom_);
-    setComposited(cmOwner_ != None);
-  }
+  if (cmAtom_) setComposited(XGetSelectionOwner(dpy_, cmAtom_) != None);
   // Top-levels that map or restack, for the overlay's place among them.
   XSelectInput(dpy_, root_, SubstructureNotifyMask);
   XFlush(dpy_);
@@ -153,8 +150,7 @@ bool Screen::handleEvent(const XEvent& e) {
   const bool on = n.subtype == XFixesSetSelectionOwnerNotify && n.owner != None;
   // Another compositing manager took over from the one that ran: it learns
   // the overlay afresh, from its full shape, as the first one did.
-  if (on && composited_ && overlay_ && n.owner != cmOwner_) setComposited(false);
-  cmOwner_ = on ? n.owner : None;
+  if (on && composited_ && overlay_) setComposited(false);
   setComposited(on);
   return true;
 }

@@ -168,7 +168,6 @@ class Screen final : public gdi::SurfaceObserver {
   Visual* argbVisual_ = nullptr;
   Colormap argbColormap_ = 0;
   Atom cmAtom_ = 0;
-  Window cmOwner_ = 0;  // the compositing manager's window that owns it
   int fixesEvent_ = 0;
   bool composited_ = false;
 };

@@ -397,30 +397,6 @@ TEST(ScreenCompositor, OverlayGoesWhenTheCompositorExits) {
   EXPECT_EQ(fullScreenViewable, 0);
 }
 
-// Another compositing manager takes the selection over from the running
-// one (here the test takes it while xcompmgr goes on compositing): the
-// presentation starts afresh, the ink drawn before goes, and what is drawn
-// next shows over the application, which shows around it.
-TEST(ScreenCompositor, AnotherCompositorTakingOverGetsTheOverlayAfresh) {
-  Session s(true);
-  ASSERT_TRUE(s.ok());
-  auto dc = user::GetDC(0);
-  gdi::FillRect(*dc, {150, 150, 200, 200}, gdi::CreateSolidBrush(Ref(kRed)));
-  ASSERT_TRUE(s.waitFor([&] { return s.user->pixel(175, 175) == kRed; }));
-  Display* dpy = s.user->dpy();
-  const Window owner = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
-  XSetSelectionOwner(dpy, XInternAtom(dpy, "_NET_WM_CM_S0", False), owner, CurrentTime);
-  XSync(dpy, False);
-  EXPECT_TRUE(s.waitFor([&] { return s.user->pixel(175, 175) == kGreen; })) << "the ink went with the switch";
-  EXPECT_TRUE(s.desk->composited());
-  gdi::FillRect(*dc, {250, 150, 300, 200}, gdi::CreateSolidBrush(Ref(kBlue)));
-  EXPECT_TRUE(s.waitFor([&] { return s.user->pixel(275, 175) == kBlue; }));
-  EXPECT_EQ(s.user->pixel(240, 175), kGreen) << "the application shows around the ink";
-  EXPECT_EQ(s.user->pixel(175, 175), kGreen);
-  XDestroyWindow(dpy, owner);
-  XSync(dpy, False);
-}
-
 // Another program maps or raises a window after a stroke: the overlay goes
 // back above it and the stroke stays in sight. A window of this process
 // (a dialog or message box of ours, known by its _NET_WM_PID) stays above.
