@@ -147,11 +147,7 @@ bool Screen::handleEvent(const XEvent& e) {
   if (!cmAtom_ || e.type != fixesEvent_ + XFixesSelectionNotify) return false;
   const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
   if (n.selection != cmAtom_) return false;
-  const bool on = n.subtype == XFixesSetSelectionOwnerNotify && n.owner != None;
-  // Another compositing manager took over from the one that ran: it learns
-  // the overlay afresh, from its full shape, as the first one did.
-  if (on && composited_ && overlay_) setComposited(false);
-  setComposited(on);
+  setComposited(n.subtype == XFixesSetSelectionOwnerNotify && n.owner != None);
   return true;
 }
 
@@ -182,32 +178,14 @@ void Screen::setComposited(bool on) {
   a.colormap = argbColormap_;
   overlay_ = XCreateWindow(dpy_, root_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0, 32,
                            InputOutput, argbVisual_, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &a);
-  // Clicks go through to the windows below; nothing of ours shows yet.
+  // Clicks go through to the windows below.
   XserverRegion empty = XFixesCreateRegion(dpy_, nullptr, 0);
   XFixesSetWindowShapeRegion(dpy_, overlay_, ShapeInput, 0, 0, empty);
   XFixesDestroyRegion(dpy_, empty);
-  overlayShown_ = true;
   XStoreName(dpy_, overlay_, "orvanta screen");
   if (!overlayGc_) overlayGc_ = XCreateGC(dpy_, overlay_, 0, nullptr);
   XMapRaised(dpy_, overlay_);
   XSync(dpy_, False);
-  hideOverlayIfEmpty();
-}
-
-void Screen::showOverlay() {
-  if (!overlay_ || overlayShown_) return;
-  XFixesSetWindowShapeRegion(dpy_, overlay_, ShapeBounding, 0, 0, None);
-  overlayShown_ = true;
-}
-
-void Screen::hideOverlayIfEmpty() {
-  if (!overlay_ || !overlayShown_) return;
-  if (std::any_of(owned_.begin(), owned_.end(), [](std::uint64_t word) { return word != 0; })) return;
-  // The overlay is transparent everywhere by now: no pixel of it is ours.
-  XserverRegion empty = XFixesCreateRegion(dpy_, nullptr, 0);
-  XFixesDestroyRegion(dpy_, empty);
-  overlayShown_ = true;
-  XFlush(dpy_);
 }
 
 void Screen::windowMapped() {
@@ -277,7 +255,6 @@ void Screen::dropOwned() {
   if (overlay_) {
     XClearWindow(dpy_, overlay_);
     XFlush(dpy_);
-    hideOverlayIfEmpty();
   }
 }
 
@@ -298,7 +275,6 @@ void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int lef
   if (any && overlay_) {
     XClearArea(dpy_, overlay_, a.left, a.top, static_cast<unsigned>(a.width()), static_cast<unsigned>(a.height()), False);
     XFlush(dpy_);
-    hideOverlayIfEmpty();
   }
 }
 
@@ -507,7 +483,6 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     XFlush(dpy_);
     return;
   }
-  showOverlay();
   if (few) {
     runs.send(dpy_, overlay_, overlayGc_);
     return;

@@ -69,12 +69,6 @@ class Screen final : public gdi::SurfaceObserver {
 
  private:
   void setComposited(bool on);
-  // While nothing on the screen is ours the overlay has an empty shape, so
-  // that the compositor has no full-screen window to blend over every
-  // change of the desktop (a slide, a repainting application). It takes its
-  // whole shape again before anything of ours is drawn on it.
-  void showOverlay();
-  void hideOverlayIfEmpty();
   void dropOwned();
   void fetch(const Rect& a);
   // After a write (every pixel of the area set, or only some): without a
@@ -163,7 +157,6 @@ class Screen final : public gdi::SurfaceObserver {
   GC rootGc_ = nullptr;
   GC overlayGc_ = nullptr;
   Window overlay_ = 0;
-  bool overlayShown_ = false;  // the overlay has its whole shape
   Window repainter_ = 0;
   Visual* argbVisual_ = nullptr;
   Colormap argbColormap_ = 0;

@@ -264,10 +264,8 @@ void Screen::writeOverlayWhole(const Rect& a) {
     // The write left nothing of ours in the band: it turns transparent.
     XClearArea(dpy_, overlay_, a.left, bandTop, static_cast<unsigned>(w), static_cast<unsigned>(bh), False);
     XFlush(dpy_);
-    hideOverlayIfEmpty();
     return;
   }
-  showOverlay();
   // A row the write left alone within the band shows nothing of ours.
   const bool allOurs = std::all_of(rows.begin() + (bandTop - a.top), rows.begin() + (bandBottom - a.top),
                                    [](std::uint8_t kind) { return kind == kAllOurs; });
