@@ -146,7 +146,8 @@ class Screen final : public gdi::SurfaceObserver {
   std::vector<std::uint64_t> givenBack_;
   std::chrono::steady_clock::time_point givenBackAt_{};
   static constexpr std::chrono::milliseconds kGivenBackTime{1000};
-  // Packed areas on their way to or from the server.
+  // Areas on their way to or from the server: packed rows, or (the overlay's
+  // image for a whole write) rows in the screen's layout.
   std::unique_ptr<Image> rootImage_, overlayImage_;
   // The mirror's pixels as a 32-bit image for the overlay: owned pixels are
   // already what the overlay shows of them.
