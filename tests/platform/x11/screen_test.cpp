@@ -251,7 +251,6 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
 // ours or as a plain copy of the screen.
 TEST_P(Screen, PicturesOfEveryShapeKeepWhatTheyCover) {
   const int width = s.desk->screen()->width(), height = s.desk->screen()->height();
-  ASSERT_GT(static_cast<long long>(width) * height, x11::Screen::kRunArea);
   struct Shape {
     const char* name;
     Rect area;
@@ -265,6 +264,10 @@ TEST_P(Screen, PicturesOfEveryShapeKeepWhatTheyCover) {
       {"whole rows", {0, 140, width, 260}},
       {"the whole screen", {0, 0, width, height}},
   };
+  // The first three go the way of small writes, the others the way of large ones.
+  const auto pixels = [](const Rect& r) { return static_cast<long long>(r.width()) * r.height(); };
+  for (int i = 0; i < 3; ++i) ASSERT_LE(pixels(shapes[i].area), x11::Screen::kRunArea) << shapes[i].name;
+  for (int i = 3; i < 7; ++i) ASSERT_GT(pixels(shapes[i].area), x11::Screen::kRunArea) << shapes[i].name;
   struct Pattern {
     const char* name;
     int (*classOf)(int x, int y);
