@@ -302,9 +302,8 @@ void Frame::SetupWindow() {
 }
 
 void Frame::SetDirectoryCaption() {
-  std::string dir = Slides.SlideDirName;
-  for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+  if (Configuration)
+    Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + model::LowerCase(Slides.SlideDirName));
 }
 
 void Frame::SlideListFocused(unsigned list) {

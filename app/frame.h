@@ -149,6 +149,9 @@ class Frame {
   // OK of the tool dialog with the trigger name chosen: true when it closes.
   bool TakeToolTrigger(int toolId, const std::string& choice);
   void ChooseToolSound(int toolId, platform::user::Hwnd owner);
+  // The keystroke dialog for a keystroke tool, over the tool dialog `owner`:
+  // OK with a known key name stores the tool's new keystroke code.
+  void EditKeystroke(int toolId, platform::user::Hwnd owner);
   void EditSlide(int index);
   void EditSlideDirectory();
   // OK of the directory dialog with the field's text: true when it closes.
