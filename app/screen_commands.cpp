@@ -179,7 +179,7 @@ void Frame::EditTool(int toolId) {
   // "Custom config" opens the tool's own setting; tools without one hide it.
   data.Custom = kind == kConfigSound || kind == kConfigSlideDelay || kind == kConfigKeystroke;
   data.OnCustom = [this, toolId, kind](DialogOwner owner) {
-    if (kind == kConfigSound) ChooseToolSound(toolId, owner);
+    if (kind == kConfigSound) ChooseToolSound(toolId);
     if (kind == kConfigSlideDelay) AskSlideDelay(toolId);
     if (kind == kConfigKeystroke) EditKeystroke(toolId, owner);
   };
@@ -214,10 +214,11 @@ bool Frame::TakeToolTrigger(int toolId, const std::string& choice) {
   return true;
 }
 
-void Frame::ChooseToolSound(int toolId, user::Hwnd owner) {
+void Frame::ChooseToolSound(int toolId) {
   ToolRecord& record = Tables.Record(toolId);
   std::string path(record.Text.view());
-  if (ChooseSound(owner ? owner : MainWindow, ProductName, path, kToolSoundLength)) record.Text = path;
+  // Owned by the main window; the platform opens it over the tool dialog that is up.
+  if (ChooseSound(MainWindow, ProductName, path, kToolSoundLength)) record.Text = path;
 }
 
 void Frame::EditKeystroke(int toolId, user::Hwnd owner) {

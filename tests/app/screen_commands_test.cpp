@@ -366,7 +366,7 @@ TEST_F(ScreenCommands, ASoundToolsCustomButtonChoosesAWaveFile) {
     });
     ASSERT_EQ(desk.fileDialogs().size(), dialogs + 1);
     const user::OpenFileName& asked = desk.fileDialogs().back();
-    EXPECT_EQ(asked.owner, 0xFFFE0042u);
+    EXPECT_EQ(asked.owner, frame.MainWindow) << "a tool's sound dialog belongs to the main window";
     EXPECT_EQ(asked.title, "Orvanta");
     EXPECT_EQ(asked.filter, "Wave Files|*.wav");
     EXPECT_EQ(asked.defaultExt, "wav");
@@ -400,7 +400,7 @@ TEST_F(ScreenCommands, ASoundDialogWithoutACurrentSoundOpensAmongTheSystemsSound
   ASSERT_EQ(desk.fileDialogs().size(), 1u);
   const std::string expected = fs::is_directory("/usr/share/sounds") ? "/usr/share/sounds" : std::getenv("HOME");
   EXPECT_EQ(desk.fileDialogs()[0].initialDir, expected);
-  EXPECT_EQ(desk.fileDialogs()[0].owner, frame.MainWindow) << "no dialog handle: the main window owns it";
+  EXPECT_EQ(desk.fileDialogs()[0].owner, frame.MainWindow);
 }
 
 // ---- the keystroke and slide delay dialogs -------------------------------------------------

@@ -184,6 +184,8 @@ TEST_F(EditDialogs, KeystrokeDialogOverTheToolDialogShowsTheCodeRefusesAnUnknown
       EXPECT_EQ(d.parentWidget(), &tool) << "it opens over the tool dialog";
       const DialogBase base = d.Base();
       EXPECT_EQ(d.size(), QSize(UnitsToPixelsX(116, base), UnitsToPixelsY(81, base)));
+      EXPECT_TRUE(dynamic_cast<QPushButton*>(d.Control(kEditOk))->isDefault());
+      EXPECT_NE(dynamic_cast<FramedPanel*>(d.Control(kEditPanel)), nullptr);
       std::vector<std::string> boxes;
       for (const int id : {kKeyShift, kKeyControl, kKeyAlt}) {
         auto* box = dynamic_cast<QCheckBox*>(d.Control(id));
