@@ -1,7 +1,7 @@
 // The edit dialogs the configuration screen opens: "Tool configuration",
-// "Edit Keystroke", "Edit Slide" and "Slide Directory", each made from its template in the
-// shared look, with OK as the default button and no Cancel: Esc or the
-// window's close button end them without OK.
+// "Edit Keystroke", "Edit Slide" and "Slide Directory", each made from its
+// template in the shared look, with OK as the default button and no Cancel:
+// Esc or the window's close button end them without OK.
 #pragma once
 
 #include <QComboBox>
