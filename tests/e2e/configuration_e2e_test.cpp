@@ -3,7 +3,9 @@
 // shows the tools' pictures a line apart, a slide dragged from the show
 // into the captured list shows its outline on the way and is written to the
 // slide list in its new place after OK, a drop on a push button rings the
-// bell once, and About shows its pattern and its etched frame.
+// bell once, and About shows its pattern and its etched frame; the buttons,
+// double clicks and edit dialogs, Edit Keystroke and the slide delay among
+// them, change what the settings file keeps.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
