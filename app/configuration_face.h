@@ -57,6 +57,21 @@ struct ToolDialogData {
   std::function<bool(const std::string& choice)> OnOk;
 };
 
+// "Edit Keystroke": the three modifiers' check boxes, the key names listed
+// and the field's first text. OK asks OnOk with the field's text and the
+// dialog's own handle: true closes the dialog. Read back when it closed:
+// whether with OK, and the check boxes then.
+struct KeystrokeDialogData {
+  DialogOwner Owner = 0;  // the dialog it opens over (the tool dialog)
+  bool Shift = false;
+  bool Control = false;
+  bool Alt = false;
+  std::vector<std::string> KeyNames;
+  std::string Text;
+  std::function<bool(const std::string& text, DialogOwner dialog)> OnOk;
+  bool Ok = false;
+};
+
 // "Edit Slide": the tool list shows catalogue positions 0 .. ToolNames - 1,
 // the colour list the sixteen standard colours.
 struct SlideDialogData {
@@ -106,6 +121,7 @@ class ConfigurationFace {
   virtual void InvertToolLine(int line) = 0;
   // The edit dialogs, modal; each returns once it has closed.
   virtual bool EditToolDialog(const ToolDialogData& data) = 0;  // true: closed with OK
+  virtual void EditKeystrokeDialog(KeystrokeDialogData& data) = 0;
   virtual void EditSlideDialog(SlideDialogData& data) = 0;
   virtual bool EditDirectoryDialog(const DirectoryDialogData& data) = 0;
   // Ends every open edit dialog and box as Esc does (the program is asked to end).

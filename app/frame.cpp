@@ -54,7 +54,8 @@ void Frame::DialogOpen(bool open) {
   // told the program is idle, and its reports are dropped.
   Dispatcher->DialogBusy = open;
   open ? ReportIdle() : ReportState();
-  if (!open && pendingEnd_) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
+  // Within a dialog of the screen the end waits until that has returned too.
+  if (!open && pendingEnd_ && modalDepth_ == 0) user::PostMessage(MainWindow, std::exchange(pendingEnd_, 0u), 1, 0);
 }
 
 void Frame::ReportState() {
@@ -210,12 +211,12 @@ bool Frame::Start(const std::string& programDir) {
   // returned, never under it.
   auto closing = [this](unsigned message) {
     return [this, message](user::Hwnd, user::WParam, user::LParam) {
-      if (Dispatcher->DialogBusy) {
+      if (Dispatcher->DialogBusy || modalDepth_ > 0) {
+        // A tool's dialog may be open over one of the screen's (the slide
+        // delay over the tool dialog): both end.
         pendingEnd_ = message;
-        user::EndFieldDialog();
-      } else if (modalDepth_ > 0) {
-        pendingEnd_ = message;
-        if (Configuration) Configuration->EndDialogs();
+        if (Dispatcher->DialogBusy) user::EndFieldDialog();
+        if (modalDepth_ > 0 && Configuration) Configuration->EndDialogs();
       } else if (CanClose()) {
         Shutdown();
       }
@@ -310,9 +311,8 @@ void Frame::SetupWindow() {
 }
 
 void Frame::SetDirectoryCaption() {
-  std::string dir = Slides.SlideDirName;
-  for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (Configuration) Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + dir);
+  if (Configuration)
+    Configuration->SetControlText(kButtonChangeDirectory, "&Change Directory - " + model::LowerCase(Slides.SlideDirName));
 }
 
 void Frame::SlideListFocused(unsigned list) {

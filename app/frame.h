@@ -148,7 +148,10 @@ class Frame {
   void EditTool(int toolId);
   // OK of the tool dialog with the trigger name chosen: true when it closes.
   bool TakeToolTrigger(int toolId, const std::string& choice);
-  void ChooseToolSound(int toolId, platform::user::Hwnd owner);
+  void ChooseToolSound(int toolId);
+  // The keystroke dialog for a keystroke tool, over the tool dialog `owner`:
+  // OK with a known key name stores the tool's new keystroke code.
+  void EditKeystroke(int toolId, platform::user::Hwnd owner);
   void EditSlide(int index);
   void EditSlideDirectory();
   // OK of the directory dialog with the field's text: true when it closes.

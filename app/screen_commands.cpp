@@ -14,6 +14,7 @@
 #include "platform/files/directory.h"
 #include "platform/mm/sound.h"
 #include "platform/user/dialogs.h"
+#include "tools/keyboard.h"
 
 namespace orvanta::app {
 
@@ -29,11 +30,6 @@ constexpr std::size_t kSlideSoundLength = slides::kSoundFileCapacity - 1;
 constexpr std::size_t kDirectoryNameLength = 8;
 
 unsigned Code(user::WParam w) { return static_cast<unsigned>((w >> 16) & 0xFFFF); }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A new slide directory's name: 1 to 8 of 0-9, A-Z, a-z, "_" and "$".
 bool ValidDirectoryName(const std::string& t) {
@@ -180,10 +176,12 @@ void Frame::EditTool(int toolId) {
   ToolDialogData data;
   data.TriggerNames.assign(TriggerNames.begin(), TriggerNames.end());
   data.Chosen = Tables.TriggerIndexOf(toolId);
-  // Only the sound tools' own setting has its dialog here.
-  data.Custom = kind == kConfigSound;
+  // "Custom config" opens the tool's own setting; tools without one hide it.
+  data.Custom = kind == kConfigSound || kind == kConfigSlideDelay || kind == kConfigKeystroke;
   data.OnCustom = [this, toolId, kind](DialogOwner owner) {
-    if (kind == kConfigSound) ChooseToolSound(toolId, owner);
+    if (kind == kConfigSound) ChooseToolSound(toolId);
+    if (kind == kConfigSlideDelay) AskSlideDelay(toolId);
+    if (kind == kConfigKeystroke) EditKeystroke(toolId, owner);
   };
   data.OnOk = [this, toolId](const std::string& choice) { return TakeToolTrigger(toolId, choice); };
   RunModal([&] { Configuration->EditToolDialog(data); });
@@ -216,10 +214,37 @@ bool Frame::TakeToolTrigger(int toolId, const std::string& choice) {
   return true;
 }
 
-void Frame::ChooseToolSound(int toolId, user::Hwnd owner) {
+void Frame::ChooseToolSound(int toolId) {
   ToolRecord& record = Tables.Record(toolId);
   std::string path(record.Text.view());
-  if (ChooseSound(owner ? owner : MainWindow, ProductName, path, kToolSoundLength)) record.Text = path;
+  // Owned by the main window; the platform opens it over the tool dialog that is up.
+  if (ChooseSound(MainWindow, ProductName, path, kToolSoundLength)) record.Text = path;
+}
+
+void Frame::EditKeystroke(int toolId, user::Hwnd owner) {
+  if (!Configuration) return;
+  ToolRecord& record = Tables.Record(toolId);
+  const model::Keystroke code = model::DecodeKeystroke(record.Height);
+  KeystrokeDialogData data;
+  data.Owner = owner;
+  data.Shift = code.Shift;
+  data.Control = code.Control;
+  data.Alt = code.Alt;
+  for (const tools::KeyEntry& key : tools::KeyTable) data.KeyNames.push_back(tools::KeyDisplayName(key));
+  // A code whose key lies outside the table starts with an empty field.
+  if (code.Key >= 0 && code.Key < tools::kKeyCount) data.Text = data.KeyNames[static_cast<std::size_t>(code.Key)];
+  int key = -1;
+  data.OnOk = [this, &key](const std::string& text, DialogOwner dialog) {
+    key = tools::KeyNumberNamed(text);
+    if (key >= 0) return true;
+    ShowMessage("There is no key named " + text + ".", dialog);
+    return false;
+  };
+  Configuration->EditKeystrokeDialog(data);
+  // Closed without OK, the code stays as it was, even one the dialog could not show.
+  if (!data.Ok || key < 0) return;
+  record.Height = static_cast<std::int16_t>(
+      model::EncodeKeystroke({.Shift = data.Shift, .Control = data.Control, .Alt = data.Alt, .Key = key}));
 }
 
 bool Frame::ChooseSound(user::Hwnd owner, const std::string& title, std::string& path, std::size_t limit) {
@@ -291,7 +316,7 @@ std::vector<std::string> Frame::SlideDirectoryNames() const {
   if (!listed) return names;
   // Only names the field can hold and the settings file's key keeps whole.
   for (const std::string& name : *listed)
-    if (name.size() <= kDirectoryNameLength) names.push_back(Lower(name));
+    if (name.size() <= kDirectoryNameLength) names.push_back(model::LowerCase(name));
   return names;
 }
 
@@ -305,7 +330,7 @@ void Frame::EditSlideDirectory() {
 }
 
 bool Frame::TakeSlideDirectory(const std::string& text, const std::vector<std::string>& known, user::Hwnd owner) {
-  const std::string t = Lower(text);
+  const std::string t = model::LowerCase(text);
   const bool listed = std::find(known.begin(), known.end(), t) != known.end();
   if (!listed && !ValidDirectoryName(t)) {
     user::MessageBox(0, "Invalid character in new directory name!", ProductName, user::MB_OK | user::MB_ICONEXCLAMATION);

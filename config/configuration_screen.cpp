@@ -490,6 +490,17 @@ bool ConfigurationScreen::EditToolDialog(const app::ToolDialogData& data) {
   return dialog.exec() == QDialog::Accepted;
 }
 
+void ConfigurationScreen::EditKeystrokeDialog(app::KeystrokeDialogData& data) {
+  // It opens over the dialog it was asked from (the tool dialog), found by
+  // its handle; else over the screen.
+  QWidget* owner = impl_->dialog.get();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (data.Owner != 0 && w->isVisible() && w->property(user::kFaceProperty).toULongLong() == data.Owner) owner = w;
+  KeystrokeDialog dialog(owner, data);
+  data.Ok = dialog.exec() == QDialog::Accepted;
+  if (data.Ok) dialog.Read(data);
+}
+
 void ConfigurationScreen::EditSlideDialog(app::SlideDialogData& data) {
   SlideDialog dialog(impl_->dialog.get(), data, impl_->tables);
   data.Ok = dialog.exec() == QDialog::Accepted;

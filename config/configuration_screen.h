@@ -79,6 +79,7 @@ class ConfigurationScreen final : public app::ConfigurationFace {
   int CurrentToolLine() const override;
   void InvertToolLine(int line) override;
   bool EditToolDialog(const app::ToolDialogData& data) override;
+  void EditKeystrokeDialog(app::KeystrokeDialogData& data) override;
   void EditSlideDialog(app::SlideDialogData& data) override;
   bool EditDirectoryDialog(const app::DirectoryDialogData& data) override;
   void EndDialogs() override;

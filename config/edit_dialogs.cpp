@@ -23,6 +23,7 @@ constexpr int kSlideToolLineHeight = 34;
 constexpr int kSlideToolNameX = 40, kSlideToolNameY = 10;
 constexpr int kSlideToolPictureX = 5, kSlideToolPictureY = 5;
 constexpr int kDirectoryFieldLength = 8;
+constexpr int kKeyFieldLength = 13;
 
 constexpr ControlTemplate kToolControls[] = {
     {kEditPanel, ControlKind::FramedPanel, "", {7, 5, 102, 40}},
@@ -30,6 +31,15 @@ constexpr ControlTemplate kToolControls[] = {
     {kEditList, ControlKind::DropDownList, "", {13, 21, 89, 75}},
     {kEditSecond, ControlKind::Button, "&Custom config", {7, 53, 58, 14}},
     {kEditOk, ControlKind::DefaultButton, "&OK", {74, 53, 35, 14}},
+};
+
+constexpr ControlTemplate kKeystrokeControls[] = {
+    {kEditPanel, ControlKind::FramedPanel, "", {7, 5, 102, 45}},
+    {kKeyShift, ControlKind::CheckBox, "Shift", {13, 12, 28, 12}},
+    {kKeyControl, ControlKind::CheckBox, "Control", {44, 12, 35, 12}},
+    {kKeyAlt, ControlKind::CheckBox, "Alt", {83, 12, 19, 12}},
+    {kEditList, ControlKind::DropDownCombo, "", {13, 28, 89, 75}},
+    {kEditOk, ControlKind::DefaultButton, "&OK", {41, 59, 35, 14}},
 };
 
 constexpr ControlTemplate kSlideControls[] = {
@@ -120,6 +130,7 @@ DrawnComboBox* Redrawn(LookDialog& dialog, int id, QAbstractItemDelegate* delega
 }  // namespace
 
 const DialogTemplate kToolDialogTemplate = Template("Tool configuration", 118, 75, kToolControls);
+const DialogTemplate kKeystrokeDialogTemplate = Template("Edit Keystroke", 116, 81, kKeystrokeControls);
 const DialogTemplate kSlideDialogTemplate = Template("Edit Slide", 116, 136, kSlideControls);
 const DialogTemplate kDirectoryDialogTemplate = Template("Slide Directory", 116, 77, kDirectoryControls);
 
@@ -156,6 +167,27 @@ ToolDialog::ToolDialog(QWidget* owner, const app::ToolDialogData& data, const Di
     triggers->setCurrentIndex(0);
     return false;
   };
+}
+
+// ---- Edit Keystroke ---------------------------------------------------------------
+
+KeystrokeDialog::KeystrokeDialog(QWidget* owner, const app::KeystrokeDialogData& data, const DialogLook& look)
+    : CheckedDialog(owner, kKeystrokeDialogTemplate, look) {
+  Check(*this, kKeyShift)->setChecked(data.Shift);
+  Check(*this, kKeyControl)->setChecked(data.Control);
+  Check(*this, kKeyAlt)->setChecked(data.Alt);
+  QComboBox* keys = Combo(*this, kEditList);
+  keys->setInsertPolicy(QComboBox::NoInsert);
+  for (const std::string& name : data.KeyNames) keys->addItem(QString::fromStdString(name));
+  keys->lineEdit()->setMaxLength(kKeyFieldLength);
+  keys->setEditText(QString::fromStdString(data.Text));
+  ok = [this, &data, keys] { return !data.OnOk || data.OnOk(keys->currentText().toStdString(), Handle()); };
+}
+
+void KeystrokeDialog::Read(app::KeystrokeDialogData& data) const {
+  data.Shift = Check(*this, kKeyShift)->isChecked();
+  data.Control = Check(*this, kKeyControl)->isChecked();
+  data.Alt = Check(*this, kKeyAlt)->isChecked();
 }
 
 // ---- Edit Slide --------------------------------------------------------------------

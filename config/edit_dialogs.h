@@ -1,7 +1,7 @@
 // The edit dialogs the configuration screen opens: "Tool configuration",
-// "Edit Slide" and "Slide Directory", each made from its template in the
-// shared look, with OK as the default button and no Cancel: Esc or the
-// window's close button end them without OK.
+// "Edit Keystroke", "Edit Slide" and "Slide Directory", each made from its
+// template in the shared look, with OK as the default button and no Cancel:
+// Esc or the window's close button end them without OK.
 #pragma once
 
 #include <QComboBox>
@@ -15,10 +15,13 @@ namespace orvanta::config {
 
 // Ids shared by the dialogs' templates.
 enum : int { kEditPanel = 3001, kEditList = 151, kEditSecond = 152, kEditOk = 1 };
+// Edit Keystroke's check boxes.
+enum : int { kKeyShift = 152, kKeyControl = 153, kKeyAlt = 154 };
 // Edit Slide's own controls.
 enum : int { kSlidePlaySound = 153, kSlideSelect = 154, kSlideFit = 155 };
 
 extern const DialogTemplate kToolDialogTemplate;
+extern const DialogTemplate kKeystrokeDialogTemplate;
 extern const DialogTemplate kSlideDialogTemplate;
 extern const DialogTemplate kDirectoryDialogTemplate;
 
@@ -41,6 +44,15 @@ class CheckedDialog : public LookDialog {
 class ToolDialog final : public CheckedDialog {
  public:
   ToolDialog(QWidget* owner, const app::ToolDialogData& data, const DialogLook& look = TheDialogLook());
+};
+
+// The key names in an editable drop-down whose field takes 13 characters;
+// what is typed is never added as a line.
+class KeystrokeDialog final : public CheckedDialog {
+ public:
+  KeystrokeDialog(QWidget* owner, const app::KeystrokeDialogData& data, const DialogLook& look = TheDialogLook());
+  // The check boxes' states now.
+  void Read(app::KeystrokeDialogData& data) const;
 };
 
 // Edit Slide's tool list: 34-pixel lines, light grey, the tool's name at

@@ -200,6 +200,10 @@ Keystroke DecodeKeystroke(int code) {
   return k;
 }
 
+int EncodeKeystroke(const Keystroke& k) {
+  return k.Key + (k.Shift ? 10000 : 0) + (k.Control ? 5000 : 0) + (k.Alt ? 1000 : 0);
+}
+
 // ---- Size acceleration ------------------------------------------------------
 
 int SizeAcceleration::Step(bool keyMode) {

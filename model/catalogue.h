@@ -130,6 +130,8 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 Keystroke DecodeKeystroke(int code);
+// The code of a keystroke: its key number plus its modifiers' values.
+int EncodeKeystroke(const Keystroke& k);
 
 // ---- Size acceleration ------------------------------------------------------
 

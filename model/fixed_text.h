@@ -11,6 +11,15 @@
 
 namespace orvanta::model {
 
+// The text with its ASCII letters in lower case, as names are shown and
+// compared where case does not count.
+inline std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 // The longest prefix of text that fits maxBytes bytes and ends neither
 // before a NUL byte nor inside a UTF-8 sequence.
 inline std::string_view CutText(std::string_view text, std::size_t maxBytes) {

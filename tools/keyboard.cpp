@@ -1,5 +1,6 @@
 #include "tools/keyboard.h"
 
+
 #include "platform/gdi/constants.h"
 #include "platform/user/input.h"
 #include "platform/user/resources.h"
@@ -139,6 +140,24 @@ const KeyEntry* LastKeyOf(int vk) {
   for (auto it = KeyTable.rbegin(); it != KeyTable.rend(); ++it)
     if (it->VirtualKey == vk) return &*it;
   return nullptr;
+}
+
+namespace {
+
+std::string_view WithoutTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string KeyDisplayName(const KeyEntry& key) { return model::LowerCase(WithoutTrailingBlanks(key.Name)); }
+
+int KeyNumberNamed(std::string_view text) {
+  const std::string wanted = model::LowerCase(WithoutTrailingBlanks(text));
+  for (int k = kKeyCount - 1; k >= 0; --k)
+    if (KeyDisplayName(KeyTable[static_cast<std::size_t>(k)]) == wanted) return k;
+  return -1;
 }
 
 bool KeyCellAt(const KeyLayout& layout, Point p, int& column, int& row, Point& cell) {

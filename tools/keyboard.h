@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "model/catalogue.h"
 #include "tools/screen.h"
@@ -23,6 +25,12 @@ inline constexpr int kKeyCount = 84;
 extern const std::array<KeyEntry, kKeyCount> KeyTable;
 // The last entry whose virtual key is vk; nullptr when none is.
 const KeyEntry* LastKeyOf(int vk);
+// A key's name as the presenter reads and types it: without its padding,
+// in lower case.
+std::string KeyDisplayName(const KeyEntry& key);
+// The number of the last entry named `text`, compared without regard to
+// case or trailing blanks; -1 when none is.
+int KeyNumberNamed(std::string_view text);
 
 // A key cell's code: a virtual key, or kShifted + a virtual key for that key
 // with Shift held; 0 is an empty cell.

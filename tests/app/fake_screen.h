@@ -44,6 +44,9 @@ class FakeScreen : public ConfigurationFace {
     if (!record.ToolSelection.erase(line)) record.ToolSelection.insert(line);
   }
   bool EditToolDialog(const ToolDialogData& data) override { return toolDialog ? toolDialog(data) : false; }
+  void EditKeystrokeDialog(KeystrokeDialogData& data) override {
+    if (keystrokeDialog) keystrokeDialog(data);
+  }
   void EditSlideDialog(SlideDialogData& data) override {
     if (slideDialog) slideDialog(data);
   }
@@ -54,6 +57,8 @@ class FakeScreen : public ConfigurationFace {
 
   // What the presenter does in each dialog; unset: Esc at once.
   std::function<bool(const ToolDialogData&)> toolDialog;
+  // Sets data.Ok (and the check boxes) as the dialog would leave them.
+  std::function<void(KeystrokeDialogData&)> keystrokeDialog;
   std::function<void(SlideDialogData&)> slideDialog;
   std::function<bool(const DirectoryDialogData&)> directoryDialog;
   int triggerLine = -2, currentToolLine = -1, dialogsEnded = 0;

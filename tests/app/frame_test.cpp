@@ -15,6 +15,7 @@
 #include "platform/user/instance.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
+#include "support/settings_file.h"
 #include "support/temp_dir.h"
 #include "tests/app/fake_screen.h"
 
@@ -38,13 +39,7 @@ class FrameTest : public ::testing::Test {
   }
   std::string settingsFile() const { return dir.path() + "/Orvantix.ini"; }
   // The settings file's keys and their values, as written.
-  std::map<std::string, std::string> settingsKeys() const {
-    std::ifstream in(settingsFile());
-    std::map<std::string, std::string> keys;
-    for (std::string line; std::getline(in, line);)
-      if (const auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-    return keys;
-  }
+  std::map<std::string, std::string> settingsKeys() const { return orvanta::testing::SettingsKeys(settingsFile()); }
   void writeSettings(const std::string& lines) const {
     std::ofstream(settingsFile()) << "[Orvantix]\n" << lines;
   }

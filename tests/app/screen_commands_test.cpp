@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <tuple>
 
 #include "app/frame.h"
 #include "platform/sim/desktop.h"
 #include "platform/user/dialogs.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
+#include "support/settings_file.h"
 #include "support/temp_dir.h"
 #include "tests/app/fake_screen.h"
 
@@ -20,7 +23,7 @@ namespace {
 namespace user = platform::user;
 namespace fs = std::filesystem;
 
-constexpr int kPen = 2, kTick = 18, kPlaySound1 = 60;
+constexpr int kPen = 2, kTick = 18, kPlaySound1 = 60, kAutoSlideshow = 72, kKeystroke1 = 79, kKeystrokeEsc = 92;
 enum : unsigned { kDelete = 102, kDefaults = 103, kCaptured = 104, kHelp = 106, kShow = 108, kTools = 109, kDirectory = 120 };
 
 void Touch(const std::string& path, const std::string& content = "BM") {
@@ -363,7 +366,7 @@ TEST_F(ScreenCommands, ASoundToolsCustomButtonChoosesAWaveFile) {
     });
     ASSERT_EQ(desk.fileDialogs().size(), dialogs + 1);
     const user::OpenFileName& asked = desk.fileDialogs().back();
-    EXPECT_EQ(asked.owner, 0xFFFE0042u);
+    EXPECT_EQ(asked.owner, frame.MainWindow) << "a tool's sound dialog belongs to the main window";
     EXPECT_EQ(asked.title, "Orvanta");
     EXPECT_EQ(asked.filter, "Wave Files|*.wav");
     EXPECT_EQ(asked.defaultExt, "wav");
@@ -397,7 +400,181 @@ TEST_F(ScreenCommands, ASoundDialogWithoutACurrentSoundOpensAmongTheSystemsSound
   ASSERT_EQ(desk.fileDialogs().size(), 1u);
   const std::string expected = fs::is_directory("/usr/share/sounds") ? "/usr/share/sounds" : std::getenv("HOME");
   EXPECT_EQ(desk.fileDialogs()[0].initialDir, expected);
-  EXPECT_EQ(desk.fileDialogs()[0].owner, frame.MainWindow) << "no dialog handle: the main window owns it";
+  EXPECT_EQ(desk.fileDialogs()[0].owner, frame.MainWindow);
+}
+
+// ---- the keystroke and slide delay dialogs -------------------------------------------------
+
+TEST_F(ScreenCommands, CustomConfigIsOfferedExactlyToToolsWithASettingOfTheirOwn) {
+  const struct {
+    int tool;
+    bool custom;
+  } rows[] = {{kPen, false}, {kPlaySound1, true}, {kAutoSlideshow, true}, {kKeystroke1, true}, {kKeystrokeEsc, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.tool);
+    std::optional<bool> custom;
+    editTool(r.tool, [&](const ToolDialogData& d) {
+      custom = d.Custom;
+      return false;
+    });
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(*custom, r.custom);
+  }
+}
+
+// The presenter's part in a keystroke dialog: OK with each text in turn
+// (the check boxes set as given before the last), Esc when none is taken.
+struct KeystrokePlay {
+  std::vector<std::string> typed;
+  bool shift, control, alt;
+};
+
+TEST_F(ScreenCommands, TheKeystrokeDialogShowsTheCodeAndStoresAKnownKeyName) {
+  constexpr user::Hwnd kToolDialog = 0xFFFE0042u, kKeystrokeDialog = 0xFFFE0043u;
+  struct Row {
+    const char* name;
+    int tool;
+    int before;
+    bool shift, control, alt;  // shown when it opens
+    const char* field;         // the field's first text
+    KeystrokePlay play;
+    const char* refused;  // the box of an unknown name; null: none
+    int after;
+  };
+  const Row rows[] = {
+      {"OkUnchanged", kKeystroke1, 11012, true, false, true, "b", {{"b"}, true, false, true}, nullptr, 11012},
+      {"F5", kKeystroke1 + 1, 11012, true, false, true, "b", {{"F5"}, true, false, true}, nullptr, 11052},
+      {"CaseAndTrailingBlanksAndControl", kKeystroke1 + 2, 0, false, false, false, "none",
+       {{"PAGE down  "}, false, true, false}, nullptr, 5067},
+      {"UnknownThenKnown", kKeystroke1 + 3, 1001, false, false, true, "0", {{"F13", "click rb"}, false, false, false},
+       "There is no key named F13.", 83},
+      {"UnknownThenEscKeepsACodeOutsideTheTable", kKeystroke1 + 4, 11099, true, false, true, "",
+       {{"F13"}, false, false, false}, "There is no key named F13.", 11099},
+      {"EscKeepsTheCode", kKeystroke1 + 5, 6048, false, true, true, "f1", {{}, false, false, false}, nullptr, 6048},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    frame.Tables.Record(r.tool).Height = static_cast<std::int16_t>(r.before);
+    const auto boxes = desk.boxes().size();
+    std::optional<KeystrokeDialogData> seen;
+    screen->keystrokeDialog = [&](KeystrokeDialogData& d) {
+      seen = d;
+      for (const std::string& text : r.play.typed) {
+        if (&text == &r.play.typed.back()) {
+          d.Shift = r.play.shift;
+          d.Control = r.play.control;
+          d.Alt = r.play.alt;
+        }
+        if (d.OnOk(text, kKeystrokeDialog)) {
+          d.Ok = true;
+          return;
+        }
+      }
+    };
+    editTool(r.tool, [&](const ToolDialogData& d) {
+      d.OnCustom(kToolDialog);
+      return false;
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->Owner, kToolDialog) << "it opens over the tool dialog";
+    EXPECT_EQ(std::make_tuple(seen->Shift, seen->Control, seen->Alt), std::make_tuple(r.shift, r.control, r.alt));
+    EXPECT_EQ(seen->Text, r.field);
+    ASSERT_EQ(seen->KeyNames.size(), 84u);
+    EXPECT_EQ(seen->KeyNames[0], "none");
+    EXPECT_EQ(seen->KeyNames[12], "b");
+    EXPECT_EQ(seen->KeyNames[67], "page down") << "unpadded, in lower case";
+    EXPECT_EQ(seen->KeyNames[83], "click rb");
+    ASSERT_EQ(desk.boxes().size(), boxes + (r.refused ? 1 : 0));
+    if (r.refused) {
+      EXPECT_EQ(desk.boxes().back().text, r.refused);
+      EXPECT_EQ(desk.boxes().back().owner, kKeystrokeDialog);
+    }
+    EXPECT_EQ(frame.Tables.Record(r.tool).Height, r.after);
+  }
+  // What the settings file keeps.
+  const std::string settings = frame.Config.SettingsFile;
+  user::SendMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+  desk.settle();
+  ASSERT_TRUE(ended);
+  const auto keys = orvanta::testing::SettingsKeys(settings);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(keys.at("Height  [" + std::to_string(r.tool) + "]"), std::to_string(r.after));
+  }
+}
+
+TEST_F(ScreenCommands, AnEndDuringTheKeystrokeDialogEndsBothDialogsAndComesAfterwards) {
+  frame.Tables.Record(kKeystroke1).Height = 11012;
+  screen->keystrokeDialog = [&](KeystrokeDialogData&) {
+    user::SendMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(ended) << "nothing is destroyed under the dialogs";
+    EXPECT_EQ(screen->dialogsEnded, 1);
+  };
+  editTool(kKeystroke1, [&](const ToolDialogData& d) {
+    d.OnCustom(0xFFFE0042u);
+    EXPECT_FALSE(ended);
+    return false;
+  });
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(frame.Tables.Record(kKeystroke1).Height, 11012);
+}
+
+TEST_F(ScreenCommands, TheAutoSlideshowsCustomConfigAsksForTheDelayAndTheSettingsKeepIt) {
+  const struct {
+    const char* name;
+    std::vector<std::optional<std::string>> typed;  // nullopt: Esc
+    const char* refused;
+    int after;
+  } rows[] = {
+      {"Twelve", {"12"}, nullptr, 12},
+      {"LettersRefusedThenEsc", {"abc", std::nullopt}, "Invalid character in SlideTime", 12},
+      {"Sixty", {"60"}, nullptr, 60},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const int before = frame.Tables.Record(kAutoSlideshow).Option;
+    const auto dialogs = desk.fieldDialogs().size(), boxes = desk.boxes().size();
+    for (const auto& t : r.typed) desk.typeIntoDialog(t);
+    std::optional<int> toolWhileOpen;
+    desk.duringNextDialog([&] { toolWhileOpen = ptrhooks::State().CurrentTool; });
+    editTool(kAutoSlideshow, [&](const ToolDialogData& d) {
+      d.OnCustom(0xFFFE0042u);
+      return false;
+    });
+    ASSERT_EQ(desk.fieldDialogs().size(), dialogs + 1);
+    EXPECT_EQ(desk.fieldDialogs().back().caption, "Enter slide delay");
+    EXPECT_EQ(desk.fieldDialogs().back().text, std::to_string(before));
+    EXPECT_EQ(toolWhileOpen, kIdleTool) << "the library leaves the dialog its keys";
+    ASSERT_EQ(desk.boxes().size(), boxes + (r.refused ? 1 : 0));
+    if (r.refused) {
+      EXPECT_EQ(desk.boxes().back().text, r.refused);
+    }
+    EXPECT_EQ(frame.Tables.Record(kAutoSlideshow).Option, r.after);
+  }
+  const std::string settings = frame.Config.SettingsFile;
+  user::SendMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+  desk.settle();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(orvanta::testing::SettingsKeys(settings).at("Option  [72]"), "60");
+}
+
+TEST_F(ScreenCommands, AnEndDuringTheSlideDelayDialogEndsItAndTheToolDialogFirst) {
+  desk.typeIntoDialog("30");
+  desk.duringNextDialog([&] {
+    user::SendMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(ended);
+  });
+  editTool(kAutoSlideshow, [&](const ToolDialogData& d) {
+    d.OnCustom(0xFFFE0042u);
+    desk.settle();  // the end stays pending while the tool dialog is up
+    EXPECT_FALSE(ended) << "nothing is destroyed under the tool dialog";
+    EXPECT_EQ(screen->dialogsEnded, 1) << "the tool dialog is ended too";
+    return false;
+  });
+  desk.settle();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(frame.Tables.Record(kAutoSlideshow).Option, 5) << "the delay dialog ended as Esc does";
 }
 
 // ---- the slide dialog ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "platform/sim/desktop.h"
 #include "ptrhooks/ptrhooks.h"
 #include "ptrhooks/state.h"
+#include "support/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace orvanta::config {
@@ -31,7 +33,7 @@ namespace {
 namespace user = platform::user;
 namespace fs = std::filesystem;
 
-constexpr int kPen = 2, kTick = 18;
+constexpr int kPen = 2, kTick = 18, kAutoSlideshow = 72, kKeystroke1 = 79;
 
 void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << "BM"; }
 
@@ -169,6 +171,96 @@ TEST_F(EditDialogs, ClosingTheProgramDuringADialogEndsItFirst) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   desk.settle();
   EXPECT_TRUE(ended);
+}
+
+TEST_F(EditDialogs, KeystrokeDialogOverTheToolDialogShowsTheCodeRefusesAnUnknownKeyAndStoresATypedOne) {
+  frame.Tables.Record(kKeystroke1).Height = 11012;  // Shift + Alt + "b"
+  whenOpen<ToolDialog>([&](ToolDialog& tool) {
+    auto* custom = dynamic_cast<QPushButton*>(tool.Control(kEditSecond));
+    ASSERT_NE(custom, nullptr);
+    EXPECT_FALSE(custom->isHidden()) << "a keystroke tool has a setting of its own";
+    whenOpen<KeystrokeDialog>([&](KeystrokeDialog& d) {
+      EXPECT_EQ(d.windowTitle().toStdString(), "Edit Keystroke");
+      EXPECT_EQ(d.parentWidget(), &tool) << "it opens over the tool dialog";
+      const DialogBase base = d.Base();
+      EXPECT_EQ(d.size(), QSize(UnitsToPixelsX(116, base), UnitsToPixelsY(81, base)));
+      EXPECT_TRUE(dynamic_cast<QPushButton*>(d.Control(kEditOk))->isDefault());
+      EXPECT_NE(dynamic_cast<FramedPanel*>(d.Control(kEditPanel)), nullptr);
+      std::vector<std::string> boxes;
+      for (const int id : {kKeyShift, kKeyControl, kKeyAlt}) {
+        auto* box = dynamic_cast<QCheckBox*>(d.Control(id));
+        ASSERT_NE(box, nullptr);
+        boxes.push_back(box->text().toStdString() + (box->isChecked() ? "+" : "-"));
+      }
+      EXPECT_EQ(boxes, (std::vector<std::string>{"Shift+", "Control-", "Alt+"}));
+      const QImage shot = d.grab().toImage();
+      const QRect shift = d.Control(kKeyShift)->geometry();
+      EXPECT_EQ(shot.pixelColor(shift.right() - 1, shift.top() + 1), kControlGrey) << "the look's grey check boxes";
+      auto* keys = dynamic_cast<QComboBox*>(d.Control(kEditList));
+      ASSERT_NE(keys, nullptr);
+      EXPECT_EQ(keys->count(), 84);
+      EXPECT_EQ(keys->itemText(67).toStdString(), "page down");
+      EXPECT_EQ(keys->currentText().toStdString(), "b");
+      EXPECT_EQ(keys->lineEdit()->maxLength(), 13);
+      keys->lineEdit()->selectAll();
+      QTest::keyClicks(keys->lineEdit(), "F13");
+      clickOk(d);
+      EXPECT_TRUE(d.isVisible()) << "an unknown name keeps the dialog open";
+      EXPECT_EQ(keys->count(), 84) << "typed names never become lines";
+      dynamic_cast<QCheckBox*>(d.Control(kKeyAlt))->setChecked(false);
+      keys->lineEdit()->selectAll();
+      QTest::keyClicks(keys->lineEdit(), "F5");
+      key(keys->lineEdit(), Qt::Key_Return);
+    });
+    custom->click();
+    key(&tool, Qt::Key_Escape);
+  });
+  doubleClick(control<QListWidget>(kToolList), line(kKeystroke1));
+  EXPECT_EQ(opened, 2);
+  ASSERT_EQ(desk.boxes().size(), 1u);
+  EXPECT_EQ(desk.boxes()[0].text, "There is no key named F13.");
+  EXPECT_EQ(frame.Tables.Record(kKeystroke1).Height, 10052) << "Shift + F5";
+  user::PostMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+  desk.settle();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(orvanta::testing::SettingsKeys(frame.Config.SettingsFile).at("Height  [79]"), "10052");
+}
+
+TEST_F(EditDialogs, EscInTheKeystrokeDialogKeepsACodeItCannotShow) {
+  frame.Tables.Record(kKeystroke1).Height = 11099;
+  whenOpen<ToolDialog>([&](ToolDialog& tool) {
+    whenOpen<KeystrokeDialog>([&](KeystrokeDialog& d) {
+      EXPECT_EQ(dynamic_cast<QComboBox*>(d.Control(kEditList))->currentText().toStdString(), "");
+      dynamic_cast<QCheckBox*>(d.Control(kKeyShift))->setChecked(false);
+      key(&d, Qt::Key_Escape);
+    });
+    dynamic_cast<QPushButton*>(tool.Control(kEditSecond))->click();
+    key(&tool, Qt::Key_Escape);
+  });
+  doubleClick(control<QListWidget>(kToolList), line(kKeystroke1));
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(frame.Tables.Record(kKeystroke1).Height, 11099);
+}
+
+TEST_F(EditDialogs, TheAutoSlideshowsCustomConfigAsksForTheDelayAndTheSettingsKeepIt) {
+  desk.typeIntoDialog("20");
+  whenOpen<ToolDialog>([&](ToolDialog& tool) {
+    auto* custom = dynamic_cast<QPushButton*>(tool.Control(kEditSecond));
+    EXPECT_FALSE(custom->isHidden());
+    custom->click();
+    EXPECT_TRUE(tool.isVisible()) << "the delay dialog leaves the tool dialog open";
+    key(&tool, Qt::Key_Escape);
+  });
+  doubleClick(control<QListWidget>(kToolList), line(kAutoSlideshow));
+  EXPECT_EQ(opened, 1);
+  ASSERT_EQ(desk.fieldDialogs().size(), 1u);
+  EXPECT_EQ(desk.fieldDialogs()[0].caption, "Enter slide delay");
+  EXPECT_EQ(desk.fieldDialogs()[0].text, "5");
+  EXPECT_EQ(frame.Tables.Record(kAutoSlideshow).Option, 20);
+  user::PostMessage(frame.MainWindow, user::WM_CLOSE, 0, 0);
+  desk.settle();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(orvanta::testing::SettingsKeys(frame.Config.SettingsFile).at("Option  [72]"), "20");
 }
 
 TEST_F(EditDialogs, SlideDialogShowsTheColourAndTheToolsAndStoresTheChoice) {

@@ -3,7 +3,9 @@
 // shows the tools' pictures a line apart, a slide dragged from the show
 // into the captured list shows its outline on the way and is written to the
 // slide list in its new place after OK, a drop on a push button rings the
-// bell once, and About shows its pattern and its etched frame.
+// bell once, and About shows its pattern and its etched frame; the buttons,
+// double clicks and edit dialogs, Edit Keystroke and the slide delay among
+// them, change what the settings file keeps.
 // Qt before Xlib: Xlib's macros (Status, None, ...) break Qt's headers.
 #include <QImage>
 
@@ -206,6 +208,50 @@ class ConfigurationOnX : public ::testing::TestWithParam<Presentation> {
     if (at) at = std::make_pair(at->first - 11, at->second - 5);
     return at;
   }
+  // Keys go to the window under the pointer: no window manager gives the focus.
+  // A click on the screen's bare background makes it the active window again.
+  void onScreen(const Geometry& g) {
+    user->moveTo(g.x + g.width - 10, g.y + 10);
+    std::this_thread::sleep_for(100ms);
+    user->click(1);
+    std::this_thread::sleep_for(200ms);
+  }
+  void tap(KeySym k, bool alt = false) {
+    if (alt) user->key(XK_Alt_L, true);
+    user->key(k, true);
+    user->key(k, false);
+    if (alt) user->key(XK_Alt_L, false);
+    std::this_thread::sleep_for(50ms);
+  }
+  // A window named `name` other than the screen `g`; the pointer goes onto it.
+  std::optional<Geometry> window(const std::string& name, const Geometry& g) {
+    std::optional<Geometry> found;
+    wait([&] {
+      const xtest_env::XErrorTrap trap(user->dpy());
+      for (Window w : WindowsNamed(user->dpy(), name)) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(user->dpy(), w, &a) || a.width <= 32 || a.map_state != IsViewable) continue;
+        int x = 0, y = 0;
+        Window c;
+        XTranslateCoordinates(user->dpy(), w, DefaultRootWindow(user->dpy()), 0, 0, &x, &y, &c);
+        if (x == g.x && y == g.y) continue;
+        found = Geometry{x, y, a.width, a.height};
+        return true;
+      }
+      return false;
+    });
+    if (found) {
+      user->moveTo(found->x + found->width / 2, found->y + 5);
+      std::this_thread::sleep_for(300ms);
+    }
+    return found;
+  }
+  bool gone(const Geometry& w, const std::string& name) {
+    return wait([&] {
+      const auto now = WindowGeometry(user->dpy(), name, w.width);
+      return !now || now->x != w.x || now->y != w.y;
+    });
+  }
   void drag(int fromX, int fromY, const std::vector<std::pair<int, int>>& path) {
     user->moveTo(fromX, fromY);
     std::this_thread::sleep_for(50ms);
@@ -407,62 +453,18 @@ TEST_P(ConfigurationOnX, ButtonsDoubleClicksAndDialogs) {
   ASSERT_GT(g.width, 100) << "the screen opens from the icon";
   const std::optional<std::pair<int, int>> line0 = firstToolLine(g);
   ASSERT_TRUE(line0) << "the pen's line";
-  // Keys go to the window under the pointer: no window manager gives the focus.
-  // A click on the screen's bare background makes it the active window again.
-  const auto onScreen = [&] {
-    user->moveTo(g.x + g.width - 10, g.y + 10);
-    std::this_thread::sleep_for(100ms);
-    user->click(1);
-    std::this_thread::sleep_for(200ms);
-  };
-  const auto tap = [&](KeySym k, bool alt = false) {
-    if (alt) user->key(XK_Alt_L, true);
-    user->key(k, true);
-    user->key(k, false);
-    if (alt) user->key(XK_Alt_L, false);
-    std::this_thread::sleep_for(50ms);
-  };
-  // A window named `name` other than the screen; the pointer goes onto it.
-  const auto window = [&](const std::string& name) {
-    std::optional<Geometry> found;
-    wait([&] {
-      const xtest_env::XErrorTrap trap(user->dpy());
-      for (Window w : WindowsNamed(user->dpy(), name)) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(user->dpy(), w, &a) || a.width <= 32 || a.map_state != IsViewable) continue;
-        int x = 0, y = 0;
-        Window c;
-        XTranslateCoordinates(user->dpy(), w, DefaultRootWindow(user->dpy()), 0, 0, &x, &y, &c);
-        if (x == g.x && y == g.y) continue;
-        found = Geometry{x, y, a.width, a.height};
-        return true;
-      }
-      return false;
-    });
-    if (found) {
-      user->moveTo(found->x + found->width / 2, found->y + 5);
-      std::this_thread::sleep_for(300ms);
-    }
-    return found;
-  };
-  const auto gone = [&](const Geometry& w, const std::string& name) {
-    return wait([&] {
-      const auto now = WindowGeometry(user->dpy(), name, w.width);
-      return !now || now->x != w.x || now->y != w.y;
-    });
-  };
 
   // Help: the viewer is asked to open the page beside the program.
-  onScreen();
+  onScreen(g);
   tap(XK_h, true);
   ASSERT_TRUE(wait([&] { return fs::exists(helpOpened) && fs::file_size(helpOpened) > 0; })) << "the viewer started";
   EXPECT_NE(e2e::ReadFile(helpOpened).find(program->dir.path() + "/Orvantix.html"), std::string::npos)
       << e2e::ReadFile(helpOpened);
 
   // Delete: the captured slide is selected when the screen opens; Yes deletes its file.
-  onScreen();
+  onScreen(g);
   tap(XK_d, true);
-  std::optional<Geometry> box = window("Orvanta");
+  std::optional<Geometry> box = window("Orvanta", g);
   ASSERT_TRUE(box) << "the question";
   tap(XK_Return);  // Yes is the default button
   ASSERT_TRUE(wait([&] { return !fs::exists(slides / "extra.bmp"); })) << "the file is deleted";
@@ -476,20 +478,20 @@ TEST_P(ConfigurationOnX, ButtonsDoubleClicksAndDialogs) {
   user->click(1);
   std::this_thread::sleep_for(50ms);
   user->click(1);
-  std::optional<Geometry> tool = window("Tool configuration");
+  std::optional<Geometry> tool = window("Tool configuration", g);
   ASSERT_TRUE(tool) << "the tool dialog";
   tap(XK_Down);
   tap(XK_Down);  // None, Short Right Click, Long Right Click
   tap(XK_Return);
-  box = window("Orvanta");
+  box = window("Orvanta", g);
   ASSERT_TRUE(box) << "the overwrite question";
   tap(XK_Return);
   EXPECT_TRUE(gone(*tool, "Tool configuration")) << "Yes closes the dialog";
 
   // The directory dialog: a new directory is made and becomes the slide directory.
-  onScreen();
+  onScreen(g);
   tap(XK_c, true);
-  std::optional<Geometry> directory = window("Slide Directory");
+  std::optional<Geometry> directory = window("Slide Directory", g);
   ASSERT_TRUE(directory) << "the directory dialog";
   tap(XK_a, true);  // the field's text is replaced
   user->key(XK_Control_L, true);
@@ -503,7 +505,7 @@ TEST_P(ConfigurationOnX, ButtonsDoubleClicksAndDialogs) {
   EXPECT_EQ(names, (std::vector<std::string>{"intro", "talk", "end"})) << "the old directory's list, saved";
 
   // OK, then the end of the program: the settings hold the pen on the long right click.
-  onScreen();
+  onScreen(g);
   tap(XK_Return);
   ASSERT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "Orvanta", 100); })) << "OK closes the screen";
   child.stop();
@@ -525,6 +527,81 @@ TEST_P(ConfigurationOnX, ButtonsDoubleClicksAndDialogs) {
   child.stop();
   EXPECT_EQ(SettingOf(settings, "Trigger [152]"), "43") << "the toolbar has its long right click again";
   EXPECT_EQ(SettingOf(settings, "Trigger [151]"), "0");
+}
+
+// "Custom config" in a keystroke tool's dialog opens Edit Keystroke over it,
+// and in Auto Slideshow's the slide delay; what was typed there reaches the
+// settings file. A tool's line is reached by typing the start of its name
+// into the focused list, then found by its picture.
+TEST_P(ConfigurationOnX, CustomConfigEditsAKeystrokeAndTheSlideDelay) {
+  const Geometry g = open();
+  ASSERT_GT(g.width, 100) << "the screen opens from the icon";
+  const std::optional<std::pair<int, int>> line0 = firstToolLine(g);
+  ASSERT_TRUE(line0) << "the pen's line";
+  const auto toolDialog = [&](std::initializer_list<KeySym> search, int downs, const char* picture) {
+    // Two slow clicks on the pen's line give the list the focus and leave its selection as it was.
+    user->moveTo(line0->first + 60, line0->second + 17);
+    std::this_thread::sleep_for(100ms);
+    user->click(1);
+    std::this_thread::sleep_for(800ms);
+    user->click(1);
+    std::this_thread::sleep_for(300ms);
+    for (const KeySym k : search) tap(k);
+    for (int i = 0; i < downs; ++i) tap(XK_Down);
+    std::optional<std::pair<int, int>> at;
+    wait([&] { return (at = Find(Take(user->dpy()), Resource(picture), g.x, g.y)).has_value(); });
+    if (!at) return std::optional<Geometry>();
+    user->moveTo(at->first + 40, at->second + 12);
+    std::this_thread::sleep_for(100ms);
+    user->click(1);
+    std::this_thread::sleep_for(50ms);
+    user->click(1);
+    return window("Tool configuration", g);
+  };
+  const auto replaceField = [&](std::initializer_list<KeySym> text) {
+    user->key(XK_Control_L, true);
+    tap(XK_a);
+    user->key(XK_Control_L, false);
+    for (const KeySym k : text) tap(k);
+  };
+
+  // Keystroke 1 ("keys" finds Keystroke R.Arrow; three lines further): Shift + F5.
+  std::optional<Geometry> tool = toolDialog({XK_k, XK_e, XK_y, XK_s}, 3, "buttons/1100-key-1.bmp");
+  ASSERT_TRUE(tool) << "Keystroke 1's tool dialog";
+  tap(XK_c, true);
+  const std::optional<Geometry> keystroke = window("Edit Keystroke", g);
+  ASSERT_TRUE(keystroke) << "Edit Keystroke";
+  tap(XK_space);  // Shift, the first control, has the focus
+  for (int i = 0; i < 3; ++i) tap(XK_Tab);
+  replaceField({XK_f, XK_5});
+  tap(XK_Return);
+  EXPECT_TRUE(gone(*keystroke, "Edit Keystroke")) << "OK with a known key closes it";
+  user->moveTo(tool->x + tool->width / 2, tool->y + 5);
+  std::this_thread::sleep_for(200ms);
+  tap(XK_Escape);
+  EXPECT_TRUE(gone(*tool, "Tool configuration"));
+
+  // Auto Slideshow: a delay of 12 seconds.
+  tool = toolDialog({XK_a, XK_u, XK_t, XK_o}, 0, "buttons/1079-slideshow-auto.bmp");
+  ASSERT_TRUE(tool) << "Auto Slideshow's tool dialog";
+  tap(XK_c, true);
+  const std::optional<Geometry> delay = window("Enter slide delay", g);
+  ASSERT_TRUE(delay) << "the slide delay dialog";
+  replaceField({XK_1, XK_2});
+  tap(XK_Return);
+  EXPECT_TRUE(gone(*delay, "Enter slide delay"));
+  user->moveTo(tool->x + tool->width / 2, tool->y + 5);
+  std::this_thread::sleep_for(200ms);
+  tap(XK_Escape);
+  EXPECT_TRUE(gone(*tool, "Tool configuration"));
+
+  onScreen(g);
+  tap(XK_Return);
+  ASSERT_TRUE(wait([&] { return !WindowGeometry(user->dpy(), "Orvanta", 100); })) << "OK closes the screen";
+  child.stop();
+  const std::string settings = program->settingsFile();
+  EXPECT_EQ(SettingOf(settings, "Height  [79]"), "10052") << "Shift + F5";
+  EXPECT_EQ(SettingOf(settings, "Option  [72]"), "12");
 }
 
 // Preview shows the slide selected in the Slideshow list (its first line,

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "support/settings_file.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
 
@@ -73,13 +74,7 @@ inline int KeysIn(const std::string& path) {
 inline constexpr int kCompleteSettingsKeys = 584;
 
 // The keys of a settings file and their values, as the program wrote them.
-inline std::map<std::string, std::string> SettingsKeys(const std::string& path) {
-  std::ifstream in(path);
-  std::map<std::string, std::string> keys;
-  for (std::string line; std::getline(in, line);)
-    if (const auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-  return keys;
-}
+using orvanta::testing::SettingsKeys;
 
 // Answers the program's message box with Return until the program ends,
 // false when it never does. On a loaded machine the box can appear a moment
