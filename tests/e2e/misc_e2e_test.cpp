@@ -324,10 +324,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, CustomCursorEnd, ::testing::Values(End::Close, En
 // server's X), the pointer is the desktop's arrow; a click on Custom Cursor
 // keeps the toolbar and the pointer over it shows the new picture.
 TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
-  // The grabs' arrow as the desktop's own "left_ptr" made the program lose
-  // input now and then in the other scenarios; until that is found, the
-  // grabs show the arrow of the window below, and this picture cannot show.
-  GTEST_SKIP() << "the program's grabs do not show the desktop's arrow yet";
   Desk d;
   ASSERT_TRUE(d.ok);
   // Custom Cursor joins the default toolbar as its eighth button.
