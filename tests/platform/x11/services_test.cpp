@@ -198,6 +198,7 @@ TEST(Arrow, UnderTheProgramsGrabIsTheDesktopsAndTakesTheReplacement) {
   RestoreStandardArrow();
   EXPECT_TRUE(s.waitFor([&] { return ShownCursor(app) == before; })) << "and the arrow again after the restore";
   ASSERT_TRUE(s.waitForInterest(kNoInterest));
+  SetCursor(nullptr);  // the shape is the process's: the next test starts without one
   XFreeCursor(app, arrow);
 }
 
@@ -221,6 +222,7 @@ TEST(GrabCursor, AShapeMadeJustBeforeTheGrabShowsUnderIt) {
     })) << size;
     ASSERT_TRUE(s.waitForInterest(kNoInterest));
   }
+  SetCursor(nullptr);
 }
 
 // ---- the active window and its frame ----
