@@ -34,6 +34,9 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
   popups_ = std::make_unique<Popups>(dpy_, *screen_);
   pointer_ = std::make_unique<Pointer>(dpy_);
   input_ = std::make_unique<Input>(display);
+  // Until a shape is set, the program's grabs show the desktop's arrow.
+  grabCursor_ = pointer_->cursorFor(nullptr);
+  input_->setGrabCursor(grabCursor_);
   injector_ = std::make_unique<Injector>(display);
   loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); });
   ok_ = screen_->surface() != nullptr && input_->ok() && injector_->ok();
@@ -170,14 +173,19 @@ void X11Desktop::setCursorPos(Point p) {
 }
 
 void X11Desktop::setCursorShape(const user::CursorImage* shape) {
-  const unsigned long c = pointer_->cursorFor(shape);
-  popups_->setCursor(c);
+  grabCursor_ = pointer_->cursorFor(shape);
+  popups_->setCursor(grabCursor_);
   // While the pointer is grabbed, the grab's cursor is the one that shows.
-  input_->setGrabCursor(c);
+  input_->setGrabCursor(grabCursor_);
 }
 
 void X11Desktop::setCursorShown(bool shown) { pointer_->setShown(shown); }
-void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) { pointer_->replaceArrow(shape); }
+void X11Desktop::replaceStandardArrow(const user::CursorImage* shape) {
+  pointer_->replaceArrow(shape);
+  // A grab in force keeps the picture its cursor had when it was set: set
+  // again, the arrow shows its new picture under the grab too.
+  input_->setGrabCursor(grabCursor_);
+}
 
 // ---- input --------------------------------------------------------------------
 

@@ -113,6 +113,8 @@ class X11Desktop final : public Backend {
   std::unique_ptr<Injector> injector_;
   std::unique_ptr<MainIcon> mainIcon_;
   mm::SdlSoundPlayer sound_;
+  // The X cursor our grabs show now.
+  unsigned long grabCursor_ = 0;
   // Windows of other programs that the platform handed out handles for.
   std::map<unsigned long, user::Hwnd> foreign_;
   int serving_ = 0;

@@ -346,8 +346,7 @@ void Input::apply() {
   const bool wantPassive = live && want_ == HookInterest::RightButton;
 
   if (wantPointer && !pointerGrabbed_) {
-    const int r = XGrabPointer(grab_, root_, False, kPointerMask, GrabModeAsync, GrabModeAsync, None, cursor_,
-                               CurrentTime);
+    const int r = grabPointer();
     pointerGrabbed_ = r == GrabSuccess;
     if (!pointerGrabbed_) retry_ = true;  // another client's grab: try again shortly
   } else if (!wantPointer && pointerGrabbed_ && buttonsDown_.empty()) {
@@ -379,6 +378,19 @@ void Input::apply() {
   // after that meets the grabs as they are now.
   XSync(grab_, False);
   noteHeld();
+}
+
+// Xlib reports an error in answer to a grab (a cursor the server does not
+// know, say) as GrabSuccess, although the server grabbed nothing: the
+// program would wait for input that goes to the application instead. Such
+// a grab is made again without a cursor of its own; a wrong picture does
+// less harm than lost input.
+int Input::grabPointer() {
+  ErrorTrap trap(grab_);
+  int r = XGrabPointer(grab_, root_, False, kPointerMask, GrabModeAsync, GrabModeAsync, None, cursor_, CurrentTime);
+  if (trap.code() == Success) return r;
+  r = XGrabPointer(grab_, root_, False, kPointerMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  return trap.code() == Success ? r : GrabNotViewable;
 }
 
 void Input::handleGrabEvent(XEvent& e) {

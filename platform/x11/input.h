@@ -109,6 +109,7 @@ class Input {
   void liftGrabs(bool pointer);  // the pointer's (passive and active) or the keyboard's
   void sendThroughXTest(const InjectedInput& in);
   void apply();
+  int grabPointer();  // with cursor_, else with none: an X grab status
   void sendInjected(const InjectedInput& in);
   void lift();
   void noteHeld();

@@ -21,12 +21,24 @@ bool SameImage(const user::CursorImage& a, const user::CursorImage& b) {
 Pointer::Pointer(Display* dpy) : dpy_(dpy), root_(DefaultRootWindow(dpy)) {
   leftover_ = XInternAtom(dpy_, "_ORVANTA_ARROW_REPLACEMENT", False);
   repairLeftover();
+  // Named "left_ptr" as a themed arrow is, so that a replacement of the
+  // standard arrow also changes the pointer our grabs and pop-ups show.
+  arrow_ = loadArrow();
+  XFixesSetCursorName(dpy_, arrow_, kArrow);
+  XSync(dpy_, False);  // made before another connection names it (see cursorFor)
+}
+
+// The desktop's standard arrow: the cursor theme's, else the cursor font's.
+Cursor Pointer::loadArrow() {
+  const Cursor themed = XcursorLibraryLoadCursor(dpy_, kArrow);
+  return themed ? themed : XCreateFontCursor(dpy_, XC_left_ptr);
 }
 
 Pointer::~Pointer() {
   restoreArrow();
   if (hidden_) XFixesShowCursor(dpy_, root_);
   for (const Made& m : made_) XFreeCursor(dpy_, m.cursor);
+  if (arrow_) XFreeCursor(dpy_, arrow_);
   XSync(dpy_, False);
 }
 
@@ -74,11 +86,18 @@ Cursor Pointer::load(const user::CursorImage& image) {
 }
 
 Cursor Pointer::cursorFor(const user::CursorImage* image) {
-  if (!image) return None;
+  // The platform's picture of the standard arrow stands for the desktop's own.
+  if (!image || SameImage(*image, *user::StandardArrow())) return arrow_;
   for (const Made& m : made_)
     if (SameImage(m.image, *image)) return m.cursor;
   const Cursor c = load(*image);
-  if (c) made_.push_back({*image, c});
+  if (!c) return c;
+  made_.push_back({*image, c});
+  // The input thread's grabs name the cursor on a connection of their own.
+  // The server reads its clients in an order of its own, so only a round
+  // trip here makes sure it has made the cursor before that request comes;
+  // a grab naming a cursor not yet made fails with BadCursor.
+  XSync(dpy_, False);
   return c;
 }
 
@@ -101,8 +120,7 @@ void Pointer::replaceArrow(const user::CursorImage* image) {
   const std::string pid = std::to_string(getpid());
   if (!original_) {
     // A copy of the standard arrow as it is, under a name of its own.
-    original_ = XcursorLibraryLoadCursor(dpy_, kArrow);
-    if (!original_) original_ = XCreateFontCursor(dpy_, XC_left_ptr);
+    original_ = loadArrow();
     originalName_ = "orvanta_arrow_" + pid;
     XFixesSetCursorName(dpy_, original_, originalName_.c_str());
   }
@@ -145,8 +163,7 @@ void Pointer::repairLeftover() {
   const std::string name(reinterpret_cast<const char*>(data), count);
   XFree(data);
   if (name.empty()) return;
-  Cursor arrow = XcursorLibraryLoadCursor(dpy_, kArrow);
-  if (!arrow) arrow = XCreateFontCursor(dpy_, XC_left_ptr);
+  const Cursor arrow = loadArrow();
   XFixesChangeCursorByName(dpy_, arrow, name.c_str());
   XFixesSetCursorName(dpy_, arrow, kArrow);
   XFreeCursor(dpy_, arrow);

@@ -28,7 +28,8 @@ class Pointer {
 
   Point position();
   void moveTo(Point p);
-  // The X cursor for an image (None for null: the parent's shape). Made once per image.
+  // The X cursor for an image, made once per image; for null the desktop's
+  // own standard arrow, which every replacement of the arrow reaches.
   Cursor cursorFor(const user::CursorImage* image);
   void setShown(bool shown);
   void replaceArrow(const user::CursorImage* image);
@@ -37,6 +38,7 @@ class Pointer {
   Cursor load(const user::CursorImage& image);
   void restoreArrow();
   void repairLeftover();
+  Cursor loadArrow();
 
   Display* dpy_;
   Window root_;
@@ -47,6 +49,7 @@ class Pointer {
     Cursor cursor;
   };
   std::vector<Made> made_;
+  Cursor arrow_ = None;     // the desktop's arrow, named as it is, for our own shapes
   Cursor original_ = None;  // the copy of the standard arrow
   std::string originalName_, replacementName_;
   int replacements_ = 0;

@@ -88,7 +88,8 @@ const std::vector<std::string> kServerArgs = {"-extension", "SECURITY"};
 // themes name it, the presenter's hand and a bell listener.
 class Desk : public Desktop {
  public:
-  explicit Desk(bool compositor = false) : Desktop(compositor, xtest_env::CompositorKind::Xcompmgr, kServerArgs) {
+  explicit Desk(bool compositor = false, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr)
+      : Desktop(compositor, kind, kServerArgs) {
     if (!ok) return;
     ok = false;
     bells = std::make_unique<Bells>(server.name());
@@ -324,10 +325,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, CustomCursorEnd, ::testing::Values(End::Close, En
 // server's X), the pointer is the desktop's arrow; a click on Custom Cursor
 // keeps the toolbar and the pointer over it shows the new picture.
 TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
-  // The grabs' arrow as the desktop's own "left_ptr" made the program lose
-  // input now and then in the other scenarios; until that is found, the
-  // grabs show the arrow of the window below, and this picture cannot show.
-  GTEST_SKIP() << "the program's grabs do not show the desktop's arrow yet";
   Desk d;
   ASSERT_TRUE(d.ok);
   // Custom Cursor joins the default toolbar as its eighth button.
@@ -362,15 +359,17 @@ TEST(CustomCursorOnX, OnTheToolbarThePointerShowsTheNewPicture) {
 
 // ---- Clear Screen ----
 
-class ClearScreenOnX : public ::testing::TestWithParam<bool> {};
+class ClearScreenOnX : public ::testing::TestWithParam<Presentation> {};
 
-// A pen stroke and a drag box over the application, then Clear Screen from
-// the toolbar: the screen holds the application's pixels and nothing else.
+// A pen stroke, a drag box and a stamp's copy over the application, then
+// Clear Screen from the toolbar: the screen holds the application's pixels
+// and nothing else.
 TEST_P(ClearScreenOnX, LeavesTheApplicationsPixelsOnly) {
-  Desk d(GetParam());
+  Desk d(GetParam().compositor, GetParam().kind);
   ASSERT_TRUE(d.ok);
   Program program(d.server.name());
-  program.writeSettings("Trigger [151]=6\n");  // a short right click: Box [Drag]
+  // A short right click: Box [Drag]; a right double click: Box [Solid], a stamp.
+  program.writeSettings("Trigger [151]=6\nTrigger [153]=50\n");
   xtest_env::Child child;
   ASSERT_TRUE(d.start(program, child));
   const std::vector<unsigned long> before = ScreenPixels(d.user->dpy());
@@ -406,6 +405,22 @@ TEST_P(ClearScreenOnX, LeavesTheApplicationsPixelsOnly) {
   d.hold(3, 100);  // the box tool ends
   d.sleep(700ms);
 
+  // Box [Solid] floats at the pointer; a click leaves a red copy, which stays
+  // when the stamp moves on and when it ends.
+  d.user->moveTo(420, 100);
+  d.hold(3, 80);
+  d.sleep(100ms);
+  d.hold(3, 80);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(440, 110) == 0xFF0000; })) << "the floating box";
+  d.hold(1, 50);
+  d.sleep(400ms);  // the drop's flash
+  d.user->moveTo(420, 380);
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(440, 390) == 0xFF0000; })) << "the box moved on";
+  d.hold(3, 100);  // the stamp ends
+  ASSERT_TRUE(d.waitFor([&] { return d.user->pixel(440, 390) != 0xFF0000; })) << "the floating box goes";
+  ASSERT_EQ(d.user->pixel(440, 110), 0xFF0000u) << "the copy stays";
+  d.sleep(700ms);
+
   // The toolbar again, the pen's button under the pointer; Clear Screen is the eighth.
   d.user->moveTo(px, py);
   d.hold(3, 1200);
@@ -416,7 +431,6 @@ TEST_P(ClearScreenOnX, LeavesTheApplicationsPixelsOnly) {
   child.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, ClearScreenOnX, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, ClearScreenOnX, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

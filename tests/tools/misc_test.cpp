@@ -239,5 +239,48 @@ TEST_F(Misc, ClearScreenAfterThePenAndTheDragShapesLeavesOnlyTheApplication) {
   EXPECT_EQ(p.picture(), page) << "the application's pixels";
 }
 
+// Clear Screen after stamp copies, each dropped by a click of its stamp over
+// an application with a drag box and a pen stroke beside it: the screen
+// shows the application's pixels, whether the copy was painted or mixed
+// with what lay below (a highlight), and nothing stays ours.
+TEST_F(Misc, ClearScreenAfterStampCopiesLeavesOnlyTheApplication) {
+  struct Row {
+    const char* name;
+    int tool;
+    int brush;  // 0: the tool's own
+  };
+  for (const Row& r : {Row{"Box [Solid]", 50, 0}, Row{"Box [Hilite]", 51, 0}, Row{"Ellipse [Solid]", 52, 0},
+                       Row{"Box [Solid] with a highlight brush", 50, 2}, Row{"Arrow [Up]", 13, 0},
+                       Row{"Tick", 18, 0}, Row{"Bullet", 20, 0}}) {
+    SCOPED_TRACE(r.name);
+    const auto page = p.picture();
+    if (r.brush) p.tables.Record(r.tool).Brush = static_cast<std::uint8_t>(r.brush);
+    // The stamp floats at the pointer; a click drops a copy, moving on shows it.
+    user::SetCursorPos(200, 150);
+    trigger(r.tool);
+    ASSERT_EQ(p.tables.CurrentTool, r.tool);
+    p.event(ptrhooks::kLeftPress);
+    p.event(ptrhooks::kLeftRelease, 1);
+    p.moveTo(400, 300);
+    p.event(ptrhooks::kRightPress);
+    ASSERT_EQ(p.tables.CurrentTool, model::kIdleTool);
+    ASSERT_NE(p.picture(), page) << "the copy is on the screen";
+    for (const int tool : {6, 2}) {  // a drag box, then a pen stroke
+      trigger(tool);
+      user::SetCursorPos(60, 350);
+      p.event(ptrhooks::kLeftPress);
+      p.moveTo(150, 380);
+      p.moveTo(300, 420);
+      p.event(ptrhooks::kLeftRelease, 1);
+      p.event(ptrhooks::kRightPress);
+      ASSERT_EQ(p.tables.CurrentTool, model::kIdleTool);
+    }
+    trigger(74);
+    EXPECT_EQ(p.tables.CurrentTool, model::kIdleTool);
+    EXPECT_EQ(desk.ownedBox(), platform::Rect{}) << "nothing of ours is left";
+    EXPECT_EQ(p.picture(), page) << "the application's pixels";
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::tools

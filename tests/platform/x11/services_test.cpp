@@ -119,21 +119,39 @@ std::vector<unsigned long> ShownCursor(Display* dpy) {
   return out;
 }
 
-TEST(Arrow, IsReplacedForOtherProgramsAndRestored) {
-  Session s;
-  ASSERT_TRUE(s.ok());
-  // The application shows the standard arrow, named as cursor themes name it.
+// The application's window shows the standard arrow, named as cursor themes
+// name it, and the pointer lies over it: the picture shown then.
+std::vector<unsigned long> ArrowOverTheApp(Session& s, ::Cursor& arrow) {
   Display* app = s.user->dpy();
-  const ::Cursor arrow = XCreateFontCursor(app, 68 /* XC_left_ptr */);
+  arrow = XCreateFontCursor(app, 68 /* XC_left_ptr */);
   XFixesSetCursorName(app, arrow, "left_ptr");
   XDefineCursor(app, s.app->window(), arrow);
   XSync(app, False);
   s.user->moveTo(200, 200);
-  std::vector<unsigned long> before;
-  ASSERT_TRUE(s.waitFor([&] {
-    before = ShownCursor(app);
-    return before.size() > 2;
-  }));
+  std::vector<unsigned long> shown;
+  s.waitFor([&] {
+    shown = ShownCursor(app);
+    return shown.size() > 2;
+  });
+  return shown;
+}
+
+// Whether a client of ours holds the pointer: a grab of the user's own is then refused.
+bool PointerHeld(Display* dpy) {
+  const int r = XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                             None, CurrentTime);
+  if (r == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+  XSync(dpy, False);
+  return r == AlreadyGrabbed;
+}
+
+TEST(Arrow, IsReplacedForOtherProgramsAndRestored) {
+  Session s;
+  ASSERT_TRUE(s.ok());
+  Display* app = s.user->dpy();
+  ::Cursor arrow = 0;
+  const std::vector<unsigned long> before = ArrowOverTheApp(s, arrow);
+  ASSERT_GT(before.size(), 2u);
   const user::Cursor custom = ParseCursor("hotspot 1 1\n####\n#o~#\n#~o#\n####\n");
   ASSERT_TRUE(custom);
   ReplaceStandardArrow(custom);
@@ -151,6 +169,60 @@ TEST(Arrow, IsReplacedForOtherProgramsAndRestored) {
   RestoreStandardArrow();
   EXPECT_TRUE(s.waitFor([&] { return ShownCursor(app) == before; }));
   XFreeCursor(app, arrow);
+}
+
+// While the program holds the pointer with no shape of its own, the pointer
+// is the desktop's arrow wherever it is, also over the bare root (whose own
+// pointer is the server's X), and a replacement of the arrow reaches it.
+TEST(Arrow, UnderTheProgramsGrabIsTheDesktopsAndTakesTheReplacement) {
+  Session s;
+  ASSERT_TRUE(s.ok());
+  Display* app = s.user->dpy();
+  ::Cursor arrow = 0;
+  const std::vector<unsigned long> before = ArrowOverTheApp(s, arrow);
+  ASSERT_GT(before.size(), 2u);
+  s.user->moveTo(30, 30);  // over the root
+  ASSERT_TRUE(s.waitFor([&] { return ShownCursor(app) != before; })) << "the root's own pointer differs";
+  for (const user::Cursor& shape : {user::Cursor{}, StandardArrow()}) {
+    SetCursor(shape);
+    ASSERT_TRUE(s.waitForInterest(HookInterest::Pointer));
+    EXPECT_TRUE(s.waitFor([&] { return ShownCursor(app) == before; })) << "the desktop's arrow, not the root's";
+    ASSERT_TRUE(s.waitForInterest(kNoInterest));
+  }
+  ASSERT_TRUE(s.waitForInterest(HookInterest::Pointer));
+  ReplaceStandardArrow(ParseCursor("hotspot 1 1\n####\n#oo#\n#oo#\n####\n"));
+  EXPECT_TRUE(s.waitFor([&] {
+    const auto now = ShownCursor(app);
+    return now.size() > 2 && now[0] == 4 && now[1] == 4;
+  })) << "the grab shows the replacement";
+  RestoreStandardArrow();
+  EXPECT_TRUE(s.waitFor([&] { return ShownCursor(app) == before; })) << "and the arrow again after the restore";
+  ASSERT_TRUE(s.waitForInterest(kNoInterest));
+  SetCursor(nullptr);  // the shape is the process's: the next test starts without one
+  XFreeCursor(app, arrow);
+}
+
+// A shape set just before a tool grabs the pointer is made on the program's
+// connection and named by the grab on the input thread's: the grab holds
+// the pointer and shows the shape, every time.
+TEST(GrabCursor, AShapeMadeJustBeforeTheGrabShowsUnderIt) {
+  Session s;
+  ASSERT_TRUE(s.ok());
+  Display* app = s.user->dpy();
+  for (int size = 2; size <= 17; ++size) {
+    std::string text = "hotspot 0 0\n";
+    for (int row = 0; row < size; ++row) text += std::string(static_cast<std::size_t>(size), '#') + "\n";
+    SetCursor(ParseCursor(text));  // a new picture: a cursor made now
+    SetHookInterest(HookInterest::Pointer);
+    ASSERT_TRUE(s.waitFor([&] { return s.desk->appliedInterest() == HookInterest::Pointer; })) << size;
+    EXPECT_TRUE(PointerHeld(app)) << "a grab of " << size << " x " << size << " holds the pointer";
+    EXPECT_TRUE(s.waitFor([&] {
+      const auto now = ShownCursor(app);
+      return now.size() > 2 && now[0] == static_cast<unsigned long>(size) && now[1] == static_cast<unsigned long>(size);
+    })) << size;
+    ASSERT_TRUE(s.waitForInterest(kNoInterest));
+  }
+  SetCursor(nullptr);
 }
 
 // ---- the active window and its frame ----
