@@ -77,6 +77,28 @@ class Slides : public ::testing::TestWithParam<Presentation> {
            at(480, 340) == kGrey && at(0, 0) == kGrey && at(639, 479) == kGrey;
   }
   bool givenBack() { return desk->user->pixels(0, 0, 640, 480) == before; }
+  // The whole screen is the slide of this colour on its grey background:
+  // nothing else (no ink, no toolbar, no application) shows.
+  bool onlyTheSlide(unsigned long colour) {
+    const std::vector<unsigned long> screen = desk->user->pixels(0, 0, 640, 480);
+    if (screen.size() != 640u * 480u) return false;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool inside = x >= 160 && x < 480 && y >= 140 && y < 340;
+        if (screen[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] != (inside ? colour : kGrey))
+          return false;
+      }
+    return true;
+  }
+  // During a show the toolbar lies in the top-left corner: a long right
+  // click calls it up, a left click on its k-th button (from 1) chooses.
+  void chooseOnTheToolbar(int k) {
+    std::this_thread::sleep_for(700ms);  // the last click is told from a double click
+    desk->hold(3, 1200);
+    ASSERT_TRUE(waitFor([&] { return at(42, 12) != kGrey; })) << "the toolbar over the slide";
+    desk->user->moveTo(12 + (k - 1) * 24, 12);
+    desk->hold(1, 80);
+  }
 
   std::unique_ptr<Desktop> desk;
   std::unique_ptr<Program> program;
@@ -135,6 +157,54 @@ TEST_P(Slides, TheAutomaticShowKeepsTimeAndARightPressEndsIt) {
   EXPECT_GE(std::chrono::steady_clock::now() - next, 1500ms);
   desk->hold(3, 80);
   EXPECT_TRUE(waitFor([&] { return givenBack(); })) << "a right press ends it and gives the desktop back";
+  child.stop();
+}
+
+// The slide lies above every application: what one paints below it never
+// shows through (without a compositor the server clips it, with one the
+// slide's window is composited above it), and once the show ends the
+// application shows as it painted itself meanwhile.
+TEST_P(Slides, AnApplicationRepaintingUnderTheSlideStaysHidden) {
+  constexpr unsigned long kBlue = 0x0000FF;
+  startWith("Trigger [151]=72\nOption  [72]=2\n");
+  ASSERT_TRUE(waitFor([&] { return onlyTheSlide(kCyan); })) << "the automatic show's first slide";
+  desk->app->setColor(kBlue);  // drawn by the server when this returns
+  if (!GetParam().compositor) {
+    EXPECT_TRUE(onlyTheSlide(kCyan)) << "the repaint is clipped by the slide at once";
+  }
+  // The next slide shows only after the repaint: a compositor has made its
+  // frames with the application's new pixels by then.
+  ASSERT_TRUE(waitFor([&] { return showing(kYellow); }));
+  EXPECT_TRUE(onlyTheSlide(kYellow)) << "nothing of the application shows through";
+  desk->hold(3, 80);  // a right press ends the automatic show
+  std::vector<unsigned long> expected = before;
+  for (int y = kAppY; y < kAppY + kAppH; ++y)
+    for (int x = kAppX; x < kAppX + kAppW; ++x) expected[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] = kBlue;
+  EXPECT_TRUE(waitFor([&] { return desk->user->pixels(0, 0, 640, 480) == expected; }))
+      << "the desktop comes back with the application as it is now";
+  child.stop();
+}
+
+// Ink over a slide, then Clear Screen from the toolbar: the slide is whole
+// again, with nothing of the ink or the toolbar left.
+TEST_P(Slides, ClearScreenDuringAShowGivesTheSlideBack) {
+  startWith("Trigger [153]=54\n", true);
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); }));
+  desk->hold(1, 80);
+  ASSERT_TRUE(waitFor([&] { return showing(kYellow); })) << "the second slide starts the Pen";
+  // A stroke across the slide and its background.
+  desk->user->moveTo(100, 240);
+  desk->user->button(1, true);
+  std::this_thread::sleep_for(100ms);
+  for (int x = 110; x <= 400; x += 10) {
+    desk->user->moveTo(x, 240);
+    std::this_thread::sleep_for(15ms);
+  }
+  desk->user->button(1, false);
+  ASSERT_TRUE(waitFor([&] { return at(130, 240) == kRed && at(300, 240) == kRed; })) << "ink on the slide";
+  desk->hold(3, 80);  // leaves the pen
+  chooseOnTheToolbar(8);  // Clear Screen, the eighth of the defaults
+  EXPECT_TRUE(waitFor([&] { return onlyTheSlide(kYellow); })) << "the slide is back, pixel for pixel";
   child.stop();
 }
 
