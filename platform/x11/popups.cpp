@@ -164,6 +164,12 @@ Window Popups::window(user::Hwnd hwnd) const {
   return it == popups_.end() ? 0 : it->second->window;
 }
 
+std::vector<Window> Popups::windows() const {
+  std::vector<Window> all;
+  for (const auto& [h, p] : popups_) all.push_back(p->window);
+  return all;
+}
+
 bool Popups::handleEvent(const XEvent& e) {
   if (e.type != Expose) return false;
   for (auto& [h, p] : popups_) {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -37,7 +38,8 @@ class Slides : public ::testing::TestWithParam<Presentation> {
   // settings' lines, then the show started at (x, y) by a short right click
   // or, with `doubleClick`, a right double click.
   void startWith(const std::string& settings, bool doubleClick = false, int x = 300, int y = 400) {
-    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind, std::vector<std::string>{},
+                                     windowManager_);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name(), Program::Portable);
     const fs::path slides = program->dir.path() + "/Slides";
@@ -54,8 +56,15 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
     std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
     desk->user->moveTo(x, y);
-    // A compositor may show the application a moment after it is mapped.
-    ASSERT_TRUE(waitFor([&] { return at(kAppX + kAppW / 2, kAppY + kAppH / 2) == kGreen; }));
+    // A compositor may show the application a moment after it is mapped (a
+    // window manager puts it where it likes).
+    ASSERT_TRUE(waitFor([&] {
+      int ax = 0, ay = 0;
+      Window child_ = None;
+      XTranslateCoordinates(desk->user->dpy(), desk->app->window(), DefaultRootWindow(desk->user->dpy()), 0, 0, &ax,
+                            &ay, &child_);
+      return at(ax + kAppW / 2, ay + kAppH / 2) == kGreen;
+    }));
     before = desk->user->pixels(0, 0, 640, 480);
     ASSERT_FALSE(before.empty());
     desk->hold(3, 80);
@@ -100,10 +109,65 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     desk->hold(1, 80);
   }
 
+  // Capture Screen chosen on the toolbar during a manual show: the name
+  // dialog comes above the slide with the keyboard, the file holds the
+  // slide alone, and the show goes on with the slide up.
+  void captureDuringTheShow() {
+    // The default toolbar with Capture Screen (position 65) after Countdown.
+    std::string settings = "Trigger [153]=54\n";
+    for (int p = 1; p <= 72; ++p) {
+      const bool on = p == 1 || p == 4 || p == 7 || p == 11 || p == 29 || p == 41 || p == 45 || p == 65 || p == 70 || p == 71;
+      settings += "ToolBit [" + std::to_string(p) + "]=" + (on ? "1" : "0") + "\n";
+    }
+    startWith(settings, true);
+    ASSERT_TRUE(waitFor([&] { return onlyTheSlide(kCyan); })) << "the show's first slide";
+    chooseOnTheToolbar(8);
+    Display* dpy = desk->user->dpy();
+    auto dialog = [&]() -> Window {
+      for (Window w : xtest_env::WindowsNamed(dpy, "Enter slide name")) return w;
+      for (Window w : xtest_env::ClientsNamed(dpy, "Enter slide name")) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
+      }
+      return None;
+    };
+    ASSERT_TRUE(waitFor([&] { return dialog() != None; })) << "the name dialog";
+    // On view above the slide: its middle shows neither the slide nor its background.
+    int dx = 0, dy = 0;
+    Window child_ = None;
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, dialog(), &a));
+    XTranslateCoordinates(dpy, dialog(), DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child_);
+    EXPECT_TRUE(waitFor([&] {
+      const unsigned long v = at(dx + a.width / 2, dy + a.height / 4);
+      return v != kCyan && v != kGrey;
+    })) << "the dialog shows above the slide";
+    std::this_thread::sleep_for(200ms);
+    for (KeySym k : {XK_s, XK_h, XK_o, XK_w, XK_Return}) key(k);  // no click: the dialog has the keyboard
+    const fs::path file = program->dir.path() + "/Slides/show.bmp";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(file) && dialog() == None; })) << "the file";
+    std::this_thread::sleep_for(200ms);
+    QImage saved(QString::fromStdString(file.string()));
+    ASSERT_EQ(saved.width(), 640);
+    ASSERT_EQ(saved.height(), 480);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool inside = x >= 160 && x < 480 && y >= 140 && y < 340;
+        wrong += (saved.pixel(x, y) & 0xFFFFFFu) != (inside ? kCyan : kGrey);
+      }
+    EXPECT_EQ(wrong, 0) << "the file holds the slide and nothing of the toolbar or the dialog";
+    EXPECT_TRUE(waitFor([&] { return onlyTheSlide(kCyan); })) << "the slide is up again, whole";
+    desk->hold(1, 80);
+    EXPECT_TRUE(waitFor([&] { return showing(kYellow); })) << "the show goes on";
+    child.stop();
+  }
+
   std::unique_ptr<Desktop> desk;
   std::unique_ptr<Program> program;
   xtest_env::Child child;
   std::vector<unsigned long> before;
+  bool windowManager_ = false;
 };
 
 TEST_P(Slides, TheManualShowStepsTakesInkAwayAndGivesTheDesktopBack) {
@@ -207,6 +271,20 @@ TEST_P(Slides, ClearScreenDuringAShowGivesTheSlideBack) {
   EXPECT_TRUE(waitFor([&] { return onlyTheSlide(kYellow); })) << "the slide is back, pixel for pixel";
   child.stop();
 }
+
+TEST_P(Slides, ACaptureDuringTheShowTakesTheSlideAndTheShowGoesOn) { captureDuringTheShow(); }
+
+// Under a window manager the dialog is a managed window: it still comes
+// above the slide and has the keyboard.
+class SlidesUnderAWindowManager : public Slides {
+ protected:
+  SlidesUnderAWindowManager() { windowManager_ = true; }
+};
+
+TEST_P(SlidesUnderAWindowManager, ACaptureDuringTheShowTakesTheSlideAndTheShowGoesOn) { captureDuringTheShow(); }
+
+INSTANTIATE_TEST_SUITE_P(Presentations, SlidesUnderAWindowManager, ::testing::ValuesIn(kPresentations),
+                         PresentationName);
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Slides, ::testing::ValuesIn(kPresentations), PresentationName);
 
