@@ -3,6 +3,8 @@
 // typed into the dialog with no click, and what the saved file holds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
@@ -45,12 +47,14 @@ struct Bmp {
 
 class CaptureOnX : public ToolScenario {
  protected:
-  void type(const std::string& text) {
+  // The keys of `text`, then Return (unless `confirm` is false).
+  void type(const std::string& text, bool confirm = true) {
     for (char c : text) {
       const KeySym k = XStringToKeysym(std::string(1, c).c_str());
       desk->user->key(k, true);
       desk->user->key(k, false);
     }
+    if (!confirm) return;
     desk->user->key(XK_Return, true);
     desk->user->key(XK_Return, false);
   }
@@ -240,6 +244,37 @@ TEST_P(CaptureOnX, AnActiveWindowThatIsNotOnViewIsNoWindowToCapture) {
   ASSERT_TRUE(desk->waitFor([&] { return messageShown(); })) << "\"No Window is Active!\"";
   EXPECT_FALSE(dialogShown());
   EXPECT_FALSE(anySlideSaved());
+  child.stop();
+}
+
+// The session ends the program while the name dialog waits: the dialog
+// ends as Esc does, nothing is saved as a slide, and the program ends as
+// always, with its settings written.
+TEST_P(CaptureOnX, TheSessionsEndDuringTheNameDialogSavesNoSlide) {
+  startWith(56, Program::Portable);
+  desk->shortRightClick(300, 200);
+  ASSERT_TRUE(desk->waitFor([&] { return dialogShown(); })) << "the name dialog";
+  type("ab", false);  // typed, never confirmed
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.wait(30s), 0);
+  EXPECT_FALSE(dialogShown());
+  EXPECT_FALSE(anySlideSaved());
+  EXPECT_EQ(e2e::KeysIn(program->settingsFile()), e2e::kCompleteSettingsKeys);
+}
+
+// While the modal name dialog waits, the program's other windows take no
+// input: a close asked of the icon's window is refused, nothing is torn
+// down under the dialog, and the name typed is still saved.
+TEST_P(CaptureOnX, TheIconsCloseDuringTheNameDialogIsRefused) {
+  startWith(56, Program::Portable);
+  desk->shortRightClick(300, 200);
+  ASSERT_TRUE(desk->waitFor([&] { return dialogShown(); })) << "the name dialog";
+  std::this_thread::sleep_for(200ms);
+  type("ab", false);
+  desk->closeTheIcon();  // reaches the program before the keys that follow it
+  type("c");
+  ASSERT_TRUE(desk->waitFor([&] { return fs::exists(slide("abc")); })) << "the dialog took the rest of the name";
+  EXPECT_TRUE(child.running());
   child.stop();
 }
 

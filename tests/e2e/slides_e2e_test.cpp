@@ -4,6 +4,8 @@
 // at the end, and the automatic show's clock.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QImage>
 #include <chrono>
 #include <filesystem>
@@ -273,6 +275,21 @@ TEST_P(Slides, ClearScreenDuringAShowGivesTheSlideBack) {
 }
 
 TEST_P(Slides, ACaptureDuringTheShowTakesTheSlideAndTheShowGoesOn) { captureDuringTheShow(); }
+
+// The session ends during a show that a trigger started: the show ends
+// first, so the toolbar is saved as the show found it ("Stop Slideshow"
+// and "Manual Slideshow" both off it).
+TEST_P(Slides, EndingTheProgramDuringAShowSavesTheToolbarItFound) {
+  startWith("Trigger [153]=54\n", true);
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); }));
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.wait(30s), 0);
+  ASSERT_EQ(e2e::KeysIn(program->settingsFile()), e2e::kCompleteSettingsKeys);
+  const auto keys = e2e::SettingsKeys(program->settingsFile());
+  EXPECT_EQ(keys.at("ToolBit [72]"), "0") << "Stop Slideshow";
+  EXPECT_EQ(keys.at("ToolBit [69]"), "0") << "Manual Slideshow";
+  EXPECT_EQ(keys.at("ToolBit [70]"), "1") << "Clear Screen, as before";
+}
 
 // Under a window manager the dialog is a managed window: it still comes
 // above the slide and has the keyboard.
