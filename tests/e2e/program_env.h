@@ -38,36 +38,34 @@ using xtest_env::ClientsNamed;
 using xtest_env::WindowsNamed;
 
 // A window manager on the desktop: openbox with its default configuration,
-// in a home of its own, up once it manages what is mapped (from then on it
-// places, frames and focuses every window).
+// in a home of its own, up once it owns the screen's window manager
+// selection. From `managing()` on it places, frames and focuses every
+// window that is mapped.
 class WindowManager {
  public:
-  explicit WindowManager(const std::string& display) {
+  explicit WindowManager(const std::string& display) : display_(display) {
     xtest_env::ChildOptions options;
     options.env = {{"HOME", home.path()}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
     if (!child.start({"openbox", "--sm-disable"}, display, options)) return;
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy) return;
     const Atom selection = XInternAtom(dpy, "WM_S0", False);
-    ok = WaitFor([&] { return XGetSelectionOwner(dpy, selection) != None; }, [] {}, 30s) && managesAWindow(dpy);
+    ok = WaitFor([&] { return XGetSelectionOwner(dpy, selection) != None; }, [] {}, 30s);
     XCloseDisplay(dpy);
   }
-  orvanta::testing::TempDir home;
-  xtest_env::Child child;
-  bool ok = false;
-
- private:
-  // Openbox owns its selection a moment before it serves the requests to
-  // map a window; one made in that moment is never mapped. A probe window is
-  // asked to map until it is.
-  static bool managesAWindow(Display* dpy) {
-    XSetWindowAttributes a{};
-    a.event_mask = StructureNotifyMask;
-    const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
-                                       CopyFromParent, CWEventMask, &a);
+  // Openbox owns its selection a while before it serves the requests to map
+  // a window; a window asked to map in that while is never mapped. Until a
+  // fresh probe window maps at its first request, another is tried.
+  bool managing() const {
+    Display* dpy = XOpenDisplay(display_.c_str());
+    if (!dpy) return false;
     bool mapped = false;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!mapped && std::chrono::steady_clock::now() < deadline) {
+      XSetWindowAttributes a{};
+      a.event_mask = StructureNotifyMask;
+      const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWEventMask, &a);
       XMapWindow(dpy, probe);
       XSync(dpy, False);
       WaitFor(
@@ -79,12 +77,19 @@ class WindowManager {
             }
             return mapped;
           },
-          [] {}, 200ms);
+          [] {}, 1s);
+      XDestroyWindow(dpy, probe);
+      XSync(dpy, False);
     }
-    XDestroyWindow(dpy, probe);
-    XSync(dpy, False);
+    XCloseDisplay(dpy);
     return mapped;
   }
+  orvanta::testing::TempDir home;
+  xtest_env::Child child;
+  bool ok = false;
+
+ private:
+  std::string display_;
 };
 
 class Desktop {
@@ -103,6 +108,7 @@ class Desktop {
       comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
       if (!comp->ok()) return;
     }
+    if (wm && !wm->managing()) return;
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
     user = std::make_unique<xtest_env::User>(server.name());
     ok = app->ok() && user->dpy() && waitFor([&] { return app->exposed(); });
