@@ -134,13 +134,17 @@ class Slides : public ::testing::TestWithParam<Presentation> {
       return None;
     };
     ASSERT_TRUE(waitFor([&] { return dialog() != None; })) << "the name dialog";
-    // On view above the slide: its middle shows neither the slide nor its background.
-    int dx = 0, dy = 0;
-    Window child_ = None;
-    XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(dpy, dialog(), &a));
-    XTranslateCoordinates(dpy, dialog(), DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child_);
+    // On view above the slide: its middle shows neither the slide nor its
+    // background (a window manager may still be placing it).
     EXPECT_TRUE(waitFor([&] {
+      const xtest_env::XErrorTrap trap(dpy);
+      int dx = 0, dy = 0;
+      Window child_ = None;
+      XWindowAttributes a;
+      const Window w = dialog();
+      if (!w || !XGetWindowAttributes(dpy, w, &a) ||
+          !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child_))
+        return false;
       const unsigned long v = at(dx + a.width / 2, dy + a.height / 4);
       return v != kCyan && v != kGrey;
     })) << "the dialog shows above the slide";
