@@ -35,14 +35,14 @@ bool OwnPid(Display* dpy, Window w) {
   return ours;
 }
 
-// A top-level that shows on the screen: mapped, and not wholly off it (a
-// window manager keeps a mapped 1 x 1 window at (-100, -100) for its own ends).
-bool Shows(Display* dpy, Window root, Window w) {
-  XWindowAttributes a, r;
-  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable || !XGetWindowAttributes(dpy, root, &r))
-    return false;
+// A top-level that shows on the screen (`screen` its size): mapped, and not
+// wholly off it (a window manager keeps a mapped 1 x 1 window at
+// (-100, -100) for its own ends).
+bool Shows(Display* dpy, const XWindowAttributes& screen, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return false;
   const int right = a.x + a.width + 2 * a.border_width, bottom = a.y + a.height + 2 * a.border_width;
-  return right > 0 && bottom > 0 && a.x < r.width && a.y < r.height;
+  return right > 0 && bottom > 0 && a.x < screen.width && a.y < screen.height;
 }
 
 // A top-level of ours that belongs above the overlay: the window itself or,
@@ -85,13 +85,15 @@ bool AsksToStayAbove(Display* dpy, Window w) {
 bool KeepOurDialogsAbove(Display* dpy, Window root, const std::vector<Window>& ours) {
   if (ours.empty()) return false;
   ErrorTrap trap(dpy);
+  XWindowAttributes screen;
+  if (!XGetWindowAttributes(dpy, root, &screen)) return false;
   const std::vector<Window> stack = Children(dpy, root);  // bottom to top
   auto isOurs = [&](Window w) { return std::find(ours.begin(), ours.end(), w) != ours.end(); };
   // From the top down, while only our windows lie above: the lowest dialog
   // that asks to stay above.
   Window dialog = 0;
   for (std::size_t i = stack.size(); i-- > 0;) {
-    if (isOurs(stack[i]) || !Shows(dpy, root, stack[i])) continue;
+    if (isOurs(stack[i]) || !Shows(dpy, screen, stack[i])) continue;
     if (!OursAbove(dpy, stack[i])) break;  // another program's window: ours stay where they are
     if (AsksToStayAbove(dpy, stack[i])) dialog = stack[i];
   }
@@ -110,6 +112,8 @@ bool KeepOurDialogsAbove(Display* dpy, Window root, const std::vector<Window>& o
 bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay) {
   // Windows may go while we look: their errors are caught, not fatal.
   ErrorTrap trap(dpy);
+  XWindowAttributes screen;
+  if (!XGetWindowAttributes(dpy, root, &screen)) return false;
   const std::vector<Window> stack = Children(dpy, root);  // bottom to top
   std::size_t at = stack.size();
   for (std::size_t i = 0; i < stack.size(); ++i)
@@ -120,7 +124,7 @@ bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay) {
   bool foreignAbove = false;
   Window lowestOurs = 0;
   for (std::size_t i = at + 1; i < stack.size(); ++i) {
-    if (!Shows(dpy, root, stack[i])) continue;
+    if (!Shows(dpy, screen, stack[i])) continue;
     if (OursAbove(dpy, stack[i])) {
       if (!lowestOurs) lowestOurs = stack[i];
     } else {

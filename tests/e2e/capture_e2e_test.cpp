@@ -63,7 +63,7 @@ class CaptureOnX : public ToolScenario {
     Display* dpy = desk->user->dpy();
     if (!xtest_env::WindowsNamed(dpy, "Enter slide name").empty()) return true;
     for (Window w : xtest_env::ClientsNamed(dpy, "Enter slide name"))
-      if (Viewable(w, 0)) return true;
+      if (viewable(w, 0)) return true;
     return false;
   }
   // The program's message box, beside its icon (a small window, iconified
@@ -73,10 +73,10 @@ class CaptureOnX : public ToolScenario {
     std::vector<Window> windows = xtest_env::WindowsNamed(dpy, "Orvanta");
     for (Window w : xtest_env::ClientsNamed(dpy, "Orvanta")) windows.push_back(w);
     for (Window w : windows)
-      if (Viewable(w, 100)) return true;
+      if (viewable(w, 100)) return true;
     return false;
   }
-  bool Viewable(Window w, int minWidth) {
+  bool viewable(Window w, int minWidth) {
     const xtest_env::XErrorTrap trap(desk->user->dpy());
     XWindowAttributes a;
     return XGetWindowAttributes(desk->user->dpy(), w, &a) && a.map_state == IsViewable && a.width >= minWidth;
@@ -103,7 +103,7 @@ class CaptureOnX : public ToolScenario {
   }
   // The pixels of `file` that differ from `screen` at (left, top) onwards,
   // leaving out the program's icon (it shows what the program is doing).
-  std::string Differences(const Bmp& file, const std::vector<unsigned long>& screen, int left = 0, int top = 0) {
+  std::string differences(const Bmp& file, const std::vector<unsigned long>& screen, int left = 0, int top = 0) {
     Rect icon{};
     for (Window w : xtest_env::WindowsNamed(desk->user->dpy(), "Orvanta")) {
       XWindowAttributes a;
@@ -225,7 +225,7 @@ TEST_P(CaptureOnX, CaptureScreenFromTheToolbarHoldsNoToolbarPixel) {
   ASSERT_EQ(bmp.width, 640);
   ASSERT_EQ(bmp.height, 480);
   EXPECT_EQ(bmp.at(300, 200), kGreen) << "the application where the toolbar was";
-  EXPECT_EQ(Differences(bmp, screen), "") << "the file is the screen before the toolbar came";
+  EXPECT_EQ(differences(bmp, screen), "") << "the file is the screen before the toolbar came";
   child.stop();
 }
 
@@ -239,7 +239,7 @@ TEST_P(CaptureOnX, AnActiveWindowThatIsNotOnViewIsNoWindowToCapture) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&app), 1);
   XUnmapWindow(dpy, app);
   XSync(dpy, False);
-  ASSERT_TRUE(desk->waitFor([&] { return !Viewable(app, 0); }));
+  ASSERT_TRUE(desk->waitFor([&] { return !viewable(app, 0); }));
   desk->shortRightClick(300, 200);
   ASSERT_TRUE(desk->waitFor([&] { return messageShown(); })) << "\"No Window is Active!\"";
   EXPECT_FALSE(dialogShown());
@@ -347,7 +347,7 @@ TEST_P(CaptureUnderAWindowManager, CaptureWindowHoldsTheWindowWithItsFrame) {
   ASSERT_GT(fh, kAppH) << "a frame with a title bar";
   EXPECT_EQ(bmp.at(cx - f.x + kAppW / 2, cy - f.y + kAppH / 2), kGreen) << "the application inside its frame";
   EXPECT_NE(bmp.at(fw / 2, 2), kGreen) << "the frame's title bar";
-  EXPECT_EQ(Differences(bmp, screen, f.x, f.y), "") << "the frame as the screen showed it";
+  EXPECT_EQ(differences(bmp, screen, f.x, f.y), "") << "the frame as the screen showed it";
   child.stop();
 }
 
@@ -366,7 +366,7 @@ TEST_P(CaptureUnderAWindowManager, AnIconifiedWindowIsNoWindowToCapture) {
   e.xclient.data.l[0] = IconicState;
   XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(dpy);
-  ASSERT_TRUE(desk->waitFor([&] { return !Viewable(desk->app->window(), 0); })) << "iconified";
+  ASSERT_TRUE(desk->waitFor([&] { return !viewable(desk->app->window(), 0); })) << "iconified";
   desk->shortRightClick(300, 200);
   ASSERT_TRUE(desk->waitFor([&] { return messageShown(); })) << "\"No Window is Active!\"";
   EXPECT_FALSE(dialogShown());
