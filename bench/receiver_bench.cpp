@@ -3,7 +3,8 @@
 // - a poll of the game line (a FIFO of joystick events, nothing written)
 //   beside a bare non-blocking read of the same descriptor;
 // - the processor time of a listening driver beside that of a bare 4 ms
-//   periodic timer on the same back-end;
+//   periodic timer on the same back-end: on the game line, which tells of
+//   its changes, and on a line it must poll at every tick;
 //   (and, for scale, a bare thread woken every 4 ms);
 // - the time from a frame's last edge to the moved pointer, beside the
 //   driver's end-of-frame gap (3 ms) plus 1 ms.
@@ -139,12 +140,21 @@ int main() {
       mm::TIME_PERIODIC | mm::TIME_OWNTHREAD);
   const double timerShare = CoreShare(desk, 5s);
   mm::timeKillEvent(bare);
+  // A line without a descriptor that tells of its changes (as the parallel
+  // and serial ports): the driver polls it every 4 ms. The first code
+  // outside 0 to 9 selects no port, a line that reads idle.
+  INSTALLDRIVER(200);
+  const double polledShare = CoreShare(desk, 5s);
+  REMOVEDRIVER();
+  // The game line: the driver sleeps until an event arrives.
   INSTALLDRIVER(4);
   fifo.open();
   const double driverShare = CoreShare(desk, 5s);
   std::printf("listening driver           %7.3f %% of a core   bare 4 ms timer %7.3f %%   ratio %.2f "
               "(goals <= 0.5 %%, <= 2)\n",
               driverShare * 100, timerShare * 100, driverShare / std::max(timerShare, 1e-9));
+  std::printf("  (on a line it must poll every 4 ms: %.3f %% of a core, ratio %.2f to the bare timer)\n",
+              polledShare * 100, polledShare / std::max(timerShare, 1e-9));
   std::printf("  (a bare thread woken every 4 ms, this machine's floor: %.3f %% of a core)\n",
               BareWakeShare(3s) * 100);
 

@@ -1,7 +1,8 @@
 // The slide show's costs on a private 1920 x 1080 Xvfb, in both
 // presentations, each next to one full-screen transfer (a shared-memory put
-// of the whole screen) and a plain copy of the same bytes, measured in the
-// same run:
+// of the whole screen), the same put onto a full-screen window until the
+// screen shows it (with a compositor, its blending included) and a plain
+// copy of the same bytes, measured in the same run:
 //   - the slide switch: NextSlide to the put done, the picture decoded ahead;
 //   - first sight: the same without a decoded picture, and its loader (a file
 //     the program wrote to a device bitmap), also through the general reader;
@@ -58,10 +59,13 @@ void WriteSlide(const std::string& path, int w, int h, int seed) {
 
 // The program's slide parts on the X11 desktop, with three full-screen slides.
 struct Show {
-  explicit Show(bool compositor) : server({}, kW, kH) {
+  // presentation: 0 no compositing manager, 1 xcompmgr, 2 picom.
+  explicit Show(int presentation) : server({}, kW, kH) {
     if (!server.ok()) return;
+    const bool compositor = presentation != 0;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(
+          server.name(), presentation == 2 ? xtest_env::CompositorKind::Picom : xtest_env::CompositorKind::Xcompmgr);
       if (!comp->ok()) return;
     }
     desk = std::make_unique<x11::X11Desktop>(server.name());
@@ -91,14 +95,50 @@ struct Show {
     x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
     const Window root = RootWindow(dpy, s);
     GC gc = XCreateGC(dpy, root, 0, nullptr);
+    // Over every window (picom's own overlay window lies above the root's picture).
+    XSetSubwindowMode(dpy, gc, IncludeInferiors);
     putMs = MedianMs(51, [&] { image.putArea(root, gc, 0, 0, kW, kH); });
     XFreeGC(dpy, gc);
+    shownMs = ShownPutMs(dpy, s, root, image);
     std::vector<std::uint32_t> a(std::size_t{kW} * kH, 1), c(std::size_t{kW} * kH);
     copyMs = MedianMs(51, [&] {
       std::memcpy(c.data(), a.data(), a.size() * 4);
       benchmark::ClobberMemory();
     });
     ok = true;
+  }
+  // A put of the whole screen onto a full-screen window of ours (as the
+  // slide window is) until the root window shows it, two colours by turns:
+  // with a compositor, what the server and the compositor take for the
+  // picture to reach the screen.
+  static double ShownPutMs(Display* dpy, int s, Window root, x11::Image& image) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixmap = None;
+    const Window window = XCreateWindow(dpy, root, 0, 0, kW, kH, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixmap, &a);
+    XMapRaised(dpy, window);
+    XSync(dpy, False);
+    GC gc = XCreateGC(dpy, window, 0, nullptr);
+    std::uint32_t colour = 0x000080u;
+    auto shown = [&] {
+      XImage* p = XGetImage(dpy, root, kW / 2, kH / 2, 1, 1, AllPlanes, ZPixmap);
+      const bool same = p && (XGetPixel(p, 0, 0) & 0xFFFFFFu) == colour;
+      if (p) XDestroyImage(p);
+      return same;
+    };
+    const double ms = MedianMs(51, [&] {
+      colour ^= 0x008080u;  // navy and green by turns
+      std::fill(image.pixels(), image.pixels() + std::size_t{kW} * kH, colour);
+      image.putArea(window, gc, 0, 0, kW, kH);
+      const auto deadline = Clock::now() + std::chrono::seconds(1);
+      while (!shown() && Clock::now() < deadline) {
+      }
+    });
+    XFreeGC(dpy, gc);
+    XDestroyWindow(dpy, window);
+    XSync(dpy, False);
+    return ms;
   }
   void report(benchmark::State& state, const std::vector<double>& ms) const {
     const double median = Percentile(ms, 0.5);
@@ -107,6 +147,8 @@ struct Show {
     state.counters["copy_ms"] = copyMs;
     state.counters["ratio_to_transfer"] = median / putMs;
     state.counters["ratio_to_copy"] = median / copyMs;
+    state.counters["shown_transfer_ms"] = shownMs;
+    state.counters["ratio_to_shown_transfer"] = median / shownMs;
   }
 
   xtest_env::XServer server;
@@ -118,13 +160,15 @@ struct Show {
   std::unique_ptr<orvanta::tools::DrawingLayer> layer;
   orvanta::slides::SlideStore store;
   std::unique_ptr<orvanta::slides::Player> player;
-  double putMs = 0, copyMs = 0;
+  double putMs = 0, copyMs = 0, shownMs = 0;
   bool ok = false;
 };
 
-// NextSlide with the slide decoded ahead, as in a running show: the budget is four transfers.
+// NextSlide with the slide decoded ahead, as in a running show: the budget
+// is four transfers. Presentations: no compositing manager (0), xcompmgr
+// (1) and picom (2).
 void SlideSwitch(benchmark::State& state) {
-  Show show(state.range(0) != 0);
+  Show show(static_cast<int>(state.range(0)));
   if (!show.ok) {
     state.SkipWithError("no test display");
     return;
@@ -143,11 +187,11 @@ void SlideSwitch(benchmark::State& state) {
   show.player->ManualShowStop();
   show.report(state, ms);
 }
-BENCHMARK(SlideSwitch)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(SlideSwitch)->ArgName("compositor")->Arg(0)->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // A slide seen for the first time: read from its file, then shown.
 void FirstSight(benchmark::State& state) {
-  Show show(state.range(0) != 0);
+  Show show(static_cast<int>(state.range(0)));
   if (!show.ok) {
     state.SkipWithError("no test display");
     return;

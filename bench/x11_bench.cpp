@@ -23,10 +23,13 @@ using namespace platform;
 using Clock = std::chrono::steady_clock;
 
 struct Bench {
-  explicit Bench(bool compositor, int w, int h) : server({}, w, h) {
+  // presentation: 0 no compositing manager, 1 xcompmgr, 2 picom.
+  explicit Bench(int presentation, int w, int h) : server({}, w, h) {
     if (!server.ok()) return;
+    const bool compositor = presentation != 0;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(
+          server.name(), presentation == 2 ? xtest_env::CompositorKind::Picom : xtest_env::CompositorKind::Xcompmgr);
       if (!comp->ok()) return;
     }
     user = std::make_unique<xtest_env::User>(server.name());
@@ -48,7 +51,7 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 void StepToPixel(benchmark::State& state) {
-  Bench b(state.range(0) != 0, 640, 480);
+  Bench b(static_cast<int>(state.range(0)), 640, 480);
   if (!b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -99,7 +102,8 @@ double MedianMs(int runs, F&& f) {
 
 struct FullScreen {
   static constexpr int kW = 1920, kH = 1080;
-  explicit FullScreen(bool compositor) : b(compositor, kW, kH) {
+  explicit FullScreen(int presentation) : b(presentation, kW, kH) {
+    const bool compositor = presentation != 0;
     if (!b.ok) return;
     gdi::SelectObject(*mem, saved);
     Display* dpy = b.user->dpy();
@@ -130,9 +134,53 @@ struct FullScreen {
       image.putArea(root, gc, 0, 0, kW, kH);
     });
     XFreeGC(dpy, gc);
+    if (compositor) overlayPutMs = OverlayPutMs(dpy, s, root);
   }
+  // With a compositor, what the server and the compositor spend on a
+  // full-screen put onto a full-screen 32-bit window above everything (as
+  // the screen's overlay is): an opaque picture in two colours by turns,
+  // each put until the root window shows it (the compositor blends the
+  // window over the whole screen before the next put can be taken).
+  static double OverlayPutMs(Display* dpy, int s, Window root) {
+    XVisualInfo info;
+    if (!XMatchVisualInfo(dpy, s, 32, TrueColor, &info)) return 0;
+    const Colormap colormap = XCreateColormap(dpy, root, info.visual, AllocNone);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.colormap = colormap;
+    a.border_pixel = 0;
+    a.background_pixel = 0;
+    const Window window = XCreateWindow(dpy, root, 0, 0, kW, kH, 0, 32, InputOutput, info.visual,
+                                        CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &a);
+    XMapRaised(dpy, window);
+    XSync(dpy, False);
+    x11::Image picture(dpy, info.visual, 32, kW, kH);
+    GC gc = XCreateGC(dpy, window, 0, nullptr);
+    std::uint32_t colour = 0xFF000080u;
+    auto shown = [&] {
+      XImage* p = XGetImage(dpy, root, kW / 2, kH / 2, 1, 1, AllPlanes, ZPixmap);
+      const bool same = p && (XGetPixel(p, 0, 0) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+      if (p) XDestroyImage(p);
+      return same;
+    };
+    const double ms = MedianMs(51, [&] {
+      colour ^= 0x00008080u;  // navy and green by turns
+      std::fill(picture.pixels(), picture.pixels() + std::size_t{kW} * kH, colour);
+      picture.putArea(window, gc, 0, 0, kW, kH);
+      const auto deadline = Clock::now() + std::chrono::seconds(1);
+      while (!shown() && Clock::now() < deadline) {
+      }
+    });
+    XFreeGC(dpy, gc);
+    XDestroyWindow(dpy, window);
+    XFreeColormap(dpy, colormap);
+    XSync(dpy, False);
+    return ms;
+  }
+  // `written`: the step writes the screen, which with a compositor goes
+  // onto the overlay.
   void report(benchmark::State& state, const std::vector<double>& ms, double transferMs, double floorMs,
-              double copies = 2) {
+              double copies = 2, bool written = false) {
     const double median = Percentile(ms, 0.5), budget = copies * copyMs + transferMs;
     state.counters["median_ms"] = median;
     state.counters["copy_ms"] = copyMs;
@@ -141,16 +189,22 @@ struct FullScreen {
     state.counters["ratio_to_budget"] = median / budget;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio_to_floor_and_copy"] = median / (floorMs + copyMs);
+    if (written && overlayPutMs > 0) {
+      // The same budget with the put the overlay takes, until it shows, in
+      // place of one to the root window.
+      state.counters["overlay_put_ms"] = overlayPutMs;
+      state.counters["ratio_to_overlay_budget"] = median / (copies * copyMs + overlayPutMs);
+    }
   }
   Bench b;
   std::unique_ptr<gdi::Dc> screen = user::GetDC(0);
   std::unique_ptr<gdi::Dc> mem = gdi::CreateCompatibleDC();
   gdi::Bitmap saved = gdi::CreateCompatibleBitmap(kW, kH);
-  double copyMs = 0, getMs = 0, putMs = 0, saveFloorMs = 0, restoreFloorMs = 0;
+  double copyMs = 0, getMs = 0, putMs = 0, saveFloorMs = 0, restoreFloorMs = 0, overlayPutMs = 0;
 };
 
 void FullScreenSave(benchmark::State& state) {
-  FullScreen f(state.range(0) != 0);
+  FullScreen f(static_cast<int>(state.range(0)));
   if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -167,7 +221,7 @@ BENCHMARK(FullScreenSave)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200
 
 // The restore puts back what a tool covering the whole screen hid.
 void FullScreenRestore(benchmark::State& state) {
-  FullScreen f(state.range(0) != 0);
+  FullScreen f(static_cast<int>(state.range(0)));
   if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -183,16 +237,20 @@ void FullScreenRestore(benchmark::State& state) {
     gdi::BitBlt(*f.screen, 0, 0, FullScreen::kW, FullScreen::kH, f.mem.get(), 0, 0, gdi::SRCCOPY);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  f.report(state, ms, f.putMs, f.restoreFloorMs);
+  f.report(state, ms, f.putMs, f.restoreFloorMs, 2, true);
 }
 BENCHMARK(FullScreenRestore)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The tools that cover the whole screen with a picture of their own: a zoom
 // stretches the saved screen over it, a clock composes its frame off screen
 // and copies it. Budget: three plain copies of the screen's bytes plus one
-// full-screen transfer.
+// full-screen transfer. With a compositor the picture goes to the overlay,
+// which the compositor blends over the screen: the same budget with a bare
+// put onto such a window in place of the transfer shows how much of the
+// figure is the server's and the compositor's. Presentations: no
+// compositing manager (0), xcompmgr (1) and picom (2).
 void FullScreenPicture(benchmark::State& state) {
-  FullScreen f(state.range(0) != 0);
+  FullScreen f(static_cast<int>(state.range(0)));
   if (!f.b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -221,11 +279,11 @@ void FullScreenPicture(benchmark::State& state) {
     }
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  f.report(state, ms, f.putMs, f.restoreFloorMs, 3);
+  f.report(state, ms, f.putMs, f.restoreFloorMs, 3, true);
 }
 BENCHMARK(FullScreenPicture)
     ->ArgNames({"compositor", "kind"})
-    ->ArgsProduct({{0, 1}, {2, 3, 4, 1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {2, 3, 4, 1, 0}})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 

@@ -11,8 +11,6 @@ using platform::ports::SignalLine;
 
 namespace {
 
-bool Idle(SignalLine& line) { return line.isIdle(line.poll()); }
-
 // ---- the receiver model ----
 
 // Microseconds of the model, turned into polls at the measured rate and
@@ -30,6 +28,13 @@ bool IsKey(unsigned code) { return (code >= 1 && code <= 16) || (code >= 51 && c
 }  // namespace
 
 // ---- the decoder ------------------------------------------------------------------
+
+std::int64_t PollRun(SignalLine& line, bool idle, std::int64_t from, std::int64_t limit) {
+  const std::int64_t start = line.mark();
+  std::int64_t length = from;
+  while (length < limit && line.isIdle(line.poll()) == idle) length = from + (line.count() - start);
+  return length;
+}
 
 FrameResult DecodeWidths(RunWidthArray& widths, int index, const ReceiverProfile& p, std::int32_t& frameValue) {
   // 6. The last recorded width is the one that ended the frame.
@@ -73,14 +78,9 @@ FrameResult DecodeWidths(RunWidthArray& widths, int index, const ReceiverProfile
 
 FrameResult MeasureFrame(SignalLine& line, const ReceiverProfile& p, RunWidthArray& widths, std::int32_t& frameValue) {
   // 2. The first active run; longer than StartMax, the line is stuck.
-  std::int32_t a = 0;
-  while (a <= p.StartMax && !Idle(line)) ++a;
-  if (a > p.StartMax) return FrameResult::Stuck;
+  if (PollRun(line, false, 0, std::int64_t{p.StartMax} + 1) > p.StartMax) return FrameResult::Stuck;
   // 3. The idle leader.
-  if (p.SkipLeader) {
-    std::int32_t b = 0;
-    while (b < p.LeaderMax && Idle(line)) ++b;
-  }
+  if (p.SkipLeader) PollRun(line, true, 0, p.LeaderMax);
   // 4., 5. The run loop: a gap of GapMax idle polls or a pulse of PulseMax
   // active polls ends the frame, as does the 40th width. Runs of the kind
   // that is not recorded add no width: a line that changes at every poll
@@ -89,17 +89,19 @@ FrameResult MeasureFrame(SignalLine& line, const ReceiverProfile& p, RunWidthArr
   // the other kind.
   constexpr int kMaxRuns = 2 * 40 + 1;
   std::fill(widths.begin() + 1, widths.end(), 0);
-  std::int32_t idle = 0, active = 0;
+  std::int64_t idle = 0, active = 0;
   int index = 1;
   for (int runs = 0; idle < p.GapMax && active < p.PulseMax && index <= 40 && runs < kMaxRuns; ++runs) {
     idle = 0;
     active = 0;
-    if (!Idle(line)) {
-      while (active < p.PulseMax && !Idle(line)) ++active;
-      if (p.RecordActive) widths[static_cast<std::size_t>(index++)] = active;
+    // On a paced line a width may pass its limit by the polls of a hold-up.
+    const auto width = [](std::int64_t w) { return static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX)); };
+    if (!line.isIdle(line.poll())) {
+      active = PollRun(line, false, 0, p.PulseMax);
+      if (p.RecordActive) widths[static_cast<std::size_t>(index++)] = width(active);
     } else {
-      while (idle < p.GapMax && Idle(line)) ++idle;
-      if (!p.RecordActive) widths[static_cast<std::size_t>(index++)] = idle;
+      idle = PollRun(line, true, 0, p.GapMax);
+      if (!p.RecordActive) widths[static_cast<std::size_t>(index++)] = width(idle);
     }
   }
   return DecodeWidths(widths, index, p, frameValue);

@@ -35,6 +35,14 @@ using RunWidthArray = std::array<std::int32_t, 41>;  // element 0: the threshold
 
 // ---- the decoder, on any line -------------------------------------------------
 
+// One run of polls: polls while the line reads idle (or active, `idle`
+// false) and the run is shorter than `limit`. The run starts at `from` and
+// grows with the line's count, so by one a poll that reads the level on a
+// line whose polls are its time, by the polls' time on a paced line. The
+// poll that ends a run by reading the other level adds nothing. Returns the
+// run's length.
+std::int64_t PollRun(platform::ports::SignalLine& line, bool idle, std::int64_t from, std::int64_t limit);
+
 enum class FrameResult { Accepted, Rejected, Stuck };
 
 // Measures and decodes a frame on a line that was just seen active: the

@@ -40,12 +40,27 @@ bool Idle(SignalLine& line) { return line.isIdle(line.poll()); }
 void StopTimer() {
   if (driver.DriverTimer) mm::timeKillEvent(driver.DriverTimer);
   driver.DriverTimer = 0;
+  driver.TimerOnInput = false;
 }
 
+// Listening on a line that last read idle and tells of its changes on a
+// descriptor: until something arrives there, every tick would poll the line
+// once, find it idle and end, so the ticks wait for input instead of waking
+// the system every period for nothing.
+int ListenDescriptor() {
+  if (driver.DecoderState != kListen || !driver.Line || !driver.Line->isIdle(driver.Line->lastByte())) return -1;
+  return driver.Line->changeDescriptor();
+}
+
+// Restart after the state the tick leads to is set.
 void RestartTimer(unsigned period) {
   StopTimer();
-  driver.DriverTimer = mm::timeSetEvent(period, driver.Periods.TimerResolution, DriverTick, 0,
-                                        mm::TIME_PERIODIC | mm::TIME_OWNTHREAD);
+  const int input = ListenDescriptor();
+  constexpr unsigned flags = mm::TIME_PERIODIC | mm::TIME_OWNTHREAD;
+  driver.DriverTimer =
+      input >= 0 ? mm::timeSetEventOnInput(period, driver.Periods.TimerResolution, DriverTick, 0, flags, input)
+                 : mm::timeSetEvent(period, driver.Periods.TimerResolution, DriverTick, 0, flags);
+  driver.TimerOnInput = driver.DriverTimer != 0 && input >= 0;
 }
 
 // ---- the rate measurement ----
@@ -197,16 +212,13 @@ void Act(Effects& now) {
 // repeat. False when the line stays active longer than a first run may:
 // the line is stuck.
 bool WaitOutFrame(SignalLine& line, const ReceiverProfile& p) {
-  std::int32_t idle = 0, active = 0;
-  while (idle < p.GapMax) {
-    if (Idle(line)) {
-      ++idle;
-    } else {
-      idle = 0;
-      if (++active > p.StartMax) return false;
-    }
+  std::int64_t active = 0;
+  for (;;) {
+    if (PollRun(line, true, 0, p.GapMax) >= p.GapMax) return true;
+    // The poll that ended the idle run read the line active.
+    active = PollRun(line, false, active + 1, std::int64_t{p.StartMax} + 1);
+    if (active > p.StartMax) return false;
   }
-  return true;
 }
 
 enum class Watch { Frame, Miss, Release, Stuck };
@@ -252,13 +264,11 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
     const bool idle = Idle(*line);
     after.lock();
     if (current() && idle) {
-      RestartTimer(periods.ListenPeriod);
       driver.DecoderState = kListen;
+      RestartTimer(periods.ListenPeriod);
     }
   } else if (state == kListen) {
-    std::int32_t count = -1;
-    while (count < profile.LeadWindow && Idle(*line)) ++count;
-    if (count < profile.LeadWindow) {
+    if (PollRun(*line, true, -1, profile.LeadWindow) < profile.LeadWindow) {
       {
         user::InterruptGuard lock(user::InterruptLock());
         if (!current()) return;
@@ -271,8 +281,8 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
       if (!current()) return;
       driver.RunWidths = widths;
       if (result == FrameResult::Stuck) {
-        RestartTimer(periods.BackOffPeriod);
         driver.DecoderState = kBackOff;
+        RestartTimer(periods.BackOffPeriod);
       } else if (result == FrameResult::Accepted) {
         driver.FrameValue = value;
         const std::uint8_t key = KeyCodeOfFrame(value);
@@ -283,8 +293,8 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
           driver.PrevKeyCode = driver.KeyCode;
           driver.KeyCode = key;
           driver.KeyEvent = static_cast<std::int16_t>(key + 100);
-          if (periods.FramePeriod != 0 && driver.DriverTimer == 0) RestartTimer(periods.FramePeriod);
           driver.DecoderState = kFirstRepeatWatch;
+          if (periods.FramePeriod != 0 && driver.DriverTimer == 0) RestartTimer(periods.FramePeriod);
           driver.MissCount = 0;
           act = true;
         }
@@ -297,10 +307,8 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
       if (periods.RepeatPeriod != 0) StopTimer();
     }
     const std::int32_t window = state == kFirstRepeatWatch ? profile.FirstRepeatWindow : profile.RepeatWindow;
-    std::int32_t count = -1;
-    while (count < window && Idle(*line)) ++count;
     Watch watch = Watch::Release;
-    if (count < window)
+    if (PollRun(*line, true, -1, window) < window)
       watch = WaitOutFrame(*line, profile) ? Watch::Frame : Watch::Stuck;
     after.lock();
     if (!current()) return;
@@ -311,20 +319,20 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
       case Watch::Miss:
         if (driver.FrameCount != INT32_MAX) ++driver.FrameCount;
         driver.KeyEvent = static_cast<std::int16_t>(driver.KeyCode + 200);
-        if (restart) RestartTimer(watch == Watch::Frame ? periods.RepeatPeriod : periods.ListenPeriod);
         driver.DecoderState = kRepeatWatch;
+        if (restart) RestartTimer(watch == Watch::Frame ? periods.RepeatPeriod : periods.ListenPeriod);
         driver.MissCount = watch == Watch::Frame ? 0 : static_cast<std::int16_t>(driver.MissCount + 1);
         break;
       case Watch::Release:
         driver.KeyEvent = static_cast<std::int16_t>(driver.KeyCode + 300);
-        if (restart) RestartTimer(periods.ListenPeriod);
         driver.DecoderState = kListen;
+        if (restart) RestartTimer(periods.ListenPeriod);
         break;
       case Watch::Stuck:
         // The key ends as released; the line is watched once a second.
         driver.KeyEvent = static_cast<std::int16_t>(driver.KeyCode + 300);
-        RestartTimer(periods.BackOffPeriod);
         driver.DecoderState = kBackOff;
+        RestartTimer(periods.BackOffPeriod);
         break;
     }
     act = true;
@@ -333,8 +341,11 @@ void DriverTick(unsigned id, unsigned, std::uintptr_t, std::uintptr_t, std::uint
   if (!after.owns_lock()) after.lock();
   if (!current()) return;
   if (act) Act(now);
-  // Every tick ends with the timer running.
-  if (driver.DriverTimer == 0) RestartTimer(periods.ListenPeriod);
+  // Every tick ends with the timer running; a listening timer waits for
+  // input exactly while the line last read idle (a frame may end with the
+  // line active, with the timer of a zero FramePeriod still running).
+  if (driver.DriverTimer == 0 || (driver.DecoderState == kListen && driver.TimerOnInput != (ListenDescriptor() >= 0)))
+    RestartTimer(periods.ListenPeriod);
   after.unlock();
   now.send();
 }
@@ -372,6 +383,9 @@ void INSTALLDRIVER(std::uint8_t portCode) {
   }
   std::shared_ptr<SignalLine> line = platform::ports::OpenReceiverLine(code);
   MeasureRates(*line);
+  // From here on a line read in real time counts its widths by the clock at
+  // the measured rate (a poll after a preemption counts for the time lost).
+  line->pace(driver.PollsPerMs);
   CalibratePointer();
 
   user::InterruptGuard lock(user::InterruptLock());

@@ -30,6 +30,7 @@ struct DriverPeriods {
 
 struct DriverState {
   unsigned DriverTimer = 0;
+  bool TimerOnInput = false;  // DriverTimer waits for input on the line's descriptor
   bool Running = false;     // from INSTALLDRIVER to REMOVEDRIVER
   bool Installing = false;  // INSTALLDRIVER is measuring and calibrating
   std::uint64_t Run = 0;    // counts installs and removals: a tick of an older run does nothing

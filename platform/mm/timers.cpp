@@ -1,5 +1,7 @@
 #include "platform/mm/timers.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -21,6 +23,7 @@ struct Event {
   TimerCallback callback;
   std::uintptr_t user;
   bool ownThread;
+  int input = -1;  // a timer on input: its descriptor
 };
 
 bool InLane(const Event& e, Lane lane) {
@@ -42,6 +45,13 @@ State& S() {
 
 bool Due(std::uint64_t now, std::uint64_t due) { return now >= due; }
 
+// Something to read, a hang-up, an error or a closed descriptor: anything
+// that a tick should look at.
+bool HasInput(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) != 0;
+}
+
 }  // namespace
 
 std::uint32_t timeGetTime() { return CurrentBackend().now(); }
@@ -52,7 +62,8 @@ LocalTime GetLocalTime() {
   return {t.hour, t.minute, t.second};
 }
 
-unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uintptr_t user, unsigned flags) {
+unsigned timeSetEventOnInput(unsigned delay, unsigned, TimerCallback callback, std::uintptr_t user, unsigned flags,
+                             int descriptor) {
   if (!callback || delay == 0 || !CurrentBackend().timerEventsAvailable()) return 0;
   State& s = S();
   unsigned id;
@@ -62,19 +73,35 @@ unsigned timeSetEvent(unsigned delay, unsigned, TimerCallback callback, std::uin
     if (s.nextId == 0) s.nextId = 1;
     const std::uint64_t us = std::uint64_t{delay} * 1000;
     s.events.push_back({id, (flags & TIME_PERIODIC) ? us : 0, CurrentBackend().nowUs() + us, callback, user,
-                        (flags & TIME_OWNTHREAD) != 0});
+                        (flags & TIME_OWNTHREAD) != 0, descriptor});
   }
   CurrentBackend().mmTimersChanged();
   return id;
 }
 
+unsigned timeSetEvent(unsigned delay, unsigned resolution, TimerCallback callback, std::uintptr_t user,
+                      unsigned flags) {
+  return timeSetEventOnInput(delay, resolution, callback, user, flags, -1);
+}
+
 unsigned timeKillEvent(unsigned id) {
   State& s = S();
-  std::lock_guard g(s.lock);
-  const auto before = s.events.size() + s.taken.size();
-  std::erase_if(s.events, [&](const Event& e) { return e.id == id; });
-  std::erase(s.taken, id);
-  return s.events.size() + s.taken.size() != before ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
+  bool onInput = false;
+  unsigned result;
+  {
+    std::lock_guard g(s.lock);
+    const auto before = s.events.size() + s.taken.size();
+    std::erase_if(s.events, [&](const Event& e) {
+      if (e.id != id) return false;
+      onInput = e.input >= 0;
+      return true;
+    });
+    std::erase(s.taken, id);
+    result = s.events.size() + s.taken.size() != before ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
+  }
+  // A back-end waiting on the timer's descriptor lets go of it.
+  if (onInput) CurrentBackend().mmTimersChanged();
+  return result;
 }
 
 unsigned timeBeginPeriod(unsigned period) {
@@ -100,19 +127,33 @@ unsigned CurrentTimerPeriod() {
   return s.periods.empty() ? 0 : *std::min_element(s.periods.begin(), s.periods.end());
 }
 
-bool NextEventDue(std::uint64_t& dueUs, Lane lane) {
+namespace {
+
+bool NextDue(std::uint64_t& dueUs, Lane lane, std::uint64_t now, std::vector<int>* inputs) {
   State& s = S();
   std::lock_guard g(s.lock);
   bool any = false;
   for (const Event& e : s.events) {
     if (!InLane(e, lane)) continue;
+    if (inputs && e.input >= 0 && Due(now, e.due)) {
+      inputs->push_back(e.input);
+      continue;
+    }
     dueUs = any ? std::min(dueUs, e.due) : e.due;
     any = true;
   }
   return any;
 }
 
-void RunDueEvents(std::uint64_t now, Lane lane) {
+}  // namespace
+
+bool NextEventDue(std::uint64_t& dueUs, Lane lane) { return NextDue(dueUs, lane, 0, nullptr); }
+
+bool NextEventDue(std::uint64_t& dueUs, Lane lane, std::uint64_t now, std::vector<int>& inputs) {
+  return NextDue(dueUs, lane, now, &inputs);
+}
+
+void RunDueEvents(std::uint64_t now, Lane lane, bool waitForInput) {
   State& s = S();
   // Take the due timers out under the lock, run them without it: a callback
   // may set or kill timers, its own included.
@@ -120,7 +161,7 @@ void RunDueEvents(std::uint64_t now, Lane lane) {
   {
     std::lock_guard g(s.lock);
     for (auto it = s.events.begin(); it != s.events.end();) {
-      if (!InLane(*it, lane) || !Due(now, it->due)) {
+      if (!InLane(*it, lane) || !Due(now, it->due) || (waitForInput && it->input >= 0 && !HasInput(it->input))) {
         ++it;
         continue;
       }

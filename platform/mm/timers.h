@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::mm {
 
@@ -33,6 +34,14 @@ enum : unsigned { TIMERR_NOERROR = 0, TIMERR_NOCANDO = 97, MMSYSERR_INVALPARAM =
 // 0 when the timer cannot be made (no callback, a delay of 0).
 unsigned timeSetEvent(unsigned delay, unsigned resolution, TimerCallback callback, std::uintptr_t user,
                       unsigned flags);
+// A periodic timer whose ticks wait for input on `descriptor`: on the real
+// desktop a tick comes at its time when the descriptor has had something to
+// read (or hung up) by then, else as soon as it has. A callback that would
+// only find that nothing has arrived is so never woken. The descriptor stays
+// the caller's and must stay open until the timer is killed. The simulated
+// desktop runs every tick at its virtual time.
+unsigned timeSetEventOnInput(unsigned delay, unsigned resolution, TimerCallback callback, std::uintptr_t user,
+                             unsigned flags, int descriptor);
 unsigned timeKillEvent(unsigned id);
 unsigned timeBeginPeriod(unsigned period);
 unsigned timeEndPeriod(unsigned period);
@@ -43,10 +52,15 @@ unsigned CurrentTimerPeriod();
 // callback due at `nowUs` (each periodic timer once, then re-armed), in
 // microseconds of Backend::nowUs. A lane
 // picks the timers made with TIME_OWNTHREAD (Lane::Own) or the others
-// (Lane::Shared); Lane::Any takes both.
+// (Lane::Shared); Lane::Any takes both. A back-end that waits for input
+// passes `inputs`: a timer on input that is due at `nowUs` then gives its
+// descriptor instead of its time, and RunDueEvents with waitForInput runs it
+// only once the descriptor has something to read. Without, timers on input
+// run at their times as the others do.
 enum class Lane { Any, Shared, Own };
 bool NextEventDue(std::uint64_t& dueUs, Lane lane = Lane::Any);
-void RunDueEvents(std::uint64_t nowUs, Lane lane = Lane::Any);
+bool NextEventDue(std::uint64_t& dueUs, Lane lane, std::uint64_t nowUs, std::vector<int>& inputs);
+void RunDueEvents(std::uint64_t nowUs, Lane lane = Lane::Any, bool waitForInput = false);
 // Forgets every timer and period (between tests).
 void ResetTimers();
 

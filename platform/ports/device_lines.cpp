@@ -66,6 +66,7 @@ int Ioctl(int fd, unsigned long request, Args... args) {
 class ParallelLine final : public SignalLine {
  public:
   ParallelLine(int portCode, const std::string& path) : SignalLine(portCode) {
+    readsInRealTime();
     std::string error = open(path);
     if (error.empty()) {
       markOpen();
@@ -112,6 +113,7 @@ class ParallelLine final : public SignalLine {
 class SerialLine final : public SignalLine {
  public:
   SerialLine(int portCode, const std::string& path) : SignalLine(portCode) {
+    readsInRealTime();
     std::string error = open(path);
     if (error.empty()) {
       markOpen();
@@ -144,7 +146,11 @@ class SerialLine final : public SignalLine {
 
 class GameLine final : public SignalLine {
  public:
+  // The events arrive on the descriptor: the line changes only with them.
+  int changeDescriptor() const override { return fd_.get(); }
+
   GameLine(int portCode, const std::string& path, int button) : SignalLine(portCode), button_(button) {
+    readsInRealTime();
     std::string error = open(path);
     if (error.empty()) {
       markOpen();

@@ -1,6 +1,7 @@
 #include "platform/ports/signal_line.h"
 
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -53,10 +54,24 @@ std::string DevicePath(int portCode, std::string_view deviceDir) {
 }
 
 SignalLine::SignalLine(int portCode) : portCode_(portCode), port_(PortForCode(portCode).value_or(kNoPort)) {
+  last_ = port_.idleLevel;
   if (!ValidCode(portCode)) openError_ = "port code " + std::to_string(portCode) + " is outside 0 to 9";
 }
 
 SignalLine::~SignalLine() = default;
+
+std::int64_t SignalLine::clockNs() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SignalLine::pace(double pollsPerMs) {
+  if (!realTime_ || !(pollsPerMs > 0)) return;
+  countAtPace_ = count_;
+  nsAtPace_ = clockNs();
+  pollsPerNs_ = pollsPerMs / 1e6;
+  paced_ = true;
+}
 
 void SignalLine::markOpen() {
   if (!ValidCode(portCode_)) return;

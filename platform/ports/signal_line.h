@@ -75,7 +75,42 @@ class SignalLine {
 
   // One read of the port. The line is idle when (byte & signalMask()) ==
   // idleLevel(), active otherwise.
-  std::uint8_t poll() { return sample(polls_++); }
+  std::uint8_t poll() {
+    last_ = sample(polls_++);
+    if (!paced_)
+      ++count_;
+    else if ((polls_ & (kPaceStride - 1)) == 0)
+      count_ = clockCount();
+    return last_;
+  }
+  // The byte of the last poll (the idle level before the first).
+  std::uint8_t lastByte() const { return last_; }
+
+  // The line's time, in polls: what the receiver's widths and limits are
+  // measured in. A line whose polls are its time (a simulated line, a
+  // script of runs) counts one a poll. A line read in real time counts one a
+  // poll until it is paced; from then on it counts by its clock: the polls
+  // that the time since pace() holds at the given rate, brought up to the
+  // clock every kPaceStride polls and at each mark(). A poll made after the
+  // polling thread was held up (preempted) so counts for the polls that the
+  // hold-up took, and a poll rate that drifts from the one measured neither
+  // stretches nor shrinks a width.
+  std::int64_t count() const { return count_; }
+  // The count brought up to the clock now, to start a run from.
+  std::int64_t mark() {
+    if (paced_) count_ = clockCount();
+    return count_;
+  }
+  // A descriptor that has something to read whenever the line may have
+  // changed since its last poll (a joystick's stream of events), so that a
+  // listener can sleep until then; -1 for a line that must be polled to be
+  // seen (a status register, the modem lines, a simulated line).
+  virtual int changeDescriptor() const { return -1; }
+
+  // Paces the count at pollsPerMs; only a line read in real time takes it.
+  void pace(double pollsPerMs);
+  bool paced() const { return paced_; }
+  static constexpr std::uint64_t kPaceStride = 8;
 
   // True when the byte read counts as the idle level of this port.
   bool isIdle(std::uint8_t byte) const { return (byte & port_.signalMask) == port_.idleLevel; }
@@ -108,13 +143,27 @@ class SignalLine {
   // The byte of a line at rest: its idle level.
   std::uint8_t idleByte() const { return port_.idleLevel; }
 
+  // A line that reads a device in real time says so once: it can then be
+  // paced by clockNs().
+  void readsInRealTime() { realTime_ = true; }
+  // Nanoseconds of the clock that paces the line: the steady clock.
+  virtual std::int64_t clockNs() const;
+
  private:
   // Reads the line for the poll with this zero-based index.
   virtual std::uint8_t sample(std::uint64_t index) = 0;
+  std::int64_t clockCount() const {
+    return countAtPace_ + static_cast<std::int64_t>(static_cast<double>(clockNs() - nsAtPace_) * pollsPerNs_);
+  }
 
   int portCode_;
   PortInfo port_;
   std::uint64_t polls_ = 0;
+  std::int64_t count_ = 0;
+  std::uint8_t last_ = 0;
+  bool realTime_ = false, paced_ = false;
+  double pollsPerNs_ = 0;
+  std::int64_t countAtPace_ = 0, nsAtPace_ = 0;
   bool open_ = false;
   std::string openError_;
 };

@@ -1,6 +1,8 @@
 #include "platform/x11/loop.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/mm/timers.h"
@@ -16,46 +19,52 @@ namespace platform::x11 {
 
 // ---- multimedia timers ------------------------------------------------------
 
-MmTimerThread::MmTimerThread(mm::Lane lane) : lane_(lane), thread_([this] { run(); }) {}
+MmTimerThread::MmTimerThread(mm::Lane lane)
+    : lane_(lane), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { run(); }) {}
 
 MmTimerThread::~MmTimerThread() {
-  {
-    std::lock_guard g(lock_);
-    stop_ = true;
-  }
-  cv_.notify_all();
+  stop_ = true;
+  changed();
   thread_.join();
+  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 void MmTimerThread::changed() {
-  {
-    std::lock_guard g(lock_);
-    changed_ = true;
-  }
-  cv_.notify_all();
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
 }
 
 void MmTimerThread::run() {
-  std::unique_lock g(lock_);
+  if (lane_ == mm::Lane::Own) {
+    // A receiver's poll loop measures pulses of half a millisecond: a
+    // real-time thread is not preempted by the desktop's other work. Without
+    // the right to it (no CAP_SYS_NICE, RLIMIT_RTPRIO 0) the thread stays as
+    // it is.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
+  std::vector<int> inputs;
+  std::vector<pollfd> fds;
   while (!stop_) {
-    changed_ = false;
+    mm::RunDueEvents(CurrentBackend().nowUs(), lane_, true);
+    inputs.clear();
     std::uint64_t due = 0;
-    g.unlock();
-    const bool any = mm::NextEventDue(due, lane_);
     const std::uint64_t now = CurrentBackend().nowUs();
-    if (any && due <= now) {
-      mm::RunDueEvents(now, lane_);
-      g.lock();
-      continue;
+    const bool any = mm::NextEventDue(due, lane_, now, inputs);
+    fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
+    for (int fd : inputs) fds.push_back({fd, POLLIN, 0});
+    timespec wait{};
+    if (any && due > now) {
+      const std::uint64_t us = due - now;
+      wait.tv_sec = static_cast<time_t>(us / 1'000'000);
+      wait.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
     }
-    g.lock();
-    if (stop_ || changed_) continue;
-    if (any) {
-      // The deadline on the steady clock that nowUs counts, to the microsecond.
-      const std::chrono::steady_clock::time_point deadline{std::chrono::microseconds(due)};
-      cv_.wait_until(g, deadline, [&] { return stop_ || changed_; });
-    } else
-      cv_.wait(g, [&] { return stop_ || changed_; });
+    if (!any || due > now) ppoll(fds.data(), fds.size(), any ? &wait : nullptr, nullptr);
+    if (fds[0].revents) {
+      std::uint64_t v;
+      [[maybe_unused]] const auto n = read(wakeFd_, &v, sizeof v);
+    }
   }
 }
 

@@ -3,7 +3,7 @@
 // window-timer deadline, and a thread of its own for the multimedia timers.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +18,11 @@ class QTimer;
 namespace platform::x11 {
 
 // Runs the multimedia-timer callbacks of one lane at their times: the
-// shared lane, or the timers that asked for a thread of their own.
+// shared lane, or the timers that asked for a thread of their own. It
+// sleeps in one ppoll until the next deadline, a change of the timers (an
+// eventfd) or input on the descriptor of a due timer on input. The own
+// lane's thread asks for the lowest real-time priority where the system
+// allows it: its callbacks poll a line in real time.
 class MmTimerThread {
  public:
   explicit MmTimerThread(mm::Lane lane);
@@ -28,10 +32,8 @@ class MmTimerThread {
  private:
   void run();
   mm::Lane lane_;
-  std::mutex lock_;
-  std::condition_variable cv_;
-  bool stop_ = false;
-  bool changed_ = false;
+  int wakeFd_;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

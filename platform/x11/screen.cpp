@@ -77,10 +77,6 @@ class Runs {
   std::vector<Run> runs_;
 };
 
-// Up to this many pixels, a write that sets every pixel of its area is
-// still looked at for runs; beyond it, the image is sent.
-constexpr long long kRunArea = 64 * 64;
-
 }  // namespace
 
 Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(RootWindow(dpy, screenNo_)) {
@@ -106,6 +102,7 @@ Screen::Screen(Display* dpy) : dpy_(dpy), screenNo_(DefaultScreen(dpy)), root_(R
     argbVisual_ = info.visual;
     argbColormap_ = XCreateColormap(dpy_, root_, argbVisual_, AllocNone);
     overlayImage_ = std::make_unique<Image>(dpy_, argbVisual_, 32, width_, height_);
+    if (mirrorImage_->ok()) mirrorArgb_ = std::make_unique<Image>(*mirrorImage_, argbVisual_, 32);
   }
 
   int fixesError = 0;
@@ -131,6 +128,7 @@ Screen::~Screen() {
   if (overlayGc_) XFreeGC(dpy_, overlayGc_);
   if (rootGc_) XFreeGC(dpy_, rootGc_);
   mirror_.reset();
+  mirrorArgb_.reset();
   mirrorImage_.reset();
   overlayImage_.reset();
   rootImage_.reset();
@@ -433,6 +431,7 @@ void Screen::writeRoot(const Rect& a, bool every) {
 
 void Screen::writeOverlay(const Rect& a, bool every) {
   const int w = a.width(), h = a.height();
+  if (every && static_cast<long long>(w) * h > kRunArea) return writeOverlayWhole(a);
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
   // Rows the write concerns: those where a pixel of ours was or is. Their
   // pixels are looked at one by one, except in a row that the write filled

@@ -37,6 +37,10 @@ namespace platform::x11 {
 
 class Screen final : public gdi::SurfaceObserver {
  public:
+  // Up to this many pixels, a write that sets every pixel of its area is
+  // still looked at for runs; beyond it, the image is sent.
+  static constexpr long long kRunArea = 64 * 64;
+
   explicit Screen(Display* dpy);
   ~Screen() override;
   Screen(const Screen&) = delete;
@@ -79,6 +83,11 @@ class Screen final : public gdi::SurfaceObserver {
   // ownership is brought up to date and the overlay shows the owned pixels.
   void writeRoot(const Rect& a, bool every);
   void writeOverlay(const Rect& a, bool every);
+  // The overlay's part of a write that set every pixel of an area larger
+  // than runs are sent for (a picture over the whole screen, a restored
+  // save-under): its pixels are taken 64 at a time, and where the area ends
+  // up all ours it goes to the overlay straight from the mirror.
+  void writeOverlayWhole(const Rect& a);
   // Whether the pixel at (x, y) of the area of the write just done changed.
   bool changed(int x, int y, bool every) const { return every || mirror_->row(y)[x] != before(x, y); }
   // What the overlay showed at (x, y) before the write just done: the old
@@ -153,8 +162,15 @@ class Screen final : public gdi::SurfaceObserver {
   std::vector<ShownPopup> popups_;
   // The pop-up on top at (x, y), null where there is none.
   const ShownPopup* popupAt(int x, int y) const;
-  // Packed areas on their way to or from the server.
+  // Areas on their way to or from the server: packed rows, or (the overlay's
+  // image for a whole write) rows in the screen's layout.
   std::unique_ptr<Image> rootImage_, overlayImage_;
+  // The mirror's pixels as a 32-bit image for the overlay: owned pixels are
+  // already what the overlay shows of them.
+  std::unique_ptr<Image> mirrorArgb_;
+  // Which pixels of a whole write's area became ours with it, a word per 64
+  // pixels of each row (the words of the owned bits).
+  std::vector<std::uint64_t> freshBits_;
   GC rootGc_ = nullptr;
   GC overlayGc_ = nullptr;
   Window overlay_ = 0;

@@ -143,9 +143,31 @@ Image::Image(Display* dpy, Visual* visual, int depth, int width, int height)
   if (!image_) std::free(data);
 }
 
+Image::Image(Image& pixels, Visual* visual, int depth)
+    : dpy_(pixels.dpy_), alias_(true), width_(pixels.width_), height_(pixels.height_) {
+  if (!pixels.image_) return;
+  char* data = pixels.image_->data;
+  if (pixels.shared_) {
+    // The segment is attached once, by the image that owns it.
+    image_ = XShmCreateImage(dpy_, visual, static_cast<unsigned>(depth), ZPixmap, data, &pixels.shm_,
+                             static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+    shared_ = image_ != nullptr;
+  } else {
+    image_ = XCreateImage(dpy_, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), 32, pixels.image_->bytes_per_line);
+  }
+  if (image_ && image_->bytes_per_line != pixels.image_->bytes_per_line) {
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+}
+
 Image::~Image() {
   if (!image_) return;
-  if (shared_) {
+  if (alias_) {
+    image_->data = nullptr;
+  } else if (shared_) {
     XShmDetach(dpy_, &shm_);
     XSync(dpy_, False);
     shmdt(shm_.shmaddr);

@@ -54,6 +54,10 @@ class ErrorTrap {
 class Image {
  public:
   Image(Display* dpy, Visual* visual, int depth, int width, int height);
+  // An image over the pixels (and the shared memory) of `pixels`, for
+  // drawables of another depth that keep their pixels in the same 32-bit
+  // layout: a put from it sends those pixels as they stand, with no copy.
+  Image(Image& pixels, Visual* visual, int depth);
   ~Image();
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
@@ -82,6 +86,7 @@ class Image {
   XImage* image_ = nullptr;
   XShmSegmentInfo shm_{};
   bool shared_ = false;
+  bool alias_ = false;  // the pixels and the segment are another image's
   int width_ = 0, height_ = 0;
 };
 

@@ -35,12 +35,14 @@ long CpuTicks(pid_t pid) {
 
 class ClockZoom : public ToolScenario {
  protected:
-  // A key press and release; the hooks report one key at most every 400 ms
-  // while Countdown runs, so the next key waits that long.
+  // A key press and release. The hooks report a key at most every 400 ms
+  // while Countdown runs, counted from when they handled the last one: each
+  // key comes that long after the effect of the one before was seen, which
+  // is after the hooks handled it, however late the program was.
   void key(KeySym k) {
+    std::this_thread::sleep_for(450ms);
     desk->user->key(k, true);
     desk->user->key(k, false);
-    std::this_thread::sleep_for(450ms);
   }
   // The columns between the first and the last of colour `ink` in the rows of the text.
   int inkWidth(unsigned long ink) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 
 #include "support/joystick_fifo.h"
 #include "support/remote_frames.h"
+#include "support/serial_loopback.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
 
@@ -146,12 +148,19 @@ struct PointerState {
   unsigned mask;
 };
 
-class Receiver : public ::testing::TestWithParam<bool> {
+// The desktop the remote works on: no compositing manager, or one of two.
+struct Presentation {
+  const char* name;
+  bool composited;
+  xtest_env::CompositorKind kind;
+};
+
+class Receiver : public ::testing::TestWithParam<Presentation> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ok());
-    if (GetParam()) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+    if (GetParam().composited) {
+      comp = std::make_unique<xtest_env::Compositor>(server.name(), GetParam().kind);
       ASSERT_TRUE(comp->ok());
     }
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
@@ -179,9 +188,13 @@ class Receiver : public ::testing::TestWithParam<bool> {
   bool sendUntil(const std::vector<std::uint8_t>& keys, const std::function<bool()>& done, int repeats = 0,
                  std::chrono::seconds timeout = 120s) {
     const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
+    for (int sent = 1; Clock::now() < until; ++sent) {
       for (std::uint8_t key : keys) fifo.play(remote::Press(key, repeats, 250'000));
-      if (waitFor(done, 500ms)) return true;
+      if (waitFor(done, 500ms)) {
+        // How often a loaded machine garbles a frame written in real time.
+        if (sent > 1) std::printf("[ note ] the keys were sent %d times\n", sent);
+        return true;
+      }
     }
     return false;
   }
@@ -245,8 +258,11 @@ TEST_P(Receiver, KeyTwoHeldCallsUpTheToolbar) {
   program.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentations, Receiver, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Compositor" : "NoCompositor"); });
+INSTANTIATE_TEST_SUITE_P(Presentations, Receiver,
+                         ::testing::Values(Presentation{"NoCompositor", false, xtest_env::CompositorKind::Xcompmgr},
+                                           Presentation{"Compositor", true, xtest_env::CompositorKind::Xcompmgr},
+                                           Presentation{"Picom", true, xtest_env::CompositorKind::Picom}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ports that cannot be opened read idle and the host says why: this
 // machine's kernel has no parallel port, and a pseudo-terminal has no modem
@@ -316,39 +332,34 @@ TEST(ReceiverPorts, TheConsoleUartIsAStuckLine) {
 }
 
 // In its loopback mode a UART's DTR drives its DSR: the test plays the
-// remote's frames on DTR and the driver on serial 1 decodes them. Opt-in
-// (ORVANTA_TEST_SERIAL_LOOPBACK=1): on this machine ttyS0 is the console,
+// remote's frames on DTR and the driver on that serial port decodes them.
+// Opt-in (support/serial_loopback.h): on this machine ttyS0 is the console,
 // which the loopback cuts off while the test runs.
 TEST(ReceiverPorts, SerialLoopbackDecodesFrames) {
-  if (!std::getenv("ORVANTA_TEST_SERIAL_LOOPBACK")) GTEST_SKIP() << "opt-in: ORVANTA_TEST_SERIAL_LOOPBACK=1";
-  const int fd = open("/dev/ttyS0", O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << "/dev/ttyS0";
-  int saved = 0;
-  ASSERT_EQ(ioctl(fd, TIOCMGET, &saved), 0);
-  // TIOCM_LOOP of <asm-generic/termios.h>, whose other names clash with glibc's.
-  const int loop = 0x8000, dtr = TIOCM_DTR;
-  ASSERT_EQ(ioctl(fd, TIOCMBIS, &loop), 0);
-  ioctl(fd, TIOCMBIC, &dtr);
-  {
-    xtest_env::XServer server;
-    ASSERT_TRUE(server.ok());
-    Host host(server.name(), kSerial1, "/dev");
-    ASSERT_TRUE(host.waitFor("ready"));
-    const auto until = Clock::now() + 60s;
-    while (!host.saw("UM_RECEIVERCODE 1 1") && Clock::now() < until) {
+  const int number = serial_loopback::RequestedPort();
+  if (number < 0) GTEST_SKIP() << serial_loopback::kOptIn;
+  serial_loopback::Port port(number);
+  if (!port.usable()) GTEST_SKIP() << port.path() << " has no working loopback";
+  ASSERT_TRUE(port.set(TIOCM_DTR, false));
+  xtest_env::XServer server;
+  ASSERT_TRUE(server.ok());
+  Host host(server.name(), kSerial1 + number, "/dev");
+  ASSERT_TRUE(host.waitFor("ready"));
+  port.set(TIOCM_DTR, false);  // the host's open raised it
+  const auto until = Clock::now() + 60s;
+  while (!host.saw("UM_RECEIVERCODE 1 1") && Clock::now() < until) {
+    {
+      const remote::RealTimeWhilePlaying realTime;
       auto at = Clock::now();
       for (const remote::Run& r : remote::Press(57, 0, 250'000)) {
         remote::WaitUntil(at);
-        ioctl(fd, r.active ? TIOCMBIS : TIOCMBIC, &dtr);
+        port.set(TIOCM_DTR, r.active);
         at += std::chrono::microseconds(r.us);
       }
-      host.read(300);
     }
-    EXPECT_TRUE(host.saw("UM_RECEIVERCODE 1 1"));
+    host.read(300);
   }
-  ioctl(fd, TIOCMBIC, &loop);
-  ioctl(fd, TIOCMSET, &saved);
-  close(fd);
+  EXPECT_TRUE(host.saw("UM_RECEIVERCODE 1 1"));
 }
 
 }  // namespace

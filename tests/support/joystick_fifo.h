@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <linux/joystick.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +29,35 @@ inline void WaitUntil(std::chrono::steady_clock::time_point at) {
   }
 }
 
+// A remote's timing does not depend on the machine's load; the writer that
+// stands in for it runs at the lowest real-time priority while it plays,
+// where the system allows it, so that the desktop's other work does not
+// preempt it in the middle of a pulse.
+class RealTimeWhilePlaying {
+ public:
+  RealTimeWhilePlaying() {
+    pthread_getschedparam(pthread_self(), &policy_, &param_);
+    sched_param rt{};
+    rt.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    raised_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &rt) == 0;
+  }
+  ~RealTimeWhilePlaying() {
+    if (raised_) pthread_setschedparam(pthread_self(), policy_, &param_);
+  }
+  RealTimeWhilePlaying(const RealTimeWhilePlaying&) = delete;
+  RealTimeWhilePlaying& operator=(const RealTimeWhilePlaying&) = delete;
+
+ private:
+  int policy_ = SCHED_OTHER;
+  sched_param param_{};
+  bool raised_ = false;
+};
+
 // Writes the runs as joystick events of button 1 into `fd`, each level
 // change at its time; returns when the last run has passed, with the time
 // of the last change in `lastChange`.
 inline void PlayInto(int fd, const std::vector<Run>& runs, std::chrono::steady_clock::time_point* lastChange = nullptr) {
+  const RealTimeWhilePlaying realTime;
   auto at = std::chrono::steady_clock::now();
   for (const Run& r : runs) {
     WaitUntil(at);

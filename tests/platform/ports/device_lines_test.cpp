@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ports/signal_line.h"
+#include "support/serial_loopback.h"
 #include "test_dirs.h"
 
 namespace platform::ports {
@@ -99,58 +100,18 @@ TEST(SerialLine, PseudoTerminalIsNotOpened) {
 
 // --- A real serial port in loopback --------------------------------------
 
-// The modem control bits that glibc's headers leave out; the kernel's values.
-constexpr int kTiocmOut1 = 0x2000;
-constexpr int kTiocmOut2 = 0x4000;
-constexpr int kTiocmLoop = 0x8000;
-
-// Puts /dev/ttyS0 into the UART's loopback mode, where the outputs feed the
-// inputs (DTR to DSR, RTS to CTS, OUT1 to RI, OUT2 to DCD), and restores the
-// modem control lines at the end.
-class LoopbackPort {
- public:
-  LoopbackPort() {
-    fd_ = ::open("/dev/ttyS0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &saved_) != 0) return;
-    int loop = kTiocmLoop;
-    if (::ioctl(fd_, TIOCMBIS, &loop) != 0) return;
-    looped_ = true;
-    // The loopback only counts if the inputs follow the outputs.
-    usable_ = set(TIOCM_DTR, true) && (bits() & TIOCM_DSR) && set(TIOCM_DTR, false) && !(bits() & TIOCM_DSR);
-  }
-  ~LoopbackPort() {
-    if (looped_) ::ioctl(fd_, TIOCMSET, &saved_);
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LoopbackPort(const LoopbackPort&) = delete;
-  LoopbackPort& operator=(const LoopbackPort&) = delete;
-
-  bool usable() const { return usable_; }
-  bool set(int output, bool on) {
-    return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &output) == 0;
-  }
-  int bits() const {
-    int b = 0;
-    ::ioctl(fd_, TIOCMGET, &b);
-    return b;
-  }
-
- private:
-  int fd_ = -1;
-  int saved_ = 0;
-  bool looped_ = false;
-  bool usable_ = false;
-};
-
 TEST(SerialLine, RealPortFollowsItsModemLines) {
-  // This drives the machine's first serial port, which may carry a console:
-  // only on request.
-  if (!std::getenv("ORVANTA_TEST_SERIAL_LOOPBACK")) GTEST_SKIP() << "set ORVANTA_TEST_SERIAL_LOOPBACK=1 to drive /dev/ttyS0";
+  // This drives a real serial port, which may carry a console: only on
+  // request.
+  const int number = serial_loopback::RequestedPort();
+  if (number < 0) GTEST_SKIP() << serial_loopback::kOptIn;
   // The line is opened first: opening a serial port raises DTR and RTS.
-  const std::unique_ptr<SignalLine> line = OpenSignalLine(6);
+  const std::unique_ptr<SignalLine> line = OpenSignalLine(6 + number);
   if (!line->isOpen()) GTEST_SKIP() << line->openError();
-  LoopbackPort port;
-  if (!port.usable()) GTEST_SKIP() << "/dev/ttyS0 has no working loopback";
+  serial_loopback::Port port(number);
+  if (!port.usable()) GTEST_SKIP() << port.path() << " has no working loopback";
+  using serial_loopback::kTiocmOut1;
+  using serial_loopback::kTiocmOut2;
 
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 // Window timers and multimedia timers on the virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/mm/timers.h"
 #include "platform/sim/desktop.h"
@@ -80,6 +81,21 @@ TEST_F(Timers, MultimediaOneShotAndPeriodic) {
   desk.advance(260);
   EXPECT_EQ(once.times, (std::vector<std::uint32_t>{start + 54}));
   EXPECT_EQ(every.times, (std::vector<std::uint32_t>{start + 50, start + 100, start + 150, start + 200, start + 250}));
+}
+
+// The simulated desktop's lines have no descriptors: a timer on input runs
+// at its virtual times whether or not anything arrived.
+TEST_F(Timers, ATimerOnInputRunsAtItsVirtualTimes) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Fired every;
+  ASSERT_NE(mm::timeSetEventOnInput(50, 1, Callback, reinterpret_cast<std::uintptr_t>(&every), mm::TIME_PERIODIC,
+                                    fds[0]),
+            0u);
+  desk.advance(160);
+  EXPECT_EQ(every.times, (std::vector<std::uint32_t>{start + 50, start + 100, start + 150}));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST_F(Timers, MultimediaTimerKilledFromItsCallbackOrBeforeItRuns) {

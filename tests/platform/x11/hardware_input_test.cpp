@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/mm/timers.h"
 #include "platform/user/input.h"
 #include "session.h"
@@ -110,6 +113,43 @@ TEST(HardwareInput, ALongCallbackHasItsOwnTimerThread) {
     std::lock_guard g(lock);
     return longSawIt;
   })) << "the shared timer ran while the long callback waited";
+}
+
+// A listener's timer on input: its ticks wait for the descriptor. Each tick
+// here takes what has arrived, as a line's poll does; so one byte written
+// makes one tick, nothing more, and a descriptor whose writer hung up ticks
+// at every period.
+TEST(HardwareInput, ATimerOnInputTicksOnlyWhenSomethingArrived) {
+  Session s;
+  ASSERT_TRUE(s.ok());
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+  static std::atomic<int> ticks{0};
+  static int readEnd = -1;
+  ticks = 0;
+  readEnd = pipeFds[0];
+  const unsigned id = mm::timeSetEventOnInput(
+      4, 4,
+      [](unsigned, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+        char buf[16];
+        while (read(readEnd, buf, sizeof buf) > 0) {
+        }
+        ++ticks;
+      },
+      0, mm::TIME_PERIODIC | mm::TIME_OWNTHREAD, pipeFds[0]);
+  ASSERT_NE(id, 0u);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(ticks, 0) << "ticked with nothing to read";
+  for (int n = 1; n <= 2; ++n) {
+    ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+    ASSERT_TRUE(s.waitFor([&] { return ticks >= n; })) << "no tick for byte " << n;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ticks, n) << "ticked again after the byte was taken";
+  }
+  close(pipeFds[1]);
+  ASSERT_TRUE(s.waitFor([&] { return ticks >= 10; })) << "a hang-up stopped the ticks";
+  mm::timeKillEvent(id);
+  close(pipeFds[0]);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/user/input.h"
 #include "platform/user/window.h"
 #include "session.h"
+// After the session (X11's headers define None).
+#include "platform/x11/screen.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -265,6 +267,135 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
   user::ShowWindow(popup, user::SW_SHOWNA);
   EXPECT_TRUE(shows(470, 100, kBlue));
   user::DestroyWindow(popup);
+}
+
+// A picture put over an area with one write (a zoom, a clock's frame, a
+// save-under put back) follows the same rules at every size and shape: what
+// is drawn shows, a pixel given the colour it covered stops being ours, and
+// what each pixel covered comes back with the desktop. Small areas and large
+// ones (whole rows, off the edges of the screen's words, the whole screen)
+// take different ways to the overlay; every row of the table must show and
+// keep the same. The pixels of an area fall into five classes, pixel by
+// pixel or in bands wider than a word, and each step of a sequence puts a
+// colour on each class: ink (red or blue) or the desktop's own colour, as
+// ours or as a plain copy of the screen.
+TEST_P(Screen, PicturesOfEveryShapeKeepWhatTheyCover) {
+  const int width = s.desk->screen()->width(), height = s.desk->screen()->height();
+  struct Shape {
+    const char* name;
+    Rect area;
+  };
+  const Shape shapes[] = {
+      {"a small block", {150, 150, 190, 190}},
+      {"one row", {0, 150, width, 151}},
+      {"one column", {130, 0, 131, height}},
+      {"a band ten pixels wide across a word's edge", {123, 0, 133, height}},
+      {"a block off the words' edges over the application's corner", {61, 97, 317, 233}},
+      {"whole rows", {0, 140, width, 260}},
+      {"the whole screen", {0, 0, width, height}},
+  };
+  // The first three go the way of small writes, the others the way of large ones.
+  const auto pixels = [](const Rect& r) { return static_cast<long long>(r.width()) * r.height(); };
+  for (int i = 0; i < 3; ++i) ASSERT_LE(pixels(shapes[i].area), x11::Screen::kRunArea) << shapes[i].name;
+  for (int i = 3; i < 7; ++i) ASSERT_GT(pixels(shapes[i].area), x11::Screen::kRunArea) << shapes[i].name;
+  struct Pattern {
+    const char* name;
+    int (*classOf)(int x, int y);
+  };
+  const Pattern patterns[] = {
+      {"pixel by pixel", [](int x, int y) { return (x * 7 + y * 3) % 5; }},
+      {"in bands", [](int x, int y) { return (x / 67 + y / 5) % 5; }},
+  };
+  enum Ink { kX, kY, kDesk };
+  struct Put {
+    Ink ink;
+    bool ours;
+  };
+  constexpr Put X{kX, true}, Y{kY, true}, D{kDesk, true}, Copy{kDesk, false};
+  struct Step {
+    const char* name;
+    Put put[5];
+    Ink shows[5];
+    bool owned[5];
+  };
+  const Step steps[] = {
+      {"a picture all ours", {X, X, X, X, X}, {kX, kX, kX, kX, kX}, {true, true, true, true, true}},
+      {"the desktop put back", {Copy, Copy, Copy, Copy, Copy}, {kDesk, kDesk, kDesk, kDesk, kDesk}, {}},
+      {"ink, the desktop's colours as ours, and a copy",
+       {X, D, X, X, Copy},
+       {kX, kDesk, kX, kX, kDesk},
+       {true, true, true, true, false}},
+      {"changed ink, covered colours and a copy over ours, ink where the copy was",
+       {Y, D, D, Copy, X},
+       {kY, kDesk, kDesk, kDesk, kX},
+       {true, false, false, false, true}},
+      {"the desktop's colours as ours", {D, D, D, D, D}, {kDesk, kDesk, kDesk, kDesk, kDesk},
+       {false, true, true, true, false}},
+      {"the same again", {D, D, D, D, D}, {kDesk, kDesk, kDesk, kDesk, kDesk}, {true, false, false, false, true}},
+      {"the desktop put back", {Copy, Copy, Copy, Copy, Copy}, {kDesk, kDesk, kDesk, kDesk, kDesk}, {}},
+  };
+  auto screen = user::GetDC(0);
+  for (const Shape& shape : shapes) {
+    for (const Pattern& pattern : patterns) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + pattern.name);
+      const Rect a = shape.area;
+      const int w = a.width(), h = a.height();
+      const std::vector<unsigned long> desktop = s.user->pixels(a.left, a.top, w, h);
+      ASSERT_EQ(desktop.size(), static_cast<std::size_t>(w) * h);
+      auto mem = gdi::CreateCompatibleDC();
+      gdi::Bitmap picture = gdi::CreateCompatibleBitmap(w, h);
+      gdi::SelectObject(*mem, picture);
+      auto readDc = gdi::CreateCompatibleDC();
+      gdi::Bitmap read = gdi::CreateCompatibleBitmap(w, h);
+      gdi::SelectObject(*readDc, read);
+      for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<unsigned long> shows(desktop.size());
+        for (int y = 0; y < h; ++y) {
+          gdi::Pixel* row = picture->surface->row(y);
+          for (int x = 0; x < w; ++x) {
+            const int c = pattern.classOf(a.left + x, a.top + y);
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            const auto colour = [&](Ink ink) {
+              return ink == kX ? kRed : ink == kY ? kBlue : desktop[i];
+            };
+            const Put put = step.put[c];
+            row[x] = static_cast<gdi::Pixel>(colour(put.ink)) | (put.ours ? gdi::kOwned : 0u);
+            shows[i] = colour(step.shows[c]);
+          }
+        }
+        ASSERT_TRUE(gdi::BitBlt(*screen, a.left, a.top, w, h, mem.get(), 0, 0, gdi::SRCCOPY));
+        // Read back at once, before the compositor can have shown the write.
+        ASSERT_TRUE(gdi::BitBlt(*readDc, 0, 0, w, h, screen.get(), a.left, a.top, gdi::SRCCOPY));
+        int wrongRead = 0, wrongOwned = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if ((read->surface->at(x, y) & gdi::kColorBits) != shows[i]) ++wrongRead;
+            const int c = pattern.classOf(a.left + x, a.top + y);
+            if (GetParam().compositor && gdi::IsOwned(s.desk->screen()->at(a.left + x, a.top + y)) != step.owned[c])
+              ++wrongOwned;
+          }
+        EXPECT_EQ(wrongRead, 0) << "pixels read back wrong";
+        EXPECT_EQ(wrongOwned, 0) << "pixels wrongly ours or not ours";
+        std::vector<unsigned long> shown;
+        const bool right = s.waitFor([&] {
+          shown = s.user->pixels(a.left, a.top, w, h);
+          return shown == shows;
+        });
+        if (!right) {
+          std::size_t i = 0;
+          while (i < shown.size() && shown[i] == shows[i]) ++i;
+          ADD_FAILURE() << "the screen shows " << std::hex << (i < shown.size() ? shown[i] : 0ul) << " at ("
+                        << std::dec << a.left + static_cast<int>(i % w) << ", " << a.top + static_cast<int>(i / w)
+                        << "), not " << std::hex << (i < shows.size() ? shows[i] : 0ul);
+          return;
+        }
+      }
+      user::InvalidateScreen();
+      ASSERT_TRUE(s.waitFor([&] { return s.user->pixels(a.left, a.top, w, h) == desktop; }));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Screen,

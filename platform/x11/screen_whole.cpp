@@ -1,0 +1,291 @@
+// The overlay's side of a write that set every pixel of a large area: a
+// zoom or a clock over the whole screen, a save-under put back. The rules
+// are the ones of the screen's other writes (screen.h): a pixel written as
+// ours becomes owned and keeps the desktop value it covers; one written with
+// the value it covered, or written as not ours, is given back and keeps the
+// ink the overlay showed there. Here they are applied to 64 pixels at a
+// time, one word of the owned bits, so that a word that stays ours and
+// covers something else costs a comparison, and a word that changes all the
+// same way costs one straight loop.
+#include "platform/x11/screen.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::x11 {
+
+using gdi::Pixel;
+
+namespace {
+
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+// An owned pixel of the mirror is its colour under an opaque alpha: what the
+// overlay's 32-bit visual shows of it.
+static_assert(gdi::kOwned == 0xFF000000u);
+
+// Bit i: whether p[i] is ours, for n <= 64 pixels. A word of the screen
+// is mostly all ours or all not: two reductions tell those apart first.
+std::uint64_t OwnedMask(const Pixel* p, int n) {
+  if (n == 64) {
+    Pixel all = gdi::kOwned, any = 0;
+    for (int i = 0; i < 64; ++i) {
+      all &= p[i];
+      any |= p[i];
+    }
+    if ((all & gdi::kOwned) == gdi::kOwned) return kAll;
+    if (!gdi::IsOwned(any)) return 0;
+  }
+  std::uint64_t bits = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i owned = _mm_set1_epi32(static_cast<int>(gdi::kOwned));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int none = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, owned), zero)));
+    bits |= static_cast<std::uint64_t>(~none & 0xF) << i;
+  }
+#endif
+  for (; i < n; ++i) bits |= static_cast<std::uint64_t>(gdi::IsOwned(p[i])) << i;
+  return bits;
+}
+
+// Bit i: whether the colour of p[i] is c[i] (c holds colours only). Most
+// words have all or none the same: a count tells those apart first.
+std::uint64_t SameColourMask(const Pixel* p, const Pixel* c, int n) {
+  if (n == 64) {
+    unsigned same = 0;
+    for (int i = 0; i < 64; ++i) same += ((p[i] ^ c[i]) & gdi::kColorBits) == 0;
+    if (same == 0) return 0;
+    if (same == 64) return kAll;
+  }
+  std::uint64_t bits = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(gdi::kColorBits));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(v, k), colour), zero);
+    bits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(same))) << i;
+  }
+#endif
+  for (; i < n; ++i) bits |= static_cast<std::uint64_t>(((p[i] ^ c[i]) & gdi::kColorBits) == 0) << i;
+  return bits;
+}
+
+// The bits of a row's word j that lie in [l, r), and where that part starts.
+struct Word {
+  int x0, n;  // first pixel, how many
+  int shift;  // x0's bit
+  std::uint64_t mask;
+};
+Word WordAt(int j, int l, int r) {
+  const int x0 = std::max(j << 6, l), x1 = std::min((j + 1) << 6, r);
+  const int n = x1 - x0;
+  const std::uint64_t bits = n == 64 ? kAll : ((std::uint64_t{1} << n) - 1);
+  return {x0, n, x0 & 63, bits << (x0 & 63)};
+}
+
+// Calls f(x) for every pixel of the word whose bit is set in `bits`.
+template <typename F>
+void ForBits(const Word& w, std::uint64_t bits, F&& f) {
+  bits &= w.mask;
+  if (bits == w.mask) {
+    for (int x = w.x0; x < w.x0 + w.n; ++x) f(x);
+    return;
+  }
+  while (bits) {
+    const int b = __builtin_ctzll(bits);
+    f((w.x0 & ~63) + b);
+    bits &= bits - 1;
+  }
+}
+
+// The straight loops of a word whose pixels all change the same way.
+// Colours of `from` kept as covered values.
+void KeepColours(Pixel* __restrict covered, const Pixel* __restrict from, int n) {
+  for (int i = 0; i < n; ++i) covered[i] = from[i] & gdi::kColorBits;
+}
+// Pixels given back the value they covered: the row takes it, and the
+// covered values keep the ink (`ink` null: the ink was that value).
+void GiveBackCovered(Pixel* __restrict row, Pixel* __restrict covered, const Pixel* __restrict ink, int n) {
+  if (!ink) {
+    std::memcpy(row, covered, sizeof(Pixel) * static_cast<std::size_t>(n));
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    row[i] = covered[i];
+    covered[i] = ink[i] & gdi::kColorBits;
+  }
+}
+// Pixels given back lately that became ours again: where the root window
+// still shows the ink they were given back with, the desktop value is the
+// one in memory.
+void KeepLiveOrMemory(Pixel* __restrict covered, const std::uint32_t* __restrict live, const Pixel* __restrict memory,
+                      int n) {
+  for (int i = 0; i < n; ++i) {
+    const Pixel l = live[i] & gdi::kColorBits;
+    const Pixel stale = -static_cast<Pixel>(l == covered[i]);  // every bit set where it is
+    covered[i] = (memory[i] & gdi::kColorBits & stale) | (l & ~stale);
+  }
+}
+
+// What the overlay shows of n pixels: ours opaque, the rest transparent.
+void OverlayValues(std::uint32_t* __restrict out, const Pixel* __restrict in, int n) {
+  for (int i = 0; i < n; ++i) out[i] = gdi::IsOwned(in[i]) ? (gdi::kOwned | in[i]) : 0u;
+}
+
+}  // namespace
+
+void Screen::writeOverlayWhole(const Rect& a) {
+  const int w = a.width(), h = a.height();
+  const bool announced = pending_ == a;  // before_ holds the area's old pixels
+  const int first = a.left >> 6, last = (a.right - 1) >> 6, nw = last - first + 1;
+  // The pixels of each word that became ours with this write; they are
+  // given their covered values once the desktop's have been read.
+  freshBits_.resize(static_cast<std::size_t>(nw) * h);
+  auto freshAt = [&](int y, int j) -> std::uint64_t& {
+    return freshBits_[static_cast<std::size_t>(y - a.top) * nw + static_cast<std::size_t>(j - first)];
+  };
+  // The row's pixels before the write (what the overlay showed at an owned one).
+  auto beforeRow = [&](int y) { return before_.data() + static_cast<std::size_t>(y - a.top) * w - a.left; };
+  // The overlay's image, kept in the screen's layout, and which rows of it
+  // still need their values (a row all ours needs none when the band goes
+  // straight from the mirror).
+  std::uint32_t* const shown = overlayImage_ && overlayImage_->ok() ? overlayImage_->pixels() : nullptr;
+  auto shownRow = [&](int y) { return shown + static_cast<std::size_t>(y) * width_; };
+  enum Row : std::uint8_t { kAlone, kShown, kAllOurs };
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), kAlone);
+
+  // The rows the write concerns are those where a pixel of ours was or is.
+  int bandTop = a.bottom, bandBottom = a.top, freshTop = a.bottom, freshBottom = a.top;
+  bool anyOurs = false, anyGivenBack = false;
+  for (int y = a.top; y < a.bottom; ++y) {
+    Pixel* row = mirror_->row(y);
+    Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+    std::uint64_t* owned = owned_.data() + static_cast<std::size_t>(y) * words_;
+    std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
+    const Pixel* old = announced ? beforeRow(y) : nullptr;
+    bool concerned = false, rowAllOurs = true, rowFresh = false;
+    for (int j = first; j <= last; ++j) {
+      const Word wd = WordAt(j, a.left, a.right);
+      const std::uint64_t now = OwnedMask(row + wd.x0, wd.n) << wd.shift, was = owned[j] & wd.mask;
+      freshAt(y, j) = now & ~was;
+      if (!now && !was) {
+        rowAllOurs = false;
+        continue;
+      }
+      concerned = true;
+      rowFresh = rowFresh || (now & ~was) != 0;
+      // Ours before and not now: given back, keeping the ink it showed.
+      const std::uint64_t lost = was & ~now;
+      const Pixel* ink = old ? old : row;
+      if (lost == wd.mask)
+        KeepColours(covered + wd.x0, ink + wd.x0, wd.n);
+      else
+        ForBits(wd, lost, [&](int x) { covered[x] = ink[x] & gdi::kColorBits; });
+      // Ours before and now, given the value it covered: no longer ours.
+      const std::uint64_t kept = now & was;
+      const std::uint64_t same = kept ? (SameColourMask(row + wd.x0, covered + wd.x0, wd.n) << wd.shift) & kept : 0;
+      if (same == wd.mask)
+        GiveBackCovered(row + wd.x0, covered + wd.x0, old ? old + wd.x0 : nullptr, wd.n);
+      else
+        ForBits(wd, same, [&](int x) {
+          const Pixel value = covered[x];
+          row[x] = value;
+          covered[x] = (old ? old[x] : value) & gdi::kColorBits;
+        });
+      const std::uint64_t ours = now & ~same;
+      owned[j] = (owned[j] & ~wd.mask) | ours;
+      back[j] |= lost | same;
+      anyGivenBack = anyGivenBack || (lost | same) != 0;
+      anyOurs = anyOurs || ours != 0;
+      rowAllOurs = rowAllOurs && ours == wd.mask;
+    }
+    if (!concerned) continue;
+    bandTop = std::min(bandTop, y);
+    bandBottom = y + 1;
+    if (rowFresh) {
+      freshTop = std::min(freshTop, y);
+      freshBottom = y + 1;
+    }
+    rows[static_cast<std::size_t>(y - a.top)] = rowAllOurs ? kAllOurs : kShown;
+    // The row's pixels are final: what the overlay shows of them, while
+    // they are at hand.
+    if (!rowAllOurs && shown) OverlayValues(shownRow(y) + a.left, row + a.left, w);
+  }
+  if (anyGivenBack) givenBackAt_ = std::chrono::steady_clock::now();
+  if (bandTop >= bandBottom) return;
+
+  // Pixels that became ours keep the desktop value they cover. One given
+  // back a moment ago may still show its old ink on the root window: the
+  // desktop value is then the one in memory.
+  if (freshTop < freshBottom) {
+    const bool haveLive = rootImage_->get(root_, a.left, freshTop, w, freshBottom - freshTop);
+    for (int y = freshTop; y < freshBottom; ++y) {
+      const Pixel* row = mirror_->row(y);
+      Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+      const std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
+      const Pixel* old = announced ? beforeRow(y) : nullptr;
+      const std::uint32_t* live = haveLive ? rootImage_->row(y - freshTop, w) - a.left : nullptr;
+      for (int j = first; j <= last; ++j) {
+        const std::uint64_t fresh = freshAt(y, j);
+        if (!fresh) continue;
+        const Word wd = WordAt(j, a.left, a.right);
+        const std::uint64_t lately = back[j] & fresh;
+        const Pixel* memory = old ? old : row;
+        if (!live) {
+          // The desktop could not be read: memory is all there is.
+          ForBits(wd, fresh, [&](int x) { covered[x] = memory[x] & gdi::kColorBits; });
+        } else if (fresh == wd.mask && lately == 0) {
+          KeepColours(covered + wd.x0, live + wd.x0, wd.n);
+        } else if (fresh == wd.mask && lately == wd.mask) {
+          KeepLiveOrMemory(covered + wd.x0, live + wd.x0, memory + wd.x0, wd.n);
+        } else {
+          ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = live[x] & gdi::kColorBits; });
+          ForBits(wd, lately, [&](int x) {
+            const Pixel l = live[x] & gdi::kColorBits;
+            covered[x] = l == covered[x] ? (memory[x] & gdi::kColorBits) : l;
+          });
+        }
+      }
+    }
+  }
+
+  if (!overlay_) return;
+  const int bh = bandBottom - bandTop;
+  if (!anyOurs) {
+    // The write left nothing of ours in the band: it turns transparent.
+    XClearArea(dpy_, overlay_, a.left, bandTop, static_cast<unsigned>(w), static_cast<unsigned>(bh), False);
+    XFlush(dpy_);
+    return;
+  }
+  // A row the write left alone within the band shows nothing of ours.
+  const bool allOurs = std::all_of(rows.begin() + (bandTop - a.top), rows.begin() + (bandBottom - a.top),
+                                   [](std::uint8_t kind) { return kind == kAllOurs; });
+  if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
+    // Every pixel of the band is ours: the mirror holds what the overlay shows.
+    mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+    return;
+  }
+  if (!shown) return;
+  // The rest of the band's rows: all ours shows as the mirror holds them,
+  // a row the write left alone is transparent.
+  const std::size_t bytes = sizeof(Pixel) * static_cast<std::size_t>(w);
+  for (int y = bandTop; y < bandBottom; ++y) {
+    const std::uint8_t kind = rows[static_cast<std::size_t>(y - a.top)];
+    if (kind == kAllOurs)
+      std::memcpy(shownRow(y) + a.left, mirror_->row(y) + a.left, bytes);
+    else if (kind == kAlone)
+      std::memset(shownRow(y) + a.left, 0, bytes);
+  }
+  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+}
+
+}  // namespace platform::x11
