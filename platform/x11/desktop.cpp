@@ -15,6 +15,7 @@
 #include "platform/x11/pointer.h"
 #include "platform/x11/popups.h"
 #include "platform/x11/screen.h"
+#include "platform/x11/stacking.h"
 #include "platform/x11/xutil.h"
 
 #include <X11/Xatom.h>
@@ -95,7 +96,17 @@ void X11Desktop::handleXEvents() {
   while (XPending(dpy_)) {
     XEvent e;
     XNextEvent(dpy_, &e);
+    const Window root = DefaultRootWindow(dpy_);
+    const bool restacked = (e.type == MapNotify && e.xmap.event == root) ||
+                           (e.type == ConfigureNotify && e.xconfigure.event == root);
     if (!screen_->handleEvent(e)) popups_->handleEvent(e);
+    // A top-level mapped or restacked: our dialogs stay above our pop-ups
+    // and the overlay.
+    if (restacked) {
+      std::vector<Window> ours = popups_->windows();
+      if (screen_->overlay()) ours.push_back(screen_->overlay());
+      KeepOurDialogsAbove(dpy_, root, ours);
+    }
   }
 }
 

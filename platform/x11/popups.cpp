@@ -58,7 +58,10 @@ struct Popups::Popup final : gdi::SurfaceObserver {
 Popups::Popups(Display* dpy, Screen& screen) : dpy_(dpy), screen_(screen) {}
 
 Popups::~Popups() {
-  for (auto& [h, p] : popups_) XDestroyWindow(dpy_, p->window);
+  for (auto& [h, p] : popups_) {
+    XDestroyWindow(dpy_, p->window);
+    screen_.popupHidden(p.get());
+  }
   popups_.clear();
   if (gc_) XFreeGC(dpy_, gc_);
   XSync(dpy_, False);
@@ -115,6 +118,7 @@ void Popups::destroyed(user::Hwnd hwnd) {
   if (it == popups_.end()) return;
   XDestroyWindow(dpy_, it->second->window);
   XFlush(dpy_);
+  screen_.popupHidden(it->second.get());
   // What the tools drew over the window goes with it.
   screen_.giveBackArea(it->second->rect, nullptr, 0, 0);
   popups_.erase(it);
@@ -141,9 +145,11 @@ void Popups::shown(user::Hwnd hwnd, bool shown) {
     screen_.windowMapped();
     XSync(dpy_, False);
     p.paint(p.content->bounds());
+    screen_.popupShown(&p, p.rect, p.content.get());
   } else {
     XUnmapWindow(dpy_, p.window);
     XFlush(dpy_);
+    screen_.popupHidden(&p);
   }
 }
 
@@ -162,6 +168,12 @@ bool Popups::frame(user::Hwnd hwnd, Rect& frame) const {
 Window Popups::window(user::Hwnd hwnd) const {
   auto it = popups_.find(hwnd);
   return it == popups_.end() ? 0 : it->second->window;
+}
+
+std::vector<Window> Popups::windows() const {
+  std::vector<Window> all;
+  for (const auto& [h, p] : popups_) all.push_back(p->window);
+  return all;
 }
 
 bool Popups::handleEvent(const XEvent& e) {

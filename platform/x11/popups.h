@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 #include "platform/user/window.h"
@@ -32,6 +33,8 @@ class Popups {
   bool frame(user::Hwnd hwnd, Rect& frame) const;
   // The X window of a pop-up, 0 when the handle is none of ours.
   Window window(user::Hwnd hwnd) const;
+  // The X windows of every pop-up.
+  std::vector<Window> windows() const;
   // Expose events of our windows; true when it was one.
   bool handleEvent(const XEvent& e);
   // The pointer shape over our windows (None: the parent's).

@@ -278,6 +278,21 @@ void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int lef
   }
 }
 
+void Screen::popupShown(const void* key, const Rect& rect, const gdi::Surface* content) {
+  popupHidden(key);
+  if (content) popups_.push_back({key, rect, content});
+}
+
+void Screen::popupHidden(const void* key) {
+  std::erase_if(popups_, [key](const ShownPopup& p) { return p.key == key; });
+}
+
+const Screen::ShownPopup* Screen::popupAt(int x, int y) const {
+  for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+    if (it->rect.contains({x, y})) return &*it;
+  return nullptr;
+}
+
 void Screen::invalidate() {
   if (composited_) {
     dropOwned();
@@ -304,9 +319,16 @@ void Screen::fetch(const Rect& a) {
   // may not have shown the last write yet, and the root window lies below them.
   bool keep = false;
   const bool lately = composited_ && givenBackLately();
+  // Rows where one of our pop-ups lies take its content.
+  auto overPopup = [&](int y) {
+    if (!composited_) return false;
+    for (const ShownPopup& p : popups_)
+      if (y >= p.rect.top && y < p.rect.bottom && p.rect.left < a.right && a.left < p.rect.right) return true;
+    return false;
+  };
   if (composited_)
     for (int y = a.top; y < a.bottom && !keep; ++y)
-      keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right));
+      keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right)) || overPopup(y);
   if (!keep && w == width_) {
     // Whole rows come straight into the surface.
     if (!mirrorImage_->getRows(root_, a.top, h)) return;
@@ -318,13 +340,19 @@ void Screen::fetch(const Rect& a) {
     const std::uint32_t* in = rootImage_->row(y, w);
     Pixel* row = mirror_->row(a.top + y) + a.left;
     const int sy = a.top + y;
-    if (!keep || (!anyOwned(sy, a.left, a.right) && !(lately && anyGivenBack(sy, a.left, a.right)))) {
+    const bool popupRow = overPopup(sy);
+    if (!keep || (!anyOwned(sy, a.left, a.right) && !(lately && anyGivenBack(sy, a.left, a.right)) && !popupRow)) {
       TakeColour(row, in, w);
       continue;
     }
     for (int x = 0; x < w; ++x) {
       const int sx = a.left + x;
       if (ownedBit(sx, sy)) continue;
+      if (const ShownPopup* p = popupRow ? popupAt(sx, sy) : nullptr) {
+        row[x] = p->content->row(sy - p->rect.top)[sx - p->rect.left] & gdi::kColorBits;
+        clearGivenBackBit(sx, sy);
+        continue;
+      }
       const Pixel live = in[x] & gdi::kColorBits;
       if (lately && givenBackBit(sx, sy)) {
         // Given back lately: while the root still shows the ink that was

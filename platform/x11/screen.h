@@ -62,6 +62,13 @@ class Screen final : public gdi::SurfaceObserver {
   // at (left, top) on the screen), or what the drawing covered. Without a
   // compositor the window's own put has already done it.
   void giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top);
+  // One of our pop-ups came on view over `rect` with this content, or went
+  // (`key` names it). With a compositor the root window shows its last
+  // frame, which may not hold the pop-up's latest content yet: reads where a
+  // pop-up lies take its content (they lie above every application, below
+  // the overlay; the one shown last on top).
+  void popupShown(const void* key, const Rect& rect, const gdi::Surface* content);
+  void popupHidden(const void* key);
 
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
@@ -146,6 +153,15 @@ class Screen final : public gdi::SurfaceObserver {
   std::vector<std::uint64_t> givenBack_;
   std::chrono::steady_clock::time_point givenBackAt_{};
   static constexpr std::chrono::milliseconds kGivenBackTime{1000};
+  // Our pop-ups on view, the one shown last at the end.
+  struct ShownPopup {
+    const void* key;
+    Rect rect;
+    const gdi::Surface* content;
+  };
+  std::vector<ShownPopup> popups_;
+  // The pop-up on top at (x, y), null where there is none.
+  const ShownPopup* popupAt(int x, int y) const;
   // Areas on their way to or from the server: packed rows, or (the overlay's
   // image for a whole write) rows in the screen's layout.
   std::unique_ptr<Image> rootImage_, overlayImage_;

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/x11/xutil.h"
@@ -34,6 +35,16 @@ bool OwnPid(Display* dpy, Window w) {
   return ours;
 }
 
+// A top-level that shows on the screen (`screen` its size): mapped, and not
+// wholly off it (a window manager keeps a mapped 1 x 1 window at
+// (-100, -100) for its own ends).
+bool Shows(Display* dpy, const XWindowAttributes& screen, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return false;
+  const int right = a.x + a.width + 2 * a.border_width, bottom = a.y + a.height + 2 * a.border_width;
+  return right > 0 && bottom > 0 && a.x < screen.width && a.y < screen.height;
+}
+
 // A top-level of ours that belongs above the overlay: the window itself or,
 // under a window manager, the client inside its frame.
 bool OursAbove(Display* dpy, Window w) {
@@ -43,11 +54,66 @@ bool OursAbove(Display* dpy, Window w) {
   return false;
 }
 
+// A window of ours that asks to stay above the others: its _NET_WM_STATE
+// (on it or on the client inside a window manager's frame) holds
+// _NET_WM_STATE_ABOVE.
+bool AsksToStayAbove(Display* dpy, Window w) {
+  static const Atom stateAtom = XInternAtom(dpy, "_NET_WM_STATE", False);
+  static const Atom aboveAtom = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+  auto above = [&](Window x) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, x, stateAtom, 0, 32, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < n && !found; ++i) found = atoms[i] == aboveAtom;
+    }
+    if (data) XFree(data);
+    return found;
+  };
+  if (OwnPid(dpy, w)) return above(w);
+  for (Window child : Children(dpy, w))
+    if (OwnPid(dpy, child)) return above(child);
+  return false;
+}
+
 }  // namespace
+
+bool KeepOurDialogsAbove(Display* dpy, Window root, const std::vector<Window>& ours) {
+  if (ours.empty()) return false;
+  ErrorTrap trap(dpy);
+  XWindowAttributes screen;
+  if (!XGetWindowAttributes(dpy, root, &screen)) return false;
+  const std::vector<Window> stack = Children(dpy, root);  // bottom to top
+  auto isOurs = [&](Window w) { return std::find(ours.begin(), ours.end(), w) != ours.end(); };
+  // From the top down, while only our windows lie above: the lowest dialog
+  // that asks to stay above.
+  Window dialog = 0;
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    if (isOurs(stack[i]) || !Shows(dpy, screen, stack[i])) continue;
+    if (!OursAbove(dpy, stack[i])) break;  // another program's window: ours stay where they are
+    if (AsksToStayAbove(dpy, stack[i])) dialog = stack[i];
+  }
+  if (!dialog) return false;
+  // Those of `ours` above the dialog go right below it, keeping their order.
+  std::vector<Window> order{dialog};
+  for (std::size_t i = stack.size(); i-- > 0 && stack[i] != dialog;)
+    if (isOurs(stack[i])) order.push_back(stack[i]);
+  if (order.size() == 1) return false;
+  XRestackWindows(dpy, order.data(), static_cast<int>(order.size()));
+  XFlush(dpy);
+  trap.code();
+  return true;
+}
 
 bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay) {
   // Windows may go while we look: their errors are caught, not fatal.
   ErrorTrap trap(dpy);
+  XWindowAttributes screen;
+  if (!XGetWindowAttributes(dpy, root, &screen)) return false;
   const std::vector<Window> stack = Children(dpy, root);  // bottom to top
   std::size_t at = stack.size();
   for (std::size_t i = 0; i < stack.size(); ++i)
@@ -58,8 +124,7 @@ bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay) {
   bool foreignAbove = false;
   Window lowestOurs = 0;
   for (std::size_t i = at + 1; i < stack.size(); ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, stack[i], &a) || a.map_state != IsViewable) continue;
+    if (!Shows(dpy, screen, stack[i])) continue;
     if (OursAbove(dpy, stack[i])) {
       if (!lowestOurs) lowestOurs = stack[i];
     } else {

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 namespace platform::x11 {
 
 // Puts `overlay` back above every window that lies above it, except this
@@ -13,5 +15,15 @@ namespace platform::x11 {
 // ours), which stay above. Does nothing when the overlay is where it belongs.
 // Returns true when it moved the overlay.
 bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay);
+
+// Under a window manager our dialogs and message boxes are managed windows
+// that ask to stay on top (_NET_WM_STATE_ABOVE), and the manager stacks
+// their frames among the managed windows only: below our override-redirect
+// windows (`ours`: the shown pop-ups and the overlay), so a dialog opened
+// during a slide show would have the keyboard but lie hidden under the
+// slide. Puts `ours` (in their present order) right below the lowest such
+// dialog of ours that has nothing but our windows above it. Does nothing
+// when they are below it already. Returns true when it restacked.
+bool KeepOurDialogsAbove(Display* dpy, Window root, const std::vector<Window>& ours);
 
 }  // namespace platform::x11

@@ -34,18 +34,81 @@ constexpr int kAppX = 100, kAppY = 100, kAppW = 400, kAppH = 250;
 
 using e2e::AnswerTheBoxUntilItEnds;
 using e2e::Program;
+using xtest_env::ClientsNamed;
 using xtest_env::WindowsNamed;
+
+// A window manager on the desktop: openbox with its default configuration,
+// in a home of its own, up once it owns the screen's window manager
+// selection. From `managing()` on it places, frames and focuses every
+// window that is mapped.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display) : display_(display) {
+    xtest_env::ChildOptions options;
+    options.env = {{"HOME", home.path()}, {"XDG_CONFIG_HOME", home.path() + "/config"}};
+    if (!child.start({"openbox", "--sm-disable"}, display, options)) return;
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return;
+    const Atom selection = XInternAtom(dpy, "WM_S0", False);
+    ok = WaitFor([&] { return XGetSelectionOwner(dpy, selection) != None; }, [] {}, 30s);
+    XCloseDisplay(dpy);
+  }
+  // Openbox owns its selection a while before it serves the requests to map
+  // a window; a window asked to map in that while is never mapped. Until a
+  // fresh probe window maps at its first request, another is tried.
+  bool managing() const {
+    Display* dpy = XOpenDisplay(display_.c_str());
+    if (!dpy) return false;
+    bool mapped = false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!mapped && std::chrono::steady_clock::now() < deadline) {
+      XSetWindowAttributes a{};
+      a.event_mask = StructureNotifyMask;
+      const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWEventMask, &a);
+      XMapWindow(dpy, probe);
+      XSync(dpy, False);
+      WaitFor(
+          [&] {
+            while (XPending(dpy)) {
+              XEvent e;
+              XNextEvent(dpy, &e);
+              mapped = mapped || (e.type == MapNotify && e.xmap.window == probe);
+            }
+            return mapped;
+          },
+          [] {}, 1s);
+      XDestroyWindow(dpy, probe);
+      XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    return mapped;
+  }
+  orvanta::testing::TempDir home;
+  xtest_env::Child child;
+  bool ok = false;
+
+ private:
+  std::string display_;
+};
 
 class Desktop {
  public:
+  // With `windowManager`, openbox runs before the application is mapped:
+  // it places the application where it likes and frames it.
   explicit Desktop(bool compositor, xtest_env::CompositorKind kind = xtest_env::CompositorKind::Xcompmgr,
-                   const std::vector<std::string>& serverArgs = {})
+                   const std::vector<std::string>& serverArgs = {}, bool windowManager = false)
       : server(serverArgs) {
     if (!server.ok()) return;
+    if (windowManager) {
+      wm = std::make_unique<WindowManager>(server.name());
+      if (!wm->ok) return;
+    }
     if (compositor) {
       comp = std::make_unique<xtest_env::Compositor>(server.name(), kind);
       if (!comp->ok()) return;
     }
+    if (wm && !wm->managing()) return;
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
     user = std::make_unique<xtest_env::User>(server.name());
     ok = app->ok() && user->dpy() && waitFor([&] { return app->exposed(); });
@@ -60,7 +123,9 @@ class Desktop {
     waitFor([&] { return std::chrono::steady_clock::now() >= until; });
     user->button(button, false);
   }
-  bool iconShown() { return !WindowsNamed(user->dpy(), "Orvanta").empty(); }
+  bool iconShown() {
+    return !WindowsNamed(user->dpy(), "Orvanta").empty() || (wm && !ClientsNamed(user->dpy(), "Orvanta").empty());
+  }
   // A short right click at (x, y), known as one once its 500 ms have passed.
   void shortRightClick(int x, int y) {
     user->moveTo(x, y);
@@ -90,6 +155,7 @@ class Desktop {
   }
 
   xtest_env::XServer server;
+  std::unique_ptr<WindowManager> wm;
   std::unique_ptr<xtest_env::Compositor> comp;
   std::unique_ptr<xtest_env::TestApp> app;
   std::unique_ptr<xtest_env::User> user;
@@ -109,9 +175,11 @@ inline const Presentation kPresentations[] = {
 inline std::string PresentationName(const ::testing::TestParamInfo<Presentation>& info) { return info.param.name; }
 
 // Starts the program on the desktop with "Short Right Click" bound to `tool`
-// and waits until its icon shows and its grab is armed.
-inline bool StartWithTrigger(Desktop& desk, const Program& program, xtest_env::Child& child, int tool) {
-  program.writeSettings("Trigger [151]=" + std::to_string(tool) + "\n");
+// (and the settings' lines `more`) and waits until its icon is there (under
+// a window manager: iconified) and its grab is armed.
+inline bool StartWithTrigger(Desktop& desk, const Program& program, xtest_env::Child& child, int tool,
+                             const std::string& more = {}) {
+  program.writeSettings("Trigger [151]=" + std::to_string(tool) + "\n" + more);
   if (!program.start(child) || !desk.waitFor([&] { return desk.iconShown(); })) return false;
   std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
   return true;
@@ -120,11 +188,12 @@ inline bool StartWithTrigger(Desktop& desk, const Program& program, xtest_env::C
 // A tool's scenario in each presentation: the desktop and the program on it.
 class ToolScenario : public ::testing::TestWithParam<Presentation> {
  protected:
-  void startWith(int tool, Program::Layout layout = Program::Xdg) {
-    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
+  void startWith(int tool, Program::Layout layout = Program::Xdg, const std::string& more = {},
+                 bool windowManager = false) {
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind, std::vector<std::string>{}, windowManager);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name(), layout);
-    ASSERT_TRUE(StartWithTrigger(*desk, *program, child, tool));
+    ASSERT_TRUE(StartWithTrigger(*desk, *program, child, tool, more));
   }
   unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
   bool waitFor(const std::function<bool()>& done) { return desk->waitFor(done); }

@@ -4,8 +4,11 @@
 // at the end, and the automatic show's clock.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QImage>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -37,7 +40,8 @@ class Slides : public ::testing::TestWithParam<Presentation> {
   // settings' lines, then the show started at (x, y) by a short right click
   // or, with `doubleClick`, a right double click.
   void startWith(const std::string& settings, bool doubleClick = false, int x = 300, int y = 400) {
-    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind);
+    desk = std::make_unique<Desktop>(GetParam().compositor, GetParam().kind, std::vector<std::string>{},
+                                     windowManager_);
     ASSERT_TRUE(desk->ok);
     program = std::make_unique<Program>(desk->server.name(), Program::Portable);
     const fs::path slides = program->dir.path() + "/Slides";
@@ -54,8 +58,15 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
     std::this_thread::sleep_for(300ms);  // the grab is armed at start-up
     desk->user->moveTo(x, y);
-    // A compositor may show the application a moment after it is mapped.
-    ASSERT_TRUE(waitFor([&] { return at(kAppX + kAppW / 2, kAppY + kAppH / 2) == kGreen; }));
+    // A compositor may show the application a moment after it is mapped (a
+    // window manager puts it where it likes).
+    ASSERT_TRUE(waitFor([&] {
+      int ax = 0, ay = 0;
+      Window child_ = None;
+      XTranslateCoordinates(desk->user->dpy(), desk->app->window(), DefaultRootWindow(desk->user->dpy()), 0, 0, &ax,
+                            &ay, &child_);
+      return at(ax + kAppW / 2, ay + kAppH / 2) == kGreen;
+    }));
     before = desk->user->pixels(0, 0, 640, 480);
     ASSERT_FALSE(before.empty());
     desk->hold(3, 80);
@@ -77,11 +88,92 @@ class Slides : public ::testing::TestWithParam<Presentation> {
            at(480, 340) == kGrey && at(0, 0) == kGrey && at(639, 479) == kGrey;
   }
   bool givenBack() { return desk->user->pixels(0, 0, 640, 480) == before; }
+  // The whole screen is the slide of this colour on its grey background:
+  // nothing else (no ink, no toolbar, no application) shows.
+  bool onlyTheSlide(unsigned long colour) {
+    const std::vector<unsigned long> screen = desk->user->pixels(0, 0, 640, 480);
+    if (screen.size() != 640u * 480u) return false;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool inside = x >= 160 && x < 480 && y >= 140 && y < 340;
+        if (screen[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] != (inside ? colour : kGrey))
+          return false;
+      }
+    return true;
+  }
+  // During a show the toolbar lies in the top-left corner: a long right
+  // click calls it up, a left click on its k-th button (from 1) chooses.
+  void chooseOnTheToolbar(int k) {
+    std::this_thread::sleep_for(700ms);  // the last click is told from a double click
+    desk->hold(3, 1200);
+    ASSERT_TRUE(waitFor([&] { return at(42, 12) != kGrey; })) << "the toolbar over the slide";
+    desk->user->moveTo(12 + (k - 1) * 24, 12);
+    desk->hold(1, 80);
+  }
+
+  // Capture Screen chosen on the toolbar during a manual show: the name
+  // dialog comes above the slide with the keyboard, the file holds the
+  // slide alone, and the show goes on with the slide up.
+  void captureDuringTheShow() {
+    // The default toolbar with Capture Screen (position 65) after Countdown.
+    std::string settings = "Trigger [153]=54\n";
+    for (int p = 1; p <= 72; ++p) {
+      const bool on = p == 1 || p == 4 || p == 7 || p == 11 || p == 29 || p == 41 || p == 45 || p == 65 || p == 70 || p == 71;
+      settings += "ToolBit [" + std::to_string(p) + "]=" + (on ? "1" : "0") + "\n";
+    }
+    startWith(settings, true);
+    ASSERT_TRUE(waitFor([&] { return onlyTheSlide(kCyan); })) << "the show's first slide";
+    chooseOnTheToolbar(8);
+    Display* dpy = desk->user->dpy();
+    auto dialog = [&]() -> Window {
+      for (Window w : xtest_env::WindowsNamed(dpy, "Enter slide name")) return w;
+      for (Window w : xtest_env::ClientsNamed(dpy, "Enter slide name")) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
+      }
+      return None;
+    };
+    ASSERT_TRUE(waitFor([&] { return dialog() != None; })) << "the name dialog";
+    // On view above the slide: its middle shows neither the slide nor its
+    // background (a window manager may still be placing it).
+    EXPECT_TRUE(waitFor([&] {
+      const xtest_env::XErrorTrap trap(dpy);
+      int dx = 0, dy = 0;
+      Window child_ = None;
+      XWindowAttributes a;
+      const Window w = dialog();
+      if (!w || !XGetWindowAttributes(dpy, w, &a) ||
+          !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &dx, &dy, &child_))
+        return false;
+      const unsigned long v = at(dx + a.width / 2, dy + a.height / 4);
+      return v != kCyan && v != kGrey;
+    })) << "the dialog shows above the slide";
+    std::this_thread::sleep_for(200ms);
+    for (KeySym k : {XK_s, XK_h, XK_o, XK_w, XK_Return}) key(k);  // no click: the dialog has the keyboard
+    const fs::path file = program->dir.path() + "/Slides/show.bmp";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(file) && dialog() == None; })) << "the file";
+    std::this_thread::sleep_for(200ms);
+    QImage saved(QString::fromStdString(file.string()));
+    ASSERT_EQ(saved.width(), 640);
+    ASSERT_EQ(saved.height(), 480);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool inside = x >= 160 && x < 480 && y >= 140 && y < 340;
+        wrong += (saved.pixel(x, y) & 0xFFFFFFu) != (inside ? kCyan : kGrey);
+      }
+    EXPECT_EQ(wrong, 0) << "the file holds the slide and nothing of the toolbar or the dialog";
+    EXPECT_TRUE(waitFor([&] { return onlyTheSlide(kCyan); })) << "the slide is up again, whole";
+    desk->hold(1, 80);
+    EXPECT_TRUE(waitFor([&] { return showing(kYellow); })) << "the show goes on";
+    child.stop();
+  }
 
   std::unique_ptr<Desktop> desk;
   std::unique_ptr<Program> program;
   xtest_env::Child child;
   std::vector<unsigned long> before;
+  bool windowManager_ = false;
 };
 
 TEST_P(Slides, TheManualShowStepsTakesInkAwayAndGivesTheDesktopBack) {
@@ -137,6 +229,83 @@ TEST_P(Slides, TheAutomaticShowKeepsTimeAndARightPressEndsIt) {
   EXPECT_TRUE(waitFor([&] { return givenBack(); })) << "a right press ends it and gives the desktop back";
   child.stop();
 }
+
+// The slide lies above every application: what one paints below it never
+// shows through (without a compositor the server clips it, with one the
+// slide's window is composited above it), and once the show ends the
+// application shows as it painted itself meanwhile.
+TEST_P(Slides, AnApplicationRepaintingUnderTheSlideStaysHidden) {
+  constexpr unsigned long kBlue = 0x0000FF;
+  startWith("Trigger [151]=72\nOption  [72]=2\n");
+  ASSERT_TRUE(waitFor([&] { return onlyTheSlide(kCyan); })) << "the automatic show's first slide";
+  desk->app->setColor(kBlue);  // drawn by the server when this returns
+  if (!GetParam().compositor) {
+    EXPECT_TRUE(onlyTheSlide(kCyan)) << "the repaint is clipped by the slide at once";
+  }
+  // The next slide shows only after the repaint: a compositor has made its
+  // frames with the application's new pixels by then.
+  ASSERT_TRUE(waitFor([&] { return showing(kYellow); }));
+  EXPECT_TRUE(onlyTheSlide(kYellow)) << "nothing of the application shows through";
+  desk->hold(3, 80);  // a right press ends the automatic show
+  std::vector<unsigned long> expected = before;
+  for (int y = kAppY; y < kAppY + kAppH; ++y)
+    for (int x = kAppX; x < kAppX + kAppW; ++x) expected[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] = kBlue;
+  EXPECT_TRUE(waitFor([&] { return desk->user->pixels(0, 0, 640, 480) == expected; }))
+      << "the desktop comes back with the application as it is now";
+  child.stop();
+}
+
+// Ink over a slide, then Clear Screen from the toolbar: the slide is whole
+// again, with nothing of the ink or the toolbar left.
+TEST_P(Slides, ClearScreenDuringAShowGivesTheSlideBack) {
+  startWith("Trigger [153]=54\n", true);
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); }));
+  desk->hold(1, 80);
+  ASSERT_TRUE(waitFor([&] { return showing(kYellow); })) << "the second slide starts the Pen";
+  // A stroke across the slide and its background.
+  desk->user->moveTo(100, 240);
+  desk->user->button(1, true);
+  std::this_thread::sleep_for(100ms);
+  for (int x = 110; x <= 400; x += 10) {
+    desk->user->moveTo(x, 240);
+    std::this_thread::sleep_for(15ms);
+  }
+  desk->user->button(1, false);
+  ASSERT_TRUE(waitFor([&] { return at(130, 240) == kRed && at(300, 240) == kRed; })) << "ink on the slide";
+  desk->hold(3, 80);  // leaves the pen
+  chooseOnTheToolbar(8);  // Clear Screen, the eighth of the defaults
+  EXPECT_TRUE(waitFor([&] { return onlyTheSlide(kYellow); })) << "the slide is back, pixel for pixel";
+  child.stop();
+}
+
+TEST_P(Slides, ACaptureDuringTheShowTakesTheSlideAndTheShowGoesOn) { captureDuringTheShow(); }
+
+// The session ends during a show that a trigger started: the show ends
+// first, so the toolbar is saved as the show found it ("Stop Slideshow"
+// and "Manual Slideshow" both off it).
+TEST_P(Slides, EndingTheProgramDuringAShowSavesTheToolbarItFound) {
+  startWith("Trigger [153]=54\n", true);
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); }));
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.wait(30s), 0);
+  ASSERT_EQ(e2e::KeysIn(program->settingsFile()), e2e::kCompleteSettingsKeys);
+  const auto keys = e2e::SettingsKeys(program->settingsFile());
+  EXPECT_EQ(keys.at("ToolBit [72]"), "0") << "Stop Slideshow";
+  EXPECT_EQ(keys.at("ToolBit [69]"), "0") << "Manual Slideshow";
+  EXPECT_EQ(keys.at("ToolBit [70]"), "1") << "Clear Screen, as before";
+}
+
+// Under a window manager the dialog is a managed window: it still comes
+// above the slide and has the keyboard.
+class SlidesUnderAWindowManager : public Slides {
+ protected:
+  SlidesUnderAWindowManager() { windowManager_ = true; }
+};
+
+TEST_P(SlidesUnderAWindowManager, ACaptureDuringTheShowTakesTheSlideAndTheShowGoesOn) { captureDuringTheShow(); }
+
+INSTANTIATE_TEST_SUITE_P(Presentations, SlidesUnderAWindowManager, ::testing::ValuesIn(kPresentations),
+                         PresentationName);
 
 // The session ends in the middle of a show and takes the X server with it:
 // the program saves its settings and ends with status 0, and the toolbar it

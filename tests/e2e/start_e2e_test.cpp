@@ -25,6 +25,7 @@ using e2e::KeysIn;
 using e2e::Program;
 using e2e::ReadFile;
 using xtest_env::WaitFor;
+using xtest_env::ClientsNamed;
 using xtest_env::WindowsNamed;
 
 bool IconShown(Display* dpy) { return !WindowsNamed(dpy, "Orvanta").empty(); }
@@ -321,28 +322,6 @@ TEST(Icon, WithATrayItIsTheTrayIconOnly) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(WindowsNamed(dpy, "Orvanta").empty()) << "no window of the program on view";
   EXPECT_TRUE(child.running());
-}
-
-// The clients a window manager manages, by name.
-std::vector<Window> ClientsNamed(Display* dpy, const std::string& name) {
-  std::vector<Window> found;
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) != Success || !data)
-    return found;
-  const auto* windows = reinterpret_cast<const Window*>(data);
-  for (unsigned long i = 0; i < count; ++i) {
-    char* title = nullptr;
-    if (XFetchName(dpy, windows[i], &title) && title) {
-      if (name == title) found.push_back(windows[i]);
-      XFree(title);
-    }
-  }
-  XFree(data);
-  return found;
 }
 
 bool Viewable(Display* dpy, Window w, int minWidth) {

@@ -170,6 +170,36 @@ TEST_P(Screen, AReadRightAfterAGiveBackHoldsWhatWasGivenBack) {
   }
 }
 
+// A capture made right after a slide is written over ink must hold the
+// slide: the read takes our pop-up's new content where the compositor may
+// still show the old frame.
+TEST_P(Screen, AReadRightAfterAPopupWriteHoldsItsNewContent) {
+  user::WindowDesc desc;
+  desc.kind = user::WindowKind::Popup;
+  desc.rect = {200, 150, 300, 250};
+  const user::Hwnd popup = user::CreateWindowObject(desc, {});
+  auto content = user::GetDC(popup);
+  ASSERT_TRUE(content);
+  gdi::FillRect(*content, {0, 0, 100, 100}, gdi::CreateSolidBrush(Ref(kBlue)));
+  user::ShowWindow(popup, user::SW_SHOWNA);
+  ASSERT_TRUE(shows(250, 200, kBlue));
+  fill({180, 190, 320, 210}, kRed);  // ink across the pop-up and beside it
+  ASSERT_TRUE(shows(250, 200, kRed));
+  gdi::FillRect(*content, {0, 0, 100, 100}, gdi::CreateSolidBrush(Ref(0x00FFFF)));
+  // At once, before anything has waited for the compositor.
+  auto screen = user::GetDC(0);
+  auto copy = gdi::CreateCompatibleDC();
+  gdi::Bitmap read = gdi::CreateCompatibleBitmap(140, 100);
+  gdi::SelectObject(*copy, read);
+  gdi::BitBlt(*copy, 0, 0, 140, 100, screen.get(), 180, 150, gdi::SRCCOPY);
+  for (int y = 0; y < 100; y += 5)
+    for (int x = 20; x < 120; x += 5)
+      ASSERT_EQ(read->surface->at(x, y) & gdi::kColorBits, gdi::ToPixel(Ref(0x00FFFF))) << "(" << 180 + x << ", " << 150 + y << ")";
+  EXPECT_EQ(read->surface->at(5, 50) & gdi::kColorBits, gdi::ToPixel(Ref(kRed))) << "the ink beside the pop-up stays";
+  EXPECT_TRUE(shows(250, 200, 0x00FFFF));
+  user::DestroyWindow(popup);
+}
+
 TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
   auto dc = user::GetDC(0);
   gdi::InvertRect(*dc, {150, 150, 200, 200});

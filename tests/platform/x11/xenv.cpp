@@ -1,6 +1,7 @@
 #include "xenv.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -47,6 +48,28 @@ std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool map
     }
   }
   if (children) XFree(children);
+  return found;
+}
+
+std::vector<Window> ClientsNamed(Display* dpy, const std::string& name) {
+  const XErrorTrap trap(dpy);
+  std::vector<Window> found;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) != Success || !data)
+    return found;
+  const auto* windows = reinterpret_cast<const Window*>(data);
+  for (unsigned long i = 0; i < count; ++i) {
+    char* title = nullptr;
+    if (XFetchName(dpy, windows[i], &title) && title) {
+      if (name == title) found.push_back(windows[i]);
+      XFree(title);
+    }
+  }
+  XFree(data);
   return found;
 }
 
@@ -272,6 +295,9 @@ TestApp::~TestApp() {
 }
 
 void TestApp::focus() {
+  // Under a window manager the window may not be on view yet (it maps the
+  // frame in its own time) and the focus is the manager's to give.
+  const XErrorTrap trap(dpy_);
   XSetInputFocus(dpy_, window_, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
 }

@@ -99,6 +99,9 @@ class XErrorTrap {
 // The top-level windows called `name`; with `mapped`, only those on view.
 // A window that goes away while it is looked at is left out.
 std::vector<Window> WindowsNamed(Display* dpy, const std::string& name, bool mapped = true);
+// The clients a window manager manages (its _NET_CLIENT_LIST) called `name`,
+// on view or not: under a reparenting one they are no children of the root.
+std::vector<Window> ClientsNamed(Display* dpy, const std::string& name);
 
 // Waits for `done`, calling `pump` between looks; false after `timeout`.
 bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump,
