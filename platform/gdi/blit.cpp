@@ -162,7 +162,10 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   const bool plainCopy = rop == SRCCOPY && ss.mono() == ds.mono();
   const bool mono = ds.mono();
   const bool maskOntoColour = ss.mono() && !mono && (!usesPattern || brush.solid());
-  const bool shadeCopy = rop == MERGECOPY && !ss.mono() && !mono && !brush.hasGaps();
+  // A shade: source AND pattern, colour on colour, reading no destination.
+  // The pattern is held 8 pixels at a time when it repeats within 8.
+  const bool shadeCopy = rop == MERGECOPY && !ss.mono() && !mono && !brush.hasGaps() && &ds != &ss;
+  const bool shadeBy8 = shadeCopy && 8 % brush.period() == 0;
   const Pixel one = ToPixel(dst.bkColor()), zero = ToPixel(dst.textColor());
   // Copying down the same surface goes bottom-up, so no row is read after
   // it was overwritten.
@@ -186,8 +189,13 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
     if (maskOntoColour &&
         MonoOntoColourFast(rop, out, ss.row(row - dy) + (x0 - dx), n, one, zero, brush.solidValue()))
       continue;
+    if (shadeBy8) {
+      Pixel pat8[8];
+      brush.row(row, x0, 8, pat8, nullptr);
+      MergeCopySpan8(out, ss.row(row - dy) + (x0 - dx), pat8, n);
+      continue;
+    }
     if (shadeCopy) {
-      // Source AND pattern (a shade): no destination, no evaluator.
       const Pixel* in = ss.row(row - dy) + (x0 - dx);
       brush.row(row, x0, n, pat, nullptr);
       for (int i = 0; i < n; ++i) out[i] = (in[i] & pat[i] & kColorBits) | kOwned;

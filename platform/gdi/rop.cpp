@@ -1,5 +1,7 @@
 #include "platform/gdi/rop.h"
 
+#include <cstring>
+
 namespace platform::gdi {
 
 namespace {
@@ -35,6 +37,27 @@ void Rop3Span(RasterOp rop, Pixel* dst, const Pixel* src, const Pixel* pat, int 
     case DPSnoa: Store(dst, n, mono, [&](int i) { return dst[i] & (pat[i] | ~src[i]); }); return;
     default: Rop3SpanGeneric(RopIndex(rop), dst, src, pat, n, mono); return;
   }
+}
+
+void MergeCopySpan8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n) {
+  // The pattern stays in two registers of four pixels and only the source is
+  // read: a shade costs about what a copy of its pixels does.
+  using Quad = Pixel __attribute__((vector_size(16)));
+  Quad p0, p1, s0, s1;
+  std::memcpy(&p0, pat8, sizeof p0);
+  std::memcpy(&p1, pat8 + 4, sizeof p1);
+  p0 &= kColorBits;
+  p1 &= kColorBits;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&s0, src + i, sizeof s0);
+    std::memcpy(&s1, src + i + 4, sizeof s1);
+    s0 = (s0 & p0) | kOwned;
+    s1 = (s1 & p1) | kOwned;
+    std::memcpy(dst + i, &s0, sizeof s0);
+    std::memcpy(dst + i + 4, &s1, sizeof s1);
+  }
+  for (; i < n; ++i) dst[i] = (src[i] & pat8[i & 7] & kColorBits) | kOwned;
 }
 
 void Rop2Span(int code, Pixel* dst, const Pixel* pen, int n, bool mono) {

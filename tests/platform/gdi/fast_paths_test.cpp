@@ -1,0 +1,168 @@
+// The engine's fast paths against the definition of what they draw: every
+// pixel a transfer writes is the ternary operation's result on the brush's
+// pixel there (tiled from the brush origin), the source pixel and the old
+// destination pixel, owned; every other pixel stays as it was.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "canvas.h"
+#include "platform/gdi/rop.h"
+
+namespace platform::gdi {
+namespace {
+
+using testing::Canvas;
+
+// A colour for every position that differs from its neighbours in every byte.
+ColorRef Mixed(int x, int y, unsigned salt) {
+  unsigned v = static_cast<unsigned>(x * 73 + y * 151) * 2654435761u ^ salt;
+  v ^= v >> 13;
+  return (v * 40503u) & 0xFFFFFFu;
+}
+
+void Paint(Canvas& c, unsigned salt) {
+  for (int y = 0; y < c.surface().height(); ++y)
+    for (int x = 0; x < c.surface().width(); ++x) SetPixel(c.dc, x, y, Mixed(x, y, salt));
+}
+
+// A brush and the colour of each of its pixels.
+struct BrushCase {
+  const char* name;
+  int w, h;   // 0 x 0: a solid brush
+  bool mono;  // a monochrome pattern: 0 bits take the text colour, 1 bits the background colour
+};
+
+constexpr ColorRef kText = 0x3050D0, kBack = 0xFFFFFF, kSolid = 0x66CC33;
+
+ColorRef BrushColour(const BrushCase& b, int tx, int ty) {
+  if (b.w == 0) return kSolid;
+  if (b.mono) return (tx + ty) % 2 ? kBack : kText;
+  return Mixed(tx, ty, 0x5A5A5Au);
+}
+
+Brush MakeBrush(const BrushCase& b) {
+  if (b.w == 0) return CreateSolidBrush(kSolid);
+  if (b.mono) {
+    // Rows of 8 bits padded to 16: 1 where tx + ty is odd.
+    std::vector<unsigned char> bits(static_cast<std::size_t>(2 * b.h), 0);
+    for (int y = 0; y < b.h; ++y) bits[static_cast<std::size_t>(2 * y)] = y % 2 ? 0xAA : 0x55;
+    return CreatePatternBrush(CreateBitmap(b.w, b.h, 1, 1, bits.data()));
+  }
+  Canvas tile(b.w, b.h);
+  for (int y = 0; y < b.h; ++y)
+    for (int x = 0; x < b.w; ++x) SetPixel(tile.dc, x, y, BrushColour(b, x, y));
+  return CreatePatternBrush(tile.bitmap);
+}
+
+int Mod(int v, int m) { return ((v % m) + m) % m; }
+
+struct Block {
+  int x, y, w, h, sx, sy;
+};
+
+enum class Clip { None, Rectangle, Ellipse };
+
+Region MakeClip(Clip clip) {
+  switch (clip) {
+    case Clip::None: return {};
+    case Clip::Rectangle: return CreateRectRgn(3, 1, 20, 8);
+    case Clip::Ellipse: return CreateEllipticRgn(1, 0, 29, 10);
+  }
+  return {};
+}
+
+bool InClip(Clip clip, int x, int y) {
+  const Region r = MakeClip(clip);
+  if (!r) return true;
+  const auto [x0, x1] = r->span(y);
+  return y >= r->box.top && y < r->box.bottom && x >= x0 && x < x1;
+}
+
+// Brushes whose rows repeat within 8 pixels (the shade's checkerboard among
+// them) and brushes whose rows do not.
+const BrushCase kBrushes[] = {
+    {"Solid", 0, 0, false},         {"Checkerboard8x8", 8, 8, true}, {"Colour2x2", 2, 2, false},
+    {"Colour8x1", 8, 1, false},     {"Colour3x2", 3, 2, false},      {"Colour16x3", 16, 3, false},
+    {"Monochrome4x4", 4, 4, true},
+};
+const Point kOrigins[] = {{0, 0}, {3, 5}, {-2, 7}, {13, -1}};
+// Widths of one pixel, under, at and over one period of 8, and several periods with a tail.
+const Block kBlocks[] = {{0, 0, 1, 1, 0, 0}, {1, 2, 7, 3, 4, 1}, {3, 1, 8, 4, 0, 5},
+                         {5, 0, 9, 2, 11, 3}, {2, 3, 23, 5, 7, 2}, {-3, -1, 40, 12, 0, 0}};
+const Clip kClips[] = {Clip::None, Clip::Rectangle, Clip::Ellipse};
+const RasterOp kOps[] = {MERGECOPY, PATCOPY, PATINVERT, SRCCOPY, DSPDxax};
+
+TEST(FastPaths, BlockTransfersGiveTheOperationsPixelsForEveryBrushOriginClipAndWidth) {
+  constexpr int kW = 32, kH = 10;
+  Canvas source(40, 12);
+  Paint(source, 0x123456u);
+  source.disown();  // as a saved copy of the screen is
+  Canvas before(kW, kH);
+  Paint(before, 0xABCDEFu);
+  for (const RasterOp rop : kOps)
+    for (const BrushCase& b : kBrushes) {
+      const Brush brush = MakeBrush(b);
+      for (const Point org : kOrigins)
+        for (const Block& k : kBlocks)
+          for (const Clip clip : kClips) {
+            SCOPED_TRACE(::testing::Message() << "rop " << std::hex << rop << std::dec << ", " << b.name << ", origin "
+                                              << org.x << "," << org.y << ", block at " << k.x << "," << k.y << " "
+                                              << k.w << " x " << k.h << ", clip " << static_cast<int>(clip));
+            Canvas dst(kW, kH);
+            BitBlt(dst.dc, 0, 0, kW, kH, &before.dc, 0, 0, SRCCOPY);
+            SetTextColor(dst.dc, kText);
+            SetBkColor(dst.dc, kBack);
+            SetBrushOrg(dst.dc, org.x, org.y);
+            SelectObject(dst.dc, brush);
+            SelectClipRgn(dst.dc, MakeClip(clip));
+            ASSERT_TRUE(BitBlt(dst.dc, k.x, k.y, k.w, k.h, &source.dc, k.sx, k.sy, rop));
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+              for (int x = 0; x < kW; ++x) {
+                const int sx = x - k.x + k.sx, sy = y - k.y + k.sy;
+                const bool written = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h && InClip(clip, x, y) &&
+                                     sx >= 0 && sx < 40 && sy >= 0 && sy < 12;
+                Pixel want = before.surface().at(x, y);
+                if (written) {
+                  const Pixel p = ToPixel(b.w ? BrushColour(b, Mod(x - org.x, b.w), Mod(y - org.y, b.h)) : kSolid);
+                  const Pixel s = source.surface().at(sx, sy);
+                  want = rop == SRCCOPY ? s : (EvalRop3(RopIndex(rop), p, s, want) & kColorBits) | kOwned;
+                }
+                if (dst.surface().at(x, y) != want && wrong++ < 3)
+                  ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << dst.surface().at(x, y)
+                                << " instead of " << want;
+              }
+            ASSERT_EQ(wrong, 0);
+          }
+    }
+}
+
+// A shade of part of a surface onto itself reads every source pixel before
+// it is overwritten, whichever way the copy moves.
+TEST(FastPaths, AShadeOntoItsOwnSurfaceReadsTheSourceBeforeWritingIt) {
+  const BrushCase checkerboard{"Checkerboard8x8", 8, 8, true};
+  for (const Point d : {Point{3, 0}, Point{-2, 0}, Point{1, 1}, Point{0, -1}, Point{9, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "moved by " << d.x << "," << d.y);
+    Canvas c(30, 8), before(30, 8);
+    Paint(c, 0x777777u);
+    Paint(before, 0x777777u);
+    SetTextColor(c.dc, kText);
+    SetBkColor(c.dc, kBack);
+    SelectObject(c.dc, MakeBrush(checkerboard));
+    BitBlt(c.dc, 10 + d.x, 3 + d.y, 17, 3, &c.dc, 10, 3, MERGECOPY);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const bool written = x >= 10 + d.x && x < 27 + d.x && y >= 3 + d.y && y < 6 + d.y;
+        Pixel want = before.surface().at(x, y);
+        if (written)
+          want = (before.surface().at(x - d.x, y - d.y) & ToPixel(BrushColour(checkerboard, Mod(x, 8), Mod(y, 8))) &
+                  kColorBits) |
+                 kOwned;
+        ASSERT_EQ(c.surface().at(x, y), want) << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace platform::gdi
