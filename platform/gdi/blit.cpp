@@ -270,6 +270,8 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
   // A destination row whose source row, span and operation match the row
   // above (and that reads neither the destination nor the pattern) is a copy of it.
   const bool rowsRepeat = !usesPattern && !RopUsesDest(rop);
+  // A colour picture stretched onto colour is picked straight into the destination.
+  const bool straightCopy = rop == SRCCOPY && !ss.mono() && !ds.mono() && !sameSurface;
   int lastSourceRow = -1, lastRow = -1, lastX0 = 0, lastX1 = 0;
   for (std::size_t r = 0; r < ymap.size(); ++r) {
     const int sr = ymap[r];
@@ -284,16 +286,20 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
       lastRow = row;
       continue;
     }
-    const Pixel* in;
-    if (sameSurface) {
-      in = staged.data() + r * static_cast<std::size_t>(n);
-    } else {
-      if (sr != lastSourceRow) SourceRow(*src, dst, sr, 0, n, xmap.data() + c0, srow);
-      in = srow;
-    }
     const int off = x0 - written.left;
-    if (usesPattern) brush.row(row, x0, x1 - x0, pat, nullptr);
-    Rop3Span(rop, ds.row(row) + x0, in + off, usesPattern ? pat : nullptr, x1 - x0, ds.mono());
+    if (straightCopy) {
+      StretchCopySpan(ds.row(row) + x0, ss.row(sr), xmap.data() + c0 + off, x1 - x0);
+    } else {
+      const Pixel* in;
+      if (sameSurface) {
+        in = staged.data() + r * static_cast<std::size_t>(n);
+      } else {
+        if (sr != lastSourceRow) SourceRow(*src, dst, sr, 0, n, xmap.data() + c0, srow);
+        in = srow;
+      }
+      if (usesPattern) brush.row(row, x0, x1 - x0, pat, nullptr);
+      Rop3Span(rop, ds.row(row) + x0, in + off, usesPattern ? pat : nullptr, x1 - x0, ds.mono());
+    }
     lastSourceRow = sr;
     lastRow = row;
     lastX0 = x0;

@@ -60,6 +60,19 @@ void MergeCopySpan8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n) {
   for (; i < n; ++i) dst[i] = (src[i] & pat8[i & 7] & kColorBits) | kOwned;
 }
 
+void StretchCopySpan(Pixel* dst, const Pixel* src, const int* xmap, int n) {
+  // Four picked pixels go out in one store: a row of single stores is held
+  // up by the stores, not by the picking.
+  using Quad = Pixel __attribute__((vector_size(16)));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Quad q = {src[xmap[i]], src[xmap[i + 1]], src[xmap[i + 2]], src[xmap[i + 3]]};
+    q = (q & kColorBits) | kOwned;
+    std::memcpy(dst + i, &q, sizeof q);
+  }
+  for (; i < n; ++i) dst[i] = (src[xmap[i]] & kColorBits) | kOwned;
+}
+
 void Rop2Span(int code, Pixel* dst, const Pixel* pen, int n, bool mono) {
   switch (code) {
     case R2_COPYPEN: Store(dst, n, mono, [&](int i) { return pen[i]; }); return;

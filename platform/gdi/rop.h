@@ -43,6 +43,9 @@ void Rop3SpanGeneric(std::uint8_t index, Pixel* dst, const Pixel* src, const Pix
 // dst[i] = src[i] AND pat8[i % 8], owned. src and dst must not overlap.
 void MergeCopySpan8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n);
 
+// SRCCOPY of a stretched colour row onto colour: dst[i] = src[xmap[i]], owned.
+void StretchCopySpan(Pixel* dst, const Pixel* src, const int* xmap, int n);
+
 // dst[i] = mix(pen[i], dst[i]) for n pixels.
 void Rop2Span(int code, Pixel* dst, const Pixel* pen, int n, bool mono);
 // dst[i] = mix(pen, dst[i]) with one pen value.

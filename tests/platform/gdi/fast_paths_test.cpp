@@ -164,5 +164,61 @@ TEST(FastPaths, AShadeOntoItsOwnSurfaceReadsTheSourceBeforeWritingIt) {
   }
 }
 
+struct StretchCase {
+  const char* name;
+  int x, y, w, h;     // destination; a negative size mirrors
+  int sx, sy, sw, sh;  // source
+};
+
+// Stretches by whole and broken factors, shrinking, mirrored, partly off the
+// source, of odd widths, through every clip: each destination pixel is its
+// source pixel (column (x - left) * sw / w from the source's left, or from
+// its right when mirrored), owned; SRCINVERT goes through the general rows.
+TEST(FastPaths, StretchesPickTheDefinitionsSourcePixel) {
+  constexpr int kW = 32, kH = 10, kSW = 13, kSH = 7;
+  const StretchCase cases[] = {
+      {"FitTo15Over8", 0, 0, 30, 10, 0, 0, 16, 7},  {"ByTwo", 1, 1, 26, 8, 0, 0, 13, 4},
+      {"ByThreeOdd", 2, 0, 27, 9, 3, 2, 9, 3},      {"Shrinking", 0, 0, 7, 5, 0, 0, 13, 7},
+      {"Mirrored", 31, 0, -29, 10, 0, 0, 13, 7},    {"UpsideDown", 0, 9, 21, -9, 2, 1, 9, 6},
+      {"OffTheSource", -4, 0, 36, 10, -3, -1, 17, 9}, {"OneColumn", 5, 2, 1, 6, 4, 0, 3, 7},
+  };
+  Canvas source(kSW, kSH);
+  Paint(source, 0x2468ACu);
+  source.disown();
+  Canvas before(kW, kH);
+  Paint(before, 0x13579Bu);
+  for (const RasterOp rop : {SRCCOPY, SRCINVERT})
+    for (const StretchCase& k : cases)
+      for (const Clip clip : kClips) {
+        SCOPED_TRACE(::testing::Message() << k.name << ", rop " << std::hex << rop << std::dec << ", clip "
+                                          << static_cast<int>(clip));
+        Canvas dst(kW, kH);
+        BitBlt(dst.dc, 0, 0, kW, kH, &before.dc, 0, 0, SRCCOPY);
+        SelectClipRgn(dst.dc, MakeClip(clip));
+        ASSERT_TRUE(StretchBlt(dst.dc, k.x, k.y, k.w, k.h, &source.dc, k.sx, k.sy, k.sw, k.sh, rop));
+        // The destination box and which way each axis runs.
+        const int left = k.w < 0 ? k.x + k.w : k.x, top = k.h < 0 ? k.y + k.h : k.y;
+        const int w = k.w < 0 ? -k.w : k.w, h = k.h < 0 ? -k.h : k.h;
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            Pixel want = before.surface().at(x, y);
+            if (x >= left && x < left + w && y >= top && y < top + h && InClip(clip, x, y)) {
+              const int kx = (x - left) * k.sw / w, ky = (y - top) * k.sh / h;
+              const int sx = k.w < 0 ? k.sx + k.sw - 1 - kx : k.sx + kx;
+              const int sy = k.h < 0 ? k.sy + k.sh - 1 - ky : k.sy + ky;
+              if (sx >= 0 && sx < kSW && sy >= 0 && sy < kSH) {
+                const Pixel s = source.surface().at(sx, sy);
+                want = ((rop == SRCCOPY ? s : s ^ want) & kColorBits) | kOwned;
+              }
+            }
+            if (dst.surface().at(x, y) != want && wrong++ < 3)
+              ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << dst.surface().at(x, y) << " instead of "
+                            << want;
+          }
+        ASSERT_EQ(wrong, 0);
+      }
+}
+
 }  // namespace
 }  // namespace platform::gdi
