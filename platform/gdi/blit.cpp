@@ -39,6 +39,12 @@ void PatternFill(Dc& dc, const Rect& area, const BrushData* brushData, RasterOp 
   std::uint8_t* opaque = ScratchMask(a.width());
   const bool gaps = usesPattern && brush.hasGaps();
   s.noteWriting(a, !gaps && dc.clipIsRectangle());
+  if (rop == PATCOPY && brush.solid() && dc.clipIsRectangle() && a.left == 0 && a.right == s.width()) {
+    // Whole rows follow one another in memory: one fill for all of them.
+    FillPixels(s.row(a.top), a.width() * a.height(), brush.solidValue());
+    s.noteWrite(a);
+    return;
+  }
   for (int y = a.top; y < a.bottom; ++y) {
     auto [x0, x1] = dc.clipRow(y);
     x0 = std::max(x0, a.left);
@@ -173,6 +179,15 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   Pixel* srow = ScratchRow(1, a.width());
   Pixel* pat = ScratchRow(0, a.width());
   ds.noteWriting(a, dst.clipIsRectangle());
+  if (plainCopy && dst.clipIsRectangle() && dx == 0 && a.left == 0 && a.right == ds.width() &&
+      ss.width() == ds.width()) {
+    // Whole rows of two surfaces of one width follow one another in memory
+    // in both: one copy for all of them (memmove, as the surfaces may be one).
+    std::memmove(ds.row(a.top), ss.row(a.top - dy),
+                 sizeof(Pixel) * static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.height()));
+    ds.noteWrite(a);
+    return true;
+  }
   for (int k = 0; k < a.height(); ++k) {
     const int row = upward ? a.bottom - 1 - k : a.top + k;
     auto [x0, x1] = dst.clipRow(row);

@@ -88,14 +88,15 @@ const BrushCase kBrushes[] = {
 };
 const Point kOrigins[] = {{0, 0}, {3, 5}, {-2, 7}, {13, -1}};
 // Widths of one pixel, under, at and over one period of 8, and several periods with a tail.
-const Block kBlocks[] = {{0, 0, 1, 1, 0, 0}, {1, 2, 7, 3, 4, 1}, {3, 1, 8, 4, 0, 5},
-                         {5, 0, 9, 2, 11, 3}, {2, 3, 23, 5, 7, 2}, {-3, -1, 40, 12, 0, 0}};
+// Whole rows of a source as wide as the destination are one run of memory.
+const Block kBlocks[] = {{0, 0, 1, 1, 0, 0},  {1, 2, 7, 3, 4, 1},     {3, 1, 8, 4, 0, 5},  {5, 0, 9, 2, 11, 3},
+                         {2, 3, 23, 5, 7, 2}, {-3, -1, 40, 12, 0, 0}, {0, 2, 32, 5, 0, 4}, {0, 0, 32, 10, 0, 1}};
 const Clip kClips[] = {Clip::None, Clip::Rectangle, Clip::Ellipse};
 const RasterOp kOps[] = {MERGECOPY, PATCOPY, PATINVERT, SRCCOPY, DSPDxax};
 
 TEST(FastPaths, BlockTransfersGiveTheOperationsPixelsForEveryBrushOriginClipAndWidth) {
-  constexpr int kW = 32, kH = 10;
-  Canvas source(40, 12);
+  constexpr int kW = 32, kH = 10, kSW = 32, kSH = 12;
+  Canvas source(kSW, kSH);
   Paint(source, 0x123456u);
   source.disown();  // as a saved copy of the screen is
   Canvas before(kW, kH);
@@ -121,8 +122,10 @@ TEST(FastPaths, BlockTransfersGiveTheOperationsPixelsForEveryBrushOriginClipAndW
             for (int y = 0; y < kH; ++y)
               for (int x = 0; x < kW; ++x) {
                 const int sx = x - k.x + k.sx, sy = y - k.y + k.sy;
-                const bool written = x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h && InClip(clip, x, y) &&
-                                     sx >= 0 && sx < 40 && sy >= 0 && sy < 12;
+                // Only pixels whose source lies on the source are written, when there is a source.
+                const bool sourced = !RopUsesSource(rop) || (sx >= 0 && sx < kSW && sy >= 0 && sy < kSH);
+                const bool written =
+                    x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h && InClip(clip, x, y) && sourced;
                 Pixel want = before.surface().at(x, y);
                 if (written) {
                   const Pixel p = ToPixel(b.w ? BrushColour(b, Mod(x - org.x, b.w), Mod(y - org.y, b.h)) : kSolid);
@@ -138,30 +141,42 @@ TEST(FastPaths, BlockTransfersGiveTheOperationsPixelsForEveryBrushOriginClipAndW
     }
 }
 
-// A shade of part of a surface onto itself reads every source pixel before
-// it is overwritten, whichever way the copy moves.
-TEST(FastPaths, AShadeOntoItsOwnSurfaceReadsTheSourceBeforeWritingIt) {
+// A shade or a copy of part of a surface onto itself reads every source
+// pixel before it is overwritten, whichever way it moves, whole rows too.
+TEST(FastPaths, ATransferOntoItsOwnSurfaceReadsTheSourceBeforeWritingIt) {
   const BrushCase checkerboard{"Checkerboard8x8", 8, 8, true};
-  for (const Point d : {Point{3, 0}, Point{-2, 0}, Point{1, 1}, Point{0, -1}, Point{9, 2}}) {
-    SCOPED_TRACE(::testing::Message() << "moved by " << d.x << "," << d.y);
-    Canvas c(30, 8), before(30, 8);
-    Paint(c, 0x777777u);
-    Paint(before, 0x777777u);
-    SetTextColor(c.dc, kText);
-    SetBkColor(c.dc, kBack);
-    SelectObject(c.dc, MakeBrush(checkerboard));
-    BitBlt(c.dc, 10 + d.x, 3 + d.y, 17, 3, &c.dc, 10, 3, MERGECOPY);
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 30; ++x) {
-        const bool written = x >= 10 + d.x && x < 27 + d.x && y >= 3 + d.y && y < 6 + d.y;
-        Pixel want = before.surface().at(x, y);
-        if (written)
-          want = (before.surface().at(x - d.x, y - d.y) & ToPixel(BrushColour(checkerboard, Mod(x, 8), Mod(y, 8))) &
-                  kColorBits) |
-                 kOwned;
-        ASSERT_EQ(c.surface().at(x, y), want) << x << "," << y;
-      }
-  }
+  struct Move {
+    Rect from;
+    Point by;
+  };
+  const Move moves[] = {{{10, 3, 27, 6}, {3, 0}},  {{10, 3, 27, 6}, {-2, 0}}, {{10, 3, 27, 6}, {1, 1}},
+                        {{10, 3, 27, 6}, {0, -1}}, {{10, 3, 27, 6}, {9, 2}},  {{0, 2, 30, 6}, {0, 1}},
+                        {{0, 2, 30, 6}, {0, -2}}};
+  for (const RasterOp rop : {MERGECOPY, SRCCOPY})
+    for (const Move& m : moves) {
+      SCOPED_TRACE(::testing::Message() << "rop " << std::hex << rop << std::dec << ", moved by " << m.by.x << ","
+                                        << m.by.y << " from x " << m.from.left);
+      Canvas c(30, 8), before(30, 8);
+      Paint(c, 0x777777u);
+      Paint(before, 0x777777u);
+      SetTextColor(c.dc, kText);
+      SetBkColor(c.dc, kBack);
+      SelectObject(c.dc, MakeBrush(checkerboard));
+      const Rect to = m.from.offset(m.by.x, m.by.y);
+      BitBlt(c.dc, to.left, to.top, to.width(), to.height(), &c.dc, m.from.left, m.from.top, rop);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 30; ++x) {
+          const bool written = x >= to.left && x < to.right && y >= to.top && y < to.bottom;
+          Pixel want = before.surface().at(x, y);
+          if (written) {
+            const Pixel s = before.surface().at(x - m.by.x, y - m.by.y);
+            want = rop == SRCCOPY
+                       ? s
+                       : (s & ToPixel(BrushColour(checkerboard, Mod(x, 8), Mod(y, 8))) & kColorBits) | kOwned;
+          }
+          ASSERT_EQ(c.surface().at(x, y), want) << x << "," << y;
+        }
+    }
 }
 
 struct StretchCase {
