@@ -163,7 +163,8 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   const bool usesDest = RopUsesDest(rop);
   if (usesDest) ds.noteRead(a);
   const bool usesPattern = RopUsesPattern(rop);
-  const PatternSource brush(dst, dst.brush().get());
+  // The brush is made ready only for an operation that paints with it.
+  const PatternSource brush(dst, usesPattern ? dst.brush().get() : nullptr);
   if (usesPattern && brush.none()) return true;
   const bool plainCopy = rop == SRCCOPY && ss.mono() == ds.mono();
   const bool mono = ds.mono();
@@ -275,7 +276,7 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
     ss.noteRead({std::max(0, sx), std::max(0, sy), std::min(ss.width(), sx + swidth), std::min(ss.height(), sy + sheight)});
   }
   const bool usesPattern = RopUsesPattern(rop);
-  const PatternSource brush(dst, dst.brush().get());
+  const PatternSource brush(dst, usesPattern ? dst.brush().get() : nullptr);
   if (usesPattern && brush.none()) return true;
   const Rect written{a.left + c0, a.top, a.left + c1, a.bottom};
   if (RopUsesDest(rop) && !sameSurface) ds.noteRead(written);

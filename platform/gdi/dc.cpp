@@ -26,6 +26,7 @@ const std::uint8_t kHatch[6][8] = {
 };
 
 int PositiveMod(long long v, int m) {
+  if ((m & (m - 1)) == 0) return static_cast<int>(v & (m - 1));  // a power of two, as brushes mostly are
   const long long r = v % m;
   return static_cast<int>(r < 0 ? r + m : r);
 }

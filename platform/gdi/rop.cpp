@@ -39,7 +39,59 @@ void Rop3Span(RasterOp rop, Pixel* dst, const Pixel* src, const Pixel* pat, int 
   }
 }
 
-void MergeCopySpan8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n) {
+namespace {
+
+using Oct = Pixel __attribute__((vector_size(32)));
+using Sixteen = Pixel __attribute__((vector_size(64)));
+
+// The shade over vectors of a multiple of 8 pixels, the pattern in one
+// register. Inlined into each caller, so that it takes the caller's
+// instruction set.
+template <class Vector>
+__attribute__((always_inline)) inline void MergeCopyLanes(Pixel* dst, const Pixel* src, const Pixel* pat8, int n) {
+  constexpr int kLanes = static_cast<int>(sizeof(Vector) / sizeof(Pixel));
+  static_assert(kLanes % 8 == 0);
+  Pixel lanes[kLanes];
+  for (int k = 0; k < kLanes; ++k) lanes[k] = pat8[k & 7] & kColorBits;
+  Vector p, s;
+  std::memcpy(&p, lanes, sizeof p);
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    std::memcpy(&s, src + i, sizeof s);
+    s = (s & p) | kOwned;
+    std::memcpy(dst + i, &s, sizeof s);
+  }
+  for (; i < n; ++i) dst[i] = (src[i] & pat8[i & 7] & kColorBits) | kOwned;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, wider registers: fewer stores for the same
+// pixels, which is what a shade waits on.
+__attribute__((target("avx512f"))) void MergeCopy16(Pixel* dst, const Pixel* src, const Pixel* pat8, int n) {
+  MergeCopyLanes<Sixteen>(dst, src, pat8, n);
+}
+__attribute__((target("avx2"))) void MergeCopy8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n) {
+  MergeCopyLanes<Oct>(dst, src, pat8, n);
+}
+#endif
+
+}  // namespace
+
+int WidestMergeCopy() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const int widest = __builtin_cpu_supports("avx512f") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 4;
+  return widest;
+#else
+  return 4;
+#endif
+}
+
+void MergeCopySpan8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n, int lanes) {
+  if (lanes == 0 || lanes > WidestMergeCopy()) lanes = WidestMergeCopy();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (lanes == 16) return MergeCopy16(dst, src, pat8, n);
+  if (lanes == 8) return MergeCopy8(dst, src, pat8, n);
+#endif
   // The pattern stays in two registers of four pixels and only the source is
   // read: a shade costs about what a copy of its pixels does.
   using Quad = Pixel __attribute__((vector_size(16)));

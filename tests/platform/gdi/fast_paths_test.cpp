@@ -4,6 +4,8 @@
 // destination pixel, owned; every other pixel stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "canvas.h"
@@ -177,6 +179,26 @@ TEST(FastPaths, ATransferOntoItsOwnSurfaceReadsTheSourceBeforeWritingIt) {
           ASSERT_EQ(c.surface().at(x, y), want) << x << "," << y;
         }
     }
+}
+
+// The shade's span in every width the processor has, over lengths around
+// each width and a pattern of eight different pixels.
+TEST(FastPaths, TheShadesSpanGivesTheSamePixelsInEveryWidth) {
+  Pixel pat8[8], src[80];
+  for (int k = 0; k < 8; ++k) pat8[k] = ToPixel(Mixed(k, 0, 0x0F0F0Fu)) | (k % 2 ? kOwned : 0);
+  for (int k = 0; k < 80; ++k) src[k] = ToPixel(Mixed(k, 1, 0xF0F0F0u)) | (k % 3 ? kOwned : 0);
+  for (const int lanes : {4, 8, 16}) {
+    if (lanes > WidestMergeCopy()) continue;
+    for (int n = 0; n <= 70; ++n) {
+      Pixel dst[80];
+      std::fill(std::begin(dst), std::end(dst), 0x00ABCDEFu);
+      MergeCopySpan8(dst, src + 3, pat8, n, lanes);
+      for (int k = 0; k < 80; ++k) {
+        const Pixel want = k < n ? ((src[3 + k] & pat8[k % 8] & kColorBits) | kOwned) : 0x00ABCDEFu;
+        ASSERT_EQ(dst[k], want) << lanes << " lanes, " << n << " pixels, pixel " << k;
+      }
+    }
+  }
 }
 
 struct StretchCase {
