@@ -86,9 +86,12 @@ void Covers::CoverStart() {
       gdi::PatBlt(layer_.Slot(2), 0, 0, layer_.ScreenWidth, layer_.ScreenHeight, gdi::BLACKNESS);
     layer_.ReleaseSlot(2);
   }
-  user::SetCursorPos(0, 0);
+  // The first window opens at the top-left corner, the pointer with it: it
+  // is placed from HoleRect, never from the input that chose the tool (a
+  // toolbar button's click lies elsewhere, and on X11 a warp of the pointer
+  // is seen only later).
   HoleRect = {0, 0, 0, 0};
-  HoleUpdate(true, false);
+  HoleUpdate(true, true);
 }
 
 void Covers::CoverStop() {

@@ -176,7 +176,19 @@ TEST_F(CoverFixture, AShadeOverAPageThatRepaintedIsShadedNotMixed) {
 }
 
 TEST_F(CoverFixture, AWindowShowsTheSavedScreenAndFollowsThePointer) {
-  select(34);  // Blank [Square], 160 x 120 on 640 x 480, black
+  // Blank [Square], 160 x 120 on 640 x 480, black, chosen while input at
+  // (300, 200) is handled, as a toolbar button's click is.
+  user::MessageTable table;
+  table.on(user::WM_USER, [&](user::Hwnd, user::WParam, user::LParam) {
+    select(34);
+    return user::LResult{0};
+  });
+  user::Msg click;
+  click.hwnd = user::CreateWindowObject({}, std::move(table));
+  click.message = user::WM_USER;
+  click.pt = {300, 200};
+  click.ptKnown = true;
+  user::DispatchMessage(click);
   EXPECT_EQ(desk.pointer(), (Point{0, 0}));
   EXPECT_EQ(p.covers->HoleRect, (Inc{0, 0, 159, 119}));
   EXPECT_EQ(coveredAndShown({0, 0, 160, 120}, 0), std::make_pair(0, 160 * 120));
