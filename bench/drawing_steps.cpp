@@ -181,6 +181,13 @@ const std::vector<DrawingStep>& DrawingSteps() {
          return std::function<void()>(
              [src, dst] { StretchBlt(dst->dc, 0, 0, kW, kH, &src->dc, 300, 200, 601, 338, SRCCOPY); });
        }},
+      // A 1024 x 768 slide fitted to the screen.
+      {"FitSlide1024x768",
+       [] {
+         auto src = std::make_shared<Target>(1024, 768), dst = std::make_shared<Target>(kW, kH);
+         return std::function<void()>(
+             [src, dst] { StretchBlt(dst->dc, 0, 0, kW, kH, &src->dc, 0, 0, 1024, 768, SRCCOPY); });
+       }},
       // A Zoom [Bound] drag step: the outline of about 1200 x 675 moves by a pixel.
       {"RubberStep1200x675",
        [] {

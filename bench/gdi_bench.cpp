@@ -63,6 +63,7 @@ const Figure kFigures[] = {
     {"ZoomAt3x", "Memcpy/8294400"},
     {"ZoomAt4x", "Memcpy/8294400"},
     {"BoundStretch601x338", "Memcpy/8294400"},
+    {"FitSlide1024x768", "Memcpy/8294400"},
     {"RubberStep1200x675", "Memcpy/30000"},
     {"DrawClockCountdown", "Memcpy/8294400"},
     {"BlindMove10Blank", "Memcpy/76800"},

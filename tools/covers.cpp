@@ -184,7 +184,20 @@ void Covers::HoleUpdate(bool full, bool keepPlace) {
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc && layer_.Slots[2].Dc) {
     const Rect screen{0, 0, layer_.ScreenWidth, layer_.ScreenHeight};
     const Rect old = Rect::FromInclusive(HoleRect), window = Rect::FromInclusive(next);
-    Cover(2, full ? screen : old);
+    if (full || record.Option != 0) {
+      Cover(2, full ? screen : old);
+    } else {
+      // The picture is covered everywhere but in the old window, and the new
+      // window is copied whole below: only what the window leaves is covered
+      // again (the bands of the old place above, below and beside the new).
+      const int midTop = std::max(old.top, window.top), midBottom = std::min(old.bottom, window.bottom);
+      const Rect bands[] = {{old.left, old.top, old.right, std::min(old.bottom, window.top)},
+                            {old.left, std::max(old.top, window.bottom), old.right, old.bottom},
+                            {old.left, midTop, std::min(old.right, window.left), midBottom},
+                            {std::max(old.left, window.right), midTop, old.right, midBottom}};
+      for (const Rect& band : bands)
+        if (!band.empty()) Cover(2, band);
+    }
     gdi::Dc& picture = layer_.Slot(2);
     if (record.Option != 0) {
       // The window is the ellipse inscribed in its box; unclipped when the

@@ -36,14 +36,14 @@ void DrawingLayer::AcquireSlot(int slot, const gdi::Bitmap& bitmap) {
   s.Dc = slot == 0 ? user::GetDC(0) : gdi::CreateCompatibleDC();
   if (!s.Dc) return;
   gdi::Dc& dc = *s.Dc;
-  s.SavedMixMode = gdi::SetROP2(dc, ToolMixMode ? ToolMixMode : gdi::R2_COPYPEN);
-  s.SavedPen = gdi::SelectObject(dc, ToolPen ? ToolPen : gdi::GetStockPen(gdi::BLACK_PEN));
-  s.SavedBrush = gdi::SelectObject(dc, ToolBrush ? ToolBrush : gdi::GetStockBrush(gdi::BLACK_BRUSH));
+  gdi::SetROP2(dc, ToolMixMode ? ToolMixMode : gdi::R2_COPYPEN);
+  gdi::SelectObject(dc, ToolPen ? ToolPen : gdi::GetStockPen(gdi::BLACK_PEN));
+  gdi::SelectObject(dc, ToolBrush ? ToolBrush : gdi::GetStockBrush(gdi::BLACK_BRUSH));
   if (slot != 0) s.SavedBitmap = gdi::SelectObject(dc, bitmap ? bitmap : PlaceholderBitmap);
-  s.SavedFont = CountdownFont ? gdi::SelectObject(dc, CountdownFont) : gdi::Font{};
-  s.SavedMapMode = gdi::SetMapMode(dc, gdi::MM_TEXT);
-  s.SavedBkColor = gdi::SetBkColor(dc, ToolBkColor);
-  s.SavedTextColor = gdi::SetTextColor(dc, ToolTextColor);
+  if (CountdownFont) gdi::SelectObject(dc, CountdownFont);
+  gdi::SetMapMode(dc, gdi::MM_TEXT);
+  gdi::SetBkColor(dc, ToolBkColor);
+  gdi::SetTextColor(dc, ToolTextColor);
   if (slot == 0 && ScreenPalette) {
     const bitmaps::Palette previous = bitmaps::SelectPalette(dc, ScreenPalette, false);
     bitmaps::RealizePalette(dc);
@@ -53,18 +53,10 @@ void DrawingLayer::AcquireSlot(int slot, const gdi::Bitmap& bitmap) {
 }
 
 void DrawingLayer::ReleaseSlot(int slot) {
-  DrawingSlot& s = Slots[static_cast<std::size_t>(slot)];
-  if (!s.Dc) return;
-  gdi::Dc& dc = *s.Dc;
-  gdi::SetROP2(dc, s.SavedMixMode);
-  gdi::SelectObject(dc, s.SavedPen);
-  gdi::SelectObject(dc, s.SavedBrush);
-  gdi::SetMapMode(dc, s.SavedMapMode);
-  if (s.SavedBitmap) gdi::SelectObject(dc, s.SavedBitmap);
-  if (s.SavedFont) gdi::SelectObject(dc, s.SavedFont);
-  gdi::SetBkColor(dc, s.SavedBkColor);
-  gdi::SetTextColor(dc, s.SavedTextColor);
-  s = DrawingSlot{};  // frees the context
+  // Every context is made for its slot and goes with it: freeing it lets go
+  // of what is selected into it (its bitmap may be selected elsewhere again),
+  // and nothing of its state outlives it, so nothing needs putting back.
+  Slots[static_cast<std::size_t>(slot)] = DrawingSlot{};
 }
 
 // ---- the current drawing objects ----------------------------------------------

@@ -33,14 +33,7 @@ struct ScreenServices {
 
 struct DrawingSlot {
   std::unique_ptr<gdi::Dc> Dc;  // empty when the slot is free
-  int SavedMixMode = 0;
-  gdi::Pen SavedPen;
-  gdi::Brush SavedBrush;
-  gdi::Font SavedFont;
-  int SavedMapMode = 0;
-  gdi::Bitmap SavedBitmap;
-  platform::ColorRef SavedBkColor = 0;
-  platform::ColorRef SavedTextColor = 0;
+  gdi::Bitmap SavedBitmap;      // what a memory context held before it was opened
 };
 
 class DrawingLayer {

@@ -39,6 +39,12 @@ void PatternFill(Dc& dc, const Rect& area, const BrushData* brushData, RasterOp 
   std::uint8_t* opaque = ScratchMask(a.width());
   const bool gaps = usesPattern && brush.hasGaps();
   s.noteWriting(a, !gaps && dc.clipIsRectangle());
+  if (rop == PATCOPY && brush.solid() && dc.clipIsRectangle() && a.left == 0 && a.right == s.width()) {
+    // Whole rows follow one another in memory: one fill for all of them.
+    FillPixels(s.row(a.top), a.width() * a.height(), brush.solidValue());
+    s.noteWrite(a);
+    return;
+  }
   for (int y = a.top; y < a.bottom; ++y) {
     auto [x0, x1] = dc.clipRow(y);
     x0 = std::max(x0, a.left);
@@ -157,12 +163,16 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   const bool usesDest = RopUsesDest(rop);
   if (usesDest) ds.noteRead(a);
   const bool usesPattern = RopUsesPattern(rop);
-  const PatternSource brush(dst, dst.brush().get());
+  // The brush is made ready only for an operation that paints with it.
+  const PatternSource brush(dst, usesPattern ? dst.brush().get() : nullptr);
   if (usesPattern && brush.none()) return true;
   const bool plainCopy = rop == SRCCOPY && ss.mono() == ds.mono();
   const bool mono = ds.mono();
   const bool maskOntoColour = ss.mono() && !mono && (!usesPattern || brush.solid());
-  const bool shadeCopy = rop == MERGECOPY && !ss.mono() && !mono && !brush.hasGaps();
+  // A shade: source AND pattern, colour on colour, reading no destination.
+  // The pattern is held 8 pixels at a time when it repeats within 8.
+  const bool shadeCopy = rop == MERGECOPY && !ss.mono() && !mono && !brush.hasGaps() && &ds != &ss;
+  const bool shadeBy8 = shadeCopy && 8 % brush.period() == 0;
   const Pixel one = ToPixel(dst.bkColor()), zero = ToPixel(dst.textColor());
   // Copying down the same surface goes bottom-up, so no row is read after
   // it was overwritten.
@@ -170,6 +180,15 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
   Pixel* srow = ScratchRow(1, a.width());
   Pixel* pat = ScratchRow(0, a.width());
   ds.noteWriting(a, dst.clipIsRectangle());
+  if (plainCopy && dst.clipIsRectangle() && dx == 0 && a.left == 0 && a.right == ds.width() &&
+      ss.width() == ds.width()) {
+    // Whole rows of two surfaces of one width follow one another in memory
+    // in both: one copy for all of them (memmove, as the surfaces may be one).
+    std::memmove(ds.row(a.top), ss.row(a.top - dy),
+                 sizeof(Pixel) * static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.height()));
+    ds.noteWrite(a);
+    return true;
+  }
   for (int k = 0; k < a.height(); ++k) {
     const int row = upward ? a.bottom - 1 - k : a.top + k;
     auto [x0, x1] = dst.clipRow(row);
@@ -186,8 +205,13 @@ bool BitBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, int s
     if (maskOntoColour &&
         MonoOntoColourFast(rop, out, ss.row(row - dy) + (x0 - dx), n, one, zero, brush.solidValue()))
       continue;
+    if (shadeBy8) {
+      Pixel pat8[8];
+      brush.row(row, x0, 8, pat8, nullptr);
+      MergeCopySpan8(out, ss.row(row - dy) + (x0 - dx), pat8, n);
+      continue;
+    }
     if (shadeCopy) {
-      // Source AND pattern (a shade): no destination, no evaluator.
       const Pixel* in = ss.row(row - dy) + (x0 - dx);
       brush.row(row, x0, n, pat, nullptr);
       for (int i = 0; i < n; ++i) out[i] = (in[i] & pat[i] & kColorBits) | kOwned;
@@ -252,7 +276,7 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
     ss.noteRead({std::max(0, sx), std::max(0, sy), std::min(ss.width(), sx + swidth), std::min(ss.height(), sy + sheight)});
   }
   const bool usesPattern = RopUsesPattern(rop);
-  const PatternSource brush(dst, dst.brush().get());
+  const PatternSource brush(dst, usesPattern ? dst.brush().get() : nullptr);
   if (usesPattern && brush.none()) return true;
   const Rect written{a.left + c0, a.top, a.left + c1, a.bottom};
   if (RopUsesDest(rop) && !sameSurface) ds.noteRead(written);
@@ -262,6 +286,8 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
   // A destination row whose source row, span and operation match the row
   // above (and that reads neither the destination nor the pattern) is a copy of it.
   const bool rowsRepeat = !usesPattern && !RopUsesDest(rop);
+  // A colour picture stretched onto colour is picked straight into the destination.
+  const bool straightCopy = rop == SRCCOPY && !ss.mono() && !ds.mono() && !sameSurface;
   int lastSourceRow = -1, lastRow = -1, lastX0 = 0, lastX1 = 0;
   for (std::size_t r = 0; r < ymap.size(); ++r) {
     const int sr = ymap[r];
@@ -276,16 +302,20 @@ bool StretchBlt(Dc& dst, int x, int y, int width, int height, Dc* src, int sx, i
       lastRow = row;
       continue;
     }
-    const Pixel* in;
-    if (sameSurface) {
-      in = staged.data() + r * static_cast<std::size_t>(n);
-    } else {
-      if (sr != lastSourceRow) SourceRow(*src, dst, sr, 0, n, xmap.data() + c0, srow);
-      in = srow;
-    }
     const int off = x0 - written.left;
-    if (usesPattern) brush.row(row, x0, x1 - x0, pat, nullptr);
-    Rop3Span(rop, ds.row(row) + x0, in + off, usesPattern ? pat : nullptr, x1 - x0, ds.mono());
+    if (straightCopy) {
+      StretchCopySpan(ds.row(row) + x0, ss.row(sr), xmap.data() + c0 + off, x1 - x0);
+    } else {
+      const Pixel* in;
+      if (sameSurface) {
+        in = staged.data() + r * static_cast<std::size_t>(n);
+      } else {
+        if (sr != lastSourceRow) SourceRow(*src, dst, sr, 0, n, xmap.data() + c0, srow);
+        in = srow;
+      }
+      if (usesPattern) brush.row(row, x0, x1 - x0, pat, nullptr);
+      Rop3Span(rop, ds.row(row) + x0, in + off, usesPattern ? pat : nullptr, x1 - x0, ds.mono());
+    }
     lastSourceRow = sr;
     lastRow = row;
     lastX0 = x0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/gdi/geometry.h"
 #include "platform/gdi/paint.h"
@@ -25,6 +26,7 @@ const std::uint8_t kHatch[6][8] = {
 };
 
 int PositiveMod(long long v, int m) {
+  if ((m & (m - 1)) == 0) return static_cast<int>(v & (m - 1));  // a power of two, as brushes mostly are
   const long long r = v % m;
   return static_cast<int>(r < 0 ? r + m : r);
 }
@@ -114,32 +116,25 @@ std::pair<int, int> Dc::clipRow(int y) const {
 
 Pen SelectObject(Dc& dc, const Pen& pen) {
   if (!pen) return {};
-  Pen old = dc.pen_;
-  dc.pen_ = pen;
-  return old;
+  return std::exchange(dc.pen_, pen);
 }
 
 Brush SelectObject(Dc& dc, const Brush& brush) {
   if (!brush) return {};
-  Brush old = dc.brush_;
-  dc.brush_ = brush;
-  return old;
+  return std::exchange(dc.brush_, brush);
 }
 
 Font SelectObject(Dc& dc, const Font& font) {
   if (!font) return {};
-  Font old = dc.font_;
-  dc.font_ = font;
-  return old;
+  return std::exchange(dc.font_, font);
 }
 
 Bitmap SelectObject(Dc& dc, const Bitmap& bitmap) {
   if (!bitmap || !bitmap->surface || !dc.isMemory()) return {};
   if (bitmap == dc.bitmap_) return bitmap;
   if (bitmap->selectedInto) return {};
-  Bitmap old = dc.bitmap_;
+  Bitmap old = std::exchange(dc.bitmap_, bitmap);
   old->selectedInto = nullptr;
-  dc.bitmap_ = bitmap;
   bitmap->selectedInto = &dc;
   return old;
 }
@@ -189,14 +184,14 @@ PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
       w_ = h_ = 8;
       const Pixel fg = s.normalize(ColorFor(s, brush->color)), bg = s.normalize(ColorFor(s, dc.bkColor()));
       hasGaps_ = dc.bkMode() == TRANSPARENT;
-      tile_.resize(64);
-      gaps_.resize(64);
+      hatched_ = true;
+      tile_ = small_;
       const int hatch = std::clamp(brush->hatch, 0, 5);
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
           const bool line = (kHatch[hatch][y] >> (7 - x)) & 1;
-          tile_[static_cast<std::size_t>(y * 8 + x)] = line ? fg : bg;
-          gaps_[static_cast<std::size_t>(y * 8 + x)] = line ? 1 : 0;
+          tile_[y * 8 + x] = line ? fg : bg;
+          gaps_[y * 8 + x] = line ? 1 : 0;
         }
       break;
     }
@@ -204,18 +199,22 @@ PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
       const Surface& p = *brush->pattern;
       w_ = p.width();
       h_ = p.height();
-      tile_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
+      const std::size_t size = static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_);
+      if (size <= kSmallTile) {
+        tile_ = small_;
+      } else {
+        large_.resize(size);
+        tile_ = large_.data();
+      }
       const Pixel zero = s.normalize(ColorFor(s, dc.textColor())), one = s.normalize(ColorFor(s, dc.bkColor()));
-      for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
-          const Pixel v = p.at(x, y);
-          Pixel out;
-          if (p.mono())
-            out = v ? one : zero;
-          else
-            out = s.normalize(s.mono() ? MonoOf(v) : v);
-          tile_[static_cast<std::size_t>(y * w_ + x)] = out;
-        }
+      // The rows of a surface follow one another, as the tile's do.
+      const Pixel* in = p.row(0);
+      if (p.mono())
+        for (std::size_t i = 0; i < size; ++i) tile_[i] = in[i] ? one : zero;
+      else if (s.mono())
+        for (std::size_t i = 0; i < size; ++i) tile_[i] = s.normalize(MonoOf(in[i]));
+      else
+        for (std::size_t i = 0; i < size; ++i) tile_[i] = (in[i] & kColorBits) | kOwned;
       break;
     }
     default: solid_ = s.normalize(ColorFor(s, brush->color)); break;
@@ -223,14 +222,14 @@ PatternSource::PatternSource(const Dc& dc, const BrushData* brush) {
 }
 
 void PatternSource::row(int y, int x0, int n, Pixel* out, std::uint8_t* opaque) const {
-  if (tile_.empty()) {
-    std::fill(out, out + n, solid_);
+  if (!tile_) {
+    FillPixels(out, n, solid_);
     if (opaque) std::fill(opaque, opaque + n, 1);
     return;
   }
   const int ty = PositiveMod(static_cast<long long>(y) - org_.y, h_);
-  const Pixel* trow = tile_.data() + static_cast<std::size_t>(ty * w_);
-  const std::uint8_t* grow = gaps_.empty() ? nullptr : gaps_.data() + static_cast<std::size_t>(ty * w_);
+  const Pixel* trow = tile_ + static_cast<std::size_t>(ty * w_);
+  const std::uint8_t* grow = hatched_ ? gaps_ + ty * w_ : nullptr;
   int tx = PositiveMod(static_cast<long long>(x0) - org_.x, w_);
   // One period pixel by pixel, then the row doubles by copying itself: a
   // prefix whose length is a whole number of periods continues the pattern.
@@ -246,6 +245,14 @@ void PatternSource::row(int y, int x0, int n, Pixel* out, std::uint8_t* opaque) 
     if (opaque) std::memcpy(opaque + done, opaque, static_cast<std::size_t>(chunk));
     done += chunk;
   }
+}
+
+void FillPixels(Pixel* out, int n, Pixel v) {
+  // The C library's wide fill is tuned to the machine it runs on (wide
+  // stores, string instructions) where a plain loop is not: it is the same
+  // 32-bit store n times.
+  static_assert(sizeof(wchar_t) == sizeof(Pixel), "a wide character is one pixel");
+  if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(out), static_cast<wchar_t>(v), static_cast<std::size_t>(n));
 }
 
 Pixel* ScratchRow(int slot, int n) {

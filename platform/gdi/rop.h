@@ -39,6 +39,17 @@ void Rop3Span(RasterOp rop, Pixel* dst, const Pixel* src, const Pixel* pat, int 
 // The same through the generic evaluator only; the reference for the fast paths.
 void Rop3SpanGeneric(std::uint8_t index, Pixel* dst, const Pixel* src, const Pixel* pat, int n, bool mono);
 
+// MERGECOPY onto colour with a pattern that repeats every 8 pixels:
+// dst[i] = src[i] AND pat8[i % 8], owned. src and dst must not overlap.
+// It works on `lanes` pixels at a time (4, 8 or 16); 0, or more than the
+// processor has registers for, takes the widest it has.
+void MergeCopySpan8(Pixel* dst, const Pixel* src, const Pixel* pat8, int n, int lanes = 0);
+// The widest MergeCopySpan8 works in on this processor.
+int WidestMergeCopy();
+
+// SRCCOPY of a stretched colour row onto colour: dst[i] = src[xmap[i]], owned.
+void StretchCopySpan(Pixel* dst, const Pixel* src, const int* xmap, int n);
+
 // dst[i] = mix(pen[i], dst[i]) for n pixels.
 void Rop2Span(int code, Pixel* dst, const Pixel* pen, int n, bool mono);
 // dst[i] = mix(pen, dst[i]) with one pen value.

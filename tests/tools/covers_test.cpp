@@ -211,6 +211,30 @@ TEST_F(CoverFixture, AWindowShowsTheSavedScreenAndFollowsThePointer) {
   expectGivenBack("Blank [Square]");
 }
 
+// After every move, whichever way and however far, the screen shows the
+// saved screen in the window and the cover everywhere else.
+TEST_F(CoverFixture, AWindowMovedAnyWayLeavesOnlyTheCoverBehind) {
+  struct Row {
+    const char* name;
+    int tool;
+  };
+  const Point moves[] = {{100, 50},  {100, 58},  {100, 50}, {108, 50}, {92, 44},  {300, 300}, {297, 303},
+                         {297, 303}, {600, 450}, {10, 470}, {0, 0},    {150, 60}, {149, 61}};
+  for (const Row r : {Row{"Blank [Square]", 34}, Row{"Blank [Hor]", 32}, Row{"Blank [Vert]", 36}}) {
+    select(r.tool);
+    for (const Point m : moves) {
+      p.moveTo(m.x, m.y);
+      const Rect window = Rect::FromInclusive(p.covers->HoleRect);
+      const int area = window.width() * window.height();
+      EXPECT_EQ(coveredAndShown(window, 0), std::make_pair(0, area)) << r.name << " at " << m.x << "," << m.y;
+      EXPECT_EQ(coveredAndShown({0, 0, 640, 480}, 0), std::make_pair(640 * 480 - area, area))
+          << r.name << " at " << m.x << "," << m.y << ": covered everywhere else";
+    }
+    leave();
+    expectGivenBack(r.name);
+  }
+}
+
 TEST_F(CoverFixture, SizeKeysStepByOneThenFasterAndKeepTheirPlace) {
   select(34);
   p.moveTo(100, 100);

@@ -1,0 +1,245 @@
+// The blinds' and windows' moves on the X11 screen of a private 1920 x 1080
+// Xvfb, in both presentations: the tool's whole step (the pointer's place,
+// the slots, the drawing and the write to the server) against its budget,
+// twice a plain copy of the rectangle's bytes plus one transfer of it (a
+// shared-memory put of the same area), both measured in the same run. The
+// rectangle is the strip a blind move of 10 rows writes, or the union of a
+// window's old and new place after a move of 8 pixels. As when the program
+// runs a tool, the pointer is grabbed and its place comes with the input
+// events, without a round trip to the server; the bench also counts the
+// reads from the server a step makes (a shade reads none of the screen).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "model/catalogue.h"
+#include "platform/backend.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/surface.h"
+#include "platform/user/input.h"
+#include "platform/user/window.h"
+#include "tools/covers.h"
+#include "tools/screen.h"
+#include "tools/shapes.h"
+// Xlib's macros (None among them) last.
+#include "platform/x11/desktop.h"
+#include "platform/x11/xutil.h"
+#include "xenv.h"
+
+namespace {
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+constexpr int kW = 1920, kH = 1080;
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+template <typename F>
+double MedianUs(int runs, F&& f) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    f();
+    t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  return Percentile(t, 0.5);
+}
+
+// Counts the areas the screen reads from the server, passing every call on
+// to the screen's own observer.
+struct ReadCounter final : gdi::SurfaceObserver {
+  explicit ReadCounter(gdi::Surface& s) : surface(s), inner(s.observer()) { s.setObserver(this); }
+  ~ReadCounter() override { surface.setObserver(inner); }
+  void beforeRead(gdi::Surface& s, const Rect& area) override {
+    ++reads;
+    inner->beforeRead(s, area);
+  }
+  void beforeWrite(gdi::Surface& s, const Rect& area, bool everyPixel) override {
+    inner->beforeWrite(s, area, everyPixel);
+  }
+  void afterWrite(gdi::Surface& s, const Rect& area) override { inner->afterWrite(s, area); }
+  gdi::Surface& surface;
+  gdi::SurfaceObserver* inner;
+  int reads = 0;
+};
+
+// The program's cover tools on the X11 desktop, with the screen saved as a
+// tool's start saves it and the pointer grabbed.
+struct CoverBench {
+  CoverBench(bool compositor, int tool) : server({}, kW, kH) {
+    if (!server.ok()) return;
+    if (compositor) {
+      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      if (!comp->ok()) return;
+    }
+    user = std::make_unique<xtest_env::User>(server.name());
+    desk = std::make_unique<x11::X11Desktop>(server.name());
+    if (!desk->ok() ||
+        !xtest_env::WaitFor([&] { return desk->composited() == compositor; }, [&] { desk->processEvents(0); }))
+      return;
+    tables.InitCatalogue();
+    tables.ResetToolRecords(kW, kH, false);
+    tables.CurrentTool = static_cast<std::uint8_t>(tool);
+    layer = std::make_unique<orvanta::tools::DrawingLayer>(tables, orvanta::tools::ScreenServices{});
+    layer->CreatePlaceholder();
+    layer->CreateScreenCopies();
+    const unsigned char bits[] = {0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0};
+    layer->ShadePattern = gdi::CreateBitmap(8, 8, 1, 1, bits);
+    layer->PrepareToolObjects();
+    covers = std::make_unique<orvanta::tools::Covers>(tables, *layer);
+    user::SetHookInterest(HookInterest::Pointer);
+    ok = true;
+  }
+  ~CoverBench() {
+    if (ok) user::SetHookInterest(HookInterest{});  // none: the grab goes
+  }
+  // Moves the pointer and waits until the grab has told where it is.
+  // A move made before the grab took hold is not told: it is made again.
+  bool pointTo(Point p) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (attempt > 0) user->moveTo(p.x + 1, p.y);
+      user->moveTo(p.x, p.y);
+      if (xtest_env::WaitFor(
+              [&] {
+                Point known;
+                return CurrentBackend().inputPosition(known) && known == p;
+              },
+              [&] { desk->processEvents(0); }, std::chrono::milliseconds(250)))
+        return true;
+    }
+    return false;
+  }
+  // A plain copy of the rectangle's bytes and one transfer of the area, measured now.
+  void yardsticks(const Rect& area) {
+    const std::size_t bytes = static_cast<std::size_t>(area.width()) * area.height() * 4;
+    std::vector<unsigned char> a(bytes, 1), c(bytes, 2);
+    copyUs = MedianUs(501, [&] {
+      std::memcpy(c.data(), a.data(), bytes);
+      benchmark::ClobberMemory();
+    });
+    Display* dpy = user->dpy();
+    const int s = DefaultScreen(dpy);
+    x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
+    const Window root = RootWindow(dpy, s);
+    GC gc = XCreateGC(dpy, root, 0, nullptr);
+    XSetSubwindowMode(dpy, gc, IncludeInferiors);
+    putUs = MedianUs(201, [&] { image.putArea(root, gc, area.left, area.top, area.width(), area.height()); });
+    XFreeGC(dpy, gc);
+  }
+  void report(benchmark::State& state, const std::vector<double>& us, int reads) {
+    const double median = Percentile(us, 0.5), budget = 2 * copyUs + putUs;
+    state.counters["median_us"] = median;
+    state.counters["p95_us"] = Percentile(us, 0.95);
+    state.counters["copy_us"] = copyUs;
+    state.counters["transfer_us"] = putUs;
+    state.counters["budget_us"] = budget;
+    state.counters["ratio_to_budget"] = median / budget;
+    state.counters["reads_per_step"] = static_cast<double>(reads) / static_cast<double>(us.size());
+  }
+
+  xtest_env::XServer server;
+  std::unique_ptr<xtest_env::Compositor> comp;
+  std::unique_ptr<xtest_env::User> user;
+  std::unique_ptr<x11::X11Desktop> desk;
+  orvanta::model::ToolTables tables;
+  std::unique_ptr<orvanta::tools::DrawingLayer> layer;
+  std::unique_ptr<orvanta::tools::Covers> covers;
+  double copyUs = 0, putUs = 0;
+  bool ok = false;
+};
+
+// Blank [Lower] (10) and Shade [Lower] (29): the edge moves 10 rows up and
+// down, each step covering or uncovering one strip of the screen's width.
+void BlindMove(benchmark::State& state) {
+  CoverBench b(state.range(0) != 0, static_cast<int>(state.range(1)));
+  if (!b.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  b.yardsticks({0, 500, kW, 510});
+  b.covers->CoverStart();
+  if (!b.pointTo({kW / 2, 500})) {
+    state.SkipWithError("the grab did not report the pointer");
+    return;
+  }
+  b.covers->BlindUpdate(orvanta::tools::Covers::BlindMode::Move);
+  ReadCounter counter(*CurrentBackend().screen());
+  std::vector<double> us;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool ready = b.pointTo({kW / 2, 500 + ((i++ & 1) ? 0 : 10)});
+    state.ResumeTiming();
+    if (!ready) {
+      state.SkipWithError("the grab did not report the pointer");
+      break;
+    }
+    const auto t0 = Clock::now();
+    b.covers->BlindUpdate(orvanta::tools::Covers::BlindMode::Move);
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  b.report(state, us, counter.reads);
+  b.covers->CoverStop();
+}
+BENCHMARK(BlindMove)
+    ->ArgNames({"compositor", "tool"})
+    ->ArgsProduct({{0, 1}, {10, 29}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// Blank [Square] (34), [Hor] (32) and [Circle] (69): the window moves 8
+// pixels down and back; the budget is that of the union of both places.
+void WindowMove(benchmark::State& state) {
+  CoverBench b(state.range(0) != 0, static_cast<int>(state.range(1)));
+  if (!b.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  b.covers->CoverStart();
+  const orvanta::model::ToolRecord& r = b.tables.Current();
+  const Point at{400, 300};
+  Rect::Inclusive place{at.x, at.y, at.x + r.Width, at.y + r.Height};
+  orvanta::tools::ClampToScreen(place, kW, kH);
+  Rect uni = Rect::FromInclusive(place);
+  uni = uni.united(uni.offset(0, 8)).intersected({0, 0, kW, kH});
+  b.yardsticks(uni);
+  if (!b.pointTo(at)) {
+    state.SkipWithError("the grab did not report the pointer");
+    return;
+  }
+  b.covers->HoleUpdate(false, false);
+  ReadCounter counter(*CurrentBackend().screen());
+  std::vector<double> us;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool ready = b.pointTo({at.x, at.y + ((i++ & 1) ? 0 : 8)});
+    state.ResumeTiming();
+    if (!ready) {
+      state.SkipWithError("the grab did not report the pointer");
+      break;
+    }
+    const auto t0 = Clock::now();
+    b.covers->HoleUpdate(false, false);
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  b.report(state, us, counter.reads);
+  b.covers->CoverStop();
+}
+BENCHMARK(WindowMove)
+    ->ArgNames({"compositor", "tool"})
+    ->ArgsProduct({{0, 1}, {34, 32, 69}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
