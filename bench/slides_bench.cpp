@@ -7,7 +7,8 @@
 //   - first sight: the same without a decoded picture, and its loader (a file
 //     the program wrote to a device bitmap), also through the general reader;
 //   - fitting a 1024 x 768 slide over the screen, against a copy of the
-//     destination's bytes.
+//     destination's bytes;
+//   - Capture Screen's read of the screen and its save as a slide file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/user/window.h"
 #include "platform/x11/desktop.h"
 #include "platform/x11/xutil.h"
+#include "slides/capture.h"
 #include "slides/player.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
@@ -235,6 +237,30 @@ void Loader(benchmark::State& state) {
   state.counters["ratio_to_copy"] = Percentile(ms, 0.5) / copyMs;
 }
 BENCHMARK(Loader)->ArgName("straight")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Capture Screen's own work at 1920 x 1080: the read of the whole screen
+// into a picture, and its save as a slide file (written in full and flushed
+// to the disk before it takes the name). No goal: a dialog follows.
+void CaptureScreen(benchmark::State& state) {
+  Show show(static_cast<int>(state.range(0)));
+  if (!show.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  std::vector<double> read, save;
+  int n = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    bitmaps::Dib dib = orvanta::slides::BitmapCaptureRect({0, 0, kW, kH});
+    read.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    t0 = Clock::now();
+    bitmaps::BitmapSaveFile(dib, show.store.SlidePrefix + "c" + std::to_string(n++ % 4) + ".bmp", true);
+    save.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  state.counters["read_ms"] = Percentile(read, 0.5);
+  state.counters["save_ms"] = Percentile(save, 0.5);
+}
+BENCHMARK(CaptureScreen)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A fitted 1024 x 768 slide stretched over the screen, against a copy of
 // the destination's bytes: the budget is three copies.
