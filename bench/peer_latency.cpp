@@ -47,7 +47,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using xtest_env::WaitFor;
 
-constexpr int kWidth = 640, kHeight = 480;
+// The screen of the figures the goals were set at.
+constexpr int kWidth = 1920, kHeight = 1080;
 constexpr unsigned long kBackground = 0xFFFFFF;
 // Where the long right click calls up the toolbar: the strip comes at
 // (x - 12, y - 12), nine buttons of 24 pixels, well inside the screen.
