@@ -69,6 +69,9 @@ bool Frame::RequestEnd() {
     user::PostMessage(window, user::WM_ENDSESSION, 1, 0);
     return true;
   }
+  // A start-up box waiting for an answer ("settings cannot be saved") is
+  // closed, so that start-up stops at its next step.
+  if (settingsRead_.load()) user::EndMessageBoxes();
   return settingsRead_.load();
 }
 
@@ -84,7 +87,11 @@ bool Frame::EndDuringStart() {
 }
 
 void Frame::DisplayLost() {
-  if (settingsRead_.load() && !ended_) SaveSettingsOrTell();
+  if (!settingsRead_.load() || ended_) return;
+  // Nothing can be drawn any more: a running show only gives the toolbar
+  // back what it swapped, so the file keeps the presenter's toolbar.
+  if (SlidePlayer) SlidePlayer->GiveBackToolbar();
+  SaveSettingsOrTell();
 }
 
 void Frame::SaveSettingsOrTell() {
@@ -141,6 +148,7 @@ bool Frame::Start(const std::string& programDir) {
   LoadSettings(Config, Tables, Slides, tell());
   settingsRead_ = true;
   buildPaths();
+  if (EndDuringStart()) return false;
   if (!Config.SettingsFile.empty()) {
     const std::string settingsDir = Config.SettingsFile.substr(0, Config.SettingsFile.rfind('/') + 1);
     if (!platform::files::CreateDirectories(settingsDir) || !platform::files::DirectoryWritable(settingsDir))

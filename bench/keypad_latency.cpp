@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_args.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
 
@@ -41,16 +42,9 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string toolbox;
-#ifdef TOOLBOX_PROGRAM
-  toolbox = TOOLBOX_PROGRAM;
-#endif
-  int keys = 300;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i], v = argv[i + 1];
-    if (k == "--toolbox") toolbox = v;
-    if (k == "--keys") keys = std::max(10, std::atoi(v.c_str()));
-  }
+  const ProgramArgs args = ReadProgramArgs(argc, argv, "--keys", 300, 10);
+  const std::string& toolbox = args.toolbox;
+  const int keys = args.count;
   xtest_env::XServer server;
   if (!server.ok()) {
     std::printf("keypad latency: no private Xvfb could be started; nothing measured\n");

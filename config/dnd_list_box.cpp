@@ -87,12 +87,18 @@ void DndListBox::focusOutEvent(QFocusEvent* event) {
 void DndListBox::Add(QListWidgetItem* item) {
   int at = count();
   if (AddSorted) {
+    // A sorted list stays sorted: the line goes before the first greater
+    // one, found by halving (a list of thousands of slides is filled line by
+    // line at every start).
     const QByteArray key = Key(item);
-    for (int i = 0; i < count(); ++i)
-      if (key < Key(this->item(i))) {
-        at = i;
-        break;
-      }
+    int low = 0;
+    while (low < at) {
+      const int mid = low + (at - low) / 2;
+      if (key < Key(this->item(mid)))
+        at = mid;
+      else
+        low = mid + 1;
+    }
   }
   insertItem(at, item);
 }

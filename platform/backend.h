@@ -172,6 +172,8 @@ class Backend {
   // and closing the open one as Esc does.
   virtual std::optional<std::string> fieldDialog(const user::FieldDialog&, user::Hwnd /*field*/) { return {}; }
   virtual void endFieldDialog() {}
+  // Closes the open message boxes as Esc does; may be called from any thread.
+  virtual void endMessageBoxes() {}
   virtual void trace(const std::string& line) = 0;
 
   // A name of this desktop that tells it from others of the same user (the X display).

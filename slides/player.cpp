@@ -199,15 +199,20 @@ void Player::ManualShowStart() {
 
 void Player::ManualShowStop() {
   if (!tables_.SlideshowActive) return;
+  GiveBackToolbar();
+  layer_.DestroySlideshowWindow();
+  EndShow();
+  tables_.SlideshowActive = false;
+}
+
+void Player::GiveBackToolbar() {
+  if (!tables_.SlideshowActive) return;
   // The toolbar gets back the membership the show found: a show started by
   // a trigger leaves "Manual Slideshow" off the toolbar if it was off.
   tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kManualSlideshowTool))].Hidden =
       manualHidden_;
   tables_.ToolCatalogue[static_cast<std::size_t>(tables_.CataloguePositionOf(model::kStopSlideshowTool))].Hidden =
       stopHidden_;
-  layer_.DestroySlideshowWindow();
-  EndShow();
-  tables_.SlideshowActive = false;
 }
 
 unsigned Player::AutoShowInterval() const {

@@ -76,6 +76,9 @@ class Player {
   void PreviousSlide();
   void ManualShowStart();
   void ManualShowStop();
+  // Gives the toolbar back the membership the running manual show found,
+  // without touching the screen (for an end that can no longer draw).
+  void GiveBackToolbar();
   void AutoShowStart();
   void AutoShowStop();
   void PreviewStart();

@@ -15,6 +15,8 @@ std::optional<std::string> RunFieldDialog(const FieldDialog& dialog) {
 
 void EndFieldDialog() { CurrentBackend().endFieldDialog(); }
 
+void EndMessageBoxes() { CurrentBackend().endMessageBoxes(); }
+
 int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style) {
   return CurrentBackend().messageBox(owner, text, caption, style);
 }

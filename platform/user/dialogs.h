@@ -26,6 +26,10 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 // Shows a modal message box owned by `owner` (0: none) and returns the
 // button chosen. Line breaks in the text are "\r" or "\n".
 int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned style);
+// Closes every open message box as Esc does (OK for a box with OK only).
+// Safe from any thread: an end signal uses it to stop a start-up that waits
+// on a box.
+void EndMessageBoxes();
 // 0: the default beep; 1 (MB_ICONHAND's alert): the warning beep.
 void MessageBeep(unsigned type);
 

@@ -280,6 +280,7 @@ std::optional<std::string> X11Desktop::fieldDialog(const user::FieldDialog& dial
 }
 
 void X11Desktop::endFieldDialog() { EndFieldDialog(); }
+void X11Desktop::endMessageBoxes() { EndMessageBoxes(); }
 void X11Desktop::trace(const std::string& line) { TraceToConsole(line); }
 
 std::string X11Desktop::desktopName() {

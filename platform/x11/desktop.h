@@ -91,6 +91,7 @@ class X11Desktop final : public Backend {
   bool help(const std::string& file, unsigned command) override;
   std::optional<std::string> fieldDialog(const user::FieldDialog& dialog, user::Hwnd field) override;
   void endFieldDialog() override;
+  void endMessageBoxes() override;
   void trace(const std::string& line) override;
   std::string platformCheck() override;
   std::string desktopName() override;

@@ -174,6 +174,17 @@ void EndFieldDialog() {
   if (openFieldDialog) openFieldDialog->reject();
 }
 
+void EndMessageBoxes() {
+  if (!HaveWidgets()) return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+          if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->reject();
+      },
+      Qt::QueuedConnection);
+}
+
 void TraceToConsole(const std::string& line) {
   if (!HaveWidgets()) {
     std::fprintf(stderr, "%s\n", line.c_str());

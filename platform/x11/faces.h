@@ -20,6 +20,9 @@ bool OpenHelp(const std::string& file, unsigned command);
 // closing the open one as Esc does.
 std::optional<std::string> ShowFieldDialog(const user::FieldDialog& dialog, user::Hwnd field);
 void EndFieldDialog();
+// Closes the open message boxes as Esc does, on the interface's thread;
+// callable from any thread.
+void EndMessageBoxes();
 void TraceToConsole(const std::string& line);
 // Closes the trace console, if it is open.
 void CloseConsole();

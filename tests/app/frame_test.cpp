@@ -580,30 +580,48 @@ TEST_F(FrameTest, PreviewShowsTheSelectedSlideUntilAPress) {
   }
 }
 
-// Ending the program during a manual show ends the show first: the toolbar
-// saved is the one it found, without "Stop Slideshow".
-TEST_F(FrameTest, AnEndDuringASlideShowSavesTheToolbarTheShowFound) {
-  WriteSlide(dir.path(), "one", 0x00FF00);
-  ASSERT_TRUE(frame.Start(dir.slashed()));
-  frame.Slides.ShowNames = {"one"};
-  frame.Slides.CapturedNames = {};
-  frame.Slides.TakeOverLists();
-  frame.Tables.TriggerTool(151) = kManualSlideshowTool;
-  user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, 151, 0);
-  desk.settle();
-  ASSERT_TRUE(frame.Tables.SlideshowActive);
-  EXPECT_EQ(desk.pixel(320, 240), 0x00FF00u) << "the show is on its first slide";
+// Ending the program during a manual show, by closing it or by losing the
+// display, saves the toolbar the show found, without "Stop Slideshow".
+class EndDuringAShow : public FrameTest {
+ protected:
+  void startShow() {
+    WriteSlide(dir.path(), "one", 0x00FF00);
+    ASSERT_TRUE(frame.Start(dir.slashed()));
+    frame.Slides.ShowNames = {"one"};
+    frame.Slides.CapturedNames = {};
+    frame.Slides.TakeOverLists();
+    frame.Tables.TriggerTool(151) = kManualSlideshowTool;
+    user::PostMessage(frame.MainWindow, ptrhooks::UM_HOOKEVENT, 151, 0);
+    desk.settle();
+    ASSERT_TRUE(frame.Tables.SlideshowActive);
+    EXPECT_EQ(desk.pixel(320, 240), 0x00FF00u) << "the show is on its first slide";
+  }
+  // What a later start reads of the two tools' places on the toolbar.
+  void expectSavedToolbarWithoutTheShow() {
+    ptrhooks::ResetLibraryState();
+    Frame next(Library());
+    ASSERT_TRUE(next.Start(dir.slashed()));
+    auto hidden = [&](int tool) {
+      return next.Tables.ToolCatalogue[static_cast<std::size_t>(next.Tables.CataloguePositionOf(tool))].Hidden;
+    };
+    EXPECT_EQ(hidden(kStopSlideshowTool), 1);
+    EXPECT_EQ(hidden(kManualSlideshowTool), 1) << "it was not on the toolbar before the show";
+  }
+};
+
+TEST_F(EndDuringAShow, ClosingEndsTheShowFirst) {
+  startShow();
   desk.chooseClose();
   desk.settle();
   EXPECT_FALSE(frame.Tables.SlideshowActive);
-  ptrhooks::ResetLibraryState();
-  Frame next(Library());
-  ASSERT_TRUE(next.Start(dir.slashed()));
-  auto hidden = [&](int tool) {
-    return next.Tables.ToolCatalogue[static_cast<std::size_t>(next.Tables.CataloguePositionOf(tool))].Hidden;
-  };
-  EXPECT_EQ(hidden(kStopSlideshowTool), 1);
-  EXPECT_EQ(hidden(kManualSlideshowTool), 1) << "it was not on the toolbar before the show";
+  expectSavedToolbarWithoutTheShow();
+}
+
+TEST_F(EndDuringAShow, ALostDisplaySavesWhatTheShowFound) {
+  startShow();
+  frame.DisplayLost();  // nothing can be drawn: the process ends right after the save
+  frame.ReleaseClaim();
+  expectSavedToolbarWithoutTheShow();
 }
 
 // The slide delay dialog reports Idle to the hook library while it is open.

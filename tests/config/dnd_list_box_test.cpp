@@ -114,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(Lists, MoveWithin,
 
 // ---- between the lists -------------------------------------------------------------
 
+// The captured list keeps its lines sorted however they come: before the
+// first line, between two, after the last, next to an equal one.
+TEST_F(Drag, TheCapturedListSortsTheLinesItIsFilledWith) {
+  fill({"m", "c", "x", "a", "c", "b", "z", "n"}, {});
+  EXPECT_EQ(lines(captured()), (Lines{"a", "b", "c", "c", "m", "n", "x", "z"}));
+  fill({}, {"m", "c", "x"});
+  EXPECT_EQ(lines(show()), (Lines{"m", "c", "x"})) << "the show keeps its order";
+}
+
 TEST_F(Drag, FromTheShowIntoCapturedTheLineLandsSortedWhateverTheRow) {
   for (int row : {0, 2}) {
     fill({"b", "d", "f"}, {"x", "c", "y"});

@@ -138,6 +138,25 @@ TEST_P(Slides, TheAutomaticShowKeepsTimeAndARightPressEndsIt) {
   child.stop();
 }
 
+// The session ends in the middle of a show and takes the X server with it:
+// the program saves its settings and ends with status 0, and the toolbar it
+// saves is the one the show found ("Manual Slideshow" and "Stop Slideshow",
+// catalogue positions 69 and 72, both off it, as the show's own swap is not
+// kept).
+TEST_P(Slides, TheServerEndingDuringAShowSavesTheToolbarTheShowFound) {
+  startWith("Trigger [153]=54\n", true);
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); }));
+  desk->user.reset();
+  desk->app.reset();
+  desk->server.stop();
+  EXPECT_EQ(child.wait(30s), 0);
+  const auto keys = e2e::SettingsKeys(program->settingsFile());
+  EXPECT_EQ(static_cast<int>(keys.size()), e2e::kCompleteSettingsKeys);
+  EXPECT_EQ(keys.count("ToolBit [69]") ? keys.at("ToolBit [69]") : "missing", "0");
+  EXPECT_EQ(keys.count("ToolBit [72]") ? keys.at("ToolBit [72]") : "missing", "0");
+  EXPECT_EQ(keys.count("Trigger [153]") ? keys.at("Trigger [153]") : "missing", "54");
+}
+
 INSTANTIATE_TEST_SUITE_P(Presentations, Slides, ::testing::ValuesIn(kPresentations), PresentationName);
 
 }  // namespace

@@ -176,7 +176,13 @@ TEST(Places, AnyOtherCopyUsesTheUsersDirectories) {
 
 // Settings that cannot be saved are said so at the start, the failed save
 // at the end is told on standard error, and the file on disk stays whole.
-TEST(Places, ASettingsFolderThatCannotBeWrittenIsToldAndLosesNothing) {
+// The box of a settings folder that cannot be written is answered, and the
+// program runs on; or the session ends while the box waits for its answer,
+// and start-up stops there. Either way the file on disk is left whole.
+class UnwritableSettings : public ::testing::TestWithParam<bool /* the end comes while the box is open */> {};
+
+TEST_P(UnwritableSettings, AreToldAndLoseNothing) {
+  const bool endWhileTheBoxIsOpen = GetParam();
   xtest_env::XServer server;
   ASSERT_TRUE(server.ok());
   xtest_env::User user(server.name());
@@ -200,34 +206,48 @@ TEST(Places, ASettingsFolderThatCannotBeWrittenIsToldAndLosesNothing) {
                            " cannot be written to.  Changes made while the program runs will be lost when it ends.\n";
   ASSERT_TRUE(WaitFor([&] { return ReadFile(program.dir / "err").find(told) != std::string::npos; }, [] {}, 30s))
       << ReadFile(program.dir / "err");
-  // The box is answered; the program runs on. The box may appear a moment
-  // after its text is told: it is looked for again at every try.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        bool box = false;
-        for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
+  // The box may appear a moment after its text is told.
+  auto boxShown = [&] {
+    for (Window w : WindowsNamed(user.dpy(), "Orvanta")) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(user.dpy(), w, &a) && a.width > 32 && a.map_state == IsViewable) return w;
+    }
+    return Window{0};
+  };
+  if (endWhileTheBoxIsOpen) {
+    ASSERT_TRUE(WaitFor([&] { return boxShown() != 0; }, [] {}, 30s));
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(30s), 0) << "start-up stops at the box";
+    EXPECT_EQ(WindowsNamed(user.dpy(), "Orvanta").size(), 0u) << "no icon came up";
+  } else {
+    // The box is answered; the program runs on.
+    ASSERT_TRUE(WaitFor(
+        [&] {
           XWindowAttributes a;
-          if (!XGetWindowAttributes(user.dpy(), w, &a) || a.width <= 32) continue;
+          const Window box = boxShown();
+          if (!box || !XGetWindowAttributes(user.dpy(), box, &a)) return false;
           user.moveTo(a.x + a.width / 2, a.y + a.height / 2);
-          box = true;
-        }
-        if (!box) return false;
-        user.key(XK_Return, true);
-        user.key(XK_Return, false);
-        std::this_thread::sleep_for(200ms);
-        return WindowsNamed(user.dpy(), "Orvanta").size() == 1;
-      },
-      [] {}, 30s));
-  EXPECT_TRUE(child.running());
-  child.signal(SIGTERM);
-  EXPECT_EQ(child.wait(30s), 0);
+          user.key(XK_Return, true);
+          user.key(XK_Return, false);
+          std::this_thread::sleep_for(200ms);
+          return WindowsNamed(user.dpy(), "Orvanta").size() == 1;
+        },
+        [] {}, 30s));
+    EXPECT_TRUE(child.running());
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(30s), 0);
+  }
   const std::string err = ReadFile(program.dir / "err");
   EXPECT_NE(err.find("toolbox: cannot save the settings to " + file + ": Permission denied; the file on disk is left as it was\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(ReadFile(file), settings) << "the file on disk is untouched";
   EXPECT_TRUE(fs::is_directory(program.dir / "data/orvanta/Slides")) << "the data directory is made all the same";
+  EXPECT_TRUE(fs::is_empty(program.dir / "runtime")) << "the single-instance lock is removed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, UnwritableSettings, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "EndWhileTheBoxIsOpen" : "BoxAnswered"; });
 
 // ---- the icon ----------------------------------------------------------------------
 

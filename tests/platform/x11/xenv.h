@@ -53,6 +53,9 @@ class XServer {
   explicit XServer(const std::vector<std::string>& extraArgs = {}, int width = kWidth, int height = kHeight);
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
+  // Ends the server, as the end of a session does; every connection of this
+  // process to it must be closed first.
+  void stop() { child_.stop(); }
   static constexpr int kWidth = 640, kHeight = 480;
 
  private:
