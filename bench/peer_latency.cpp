@@ -600,7 +600,8 @@ int main(int argc, char** argv) {
   for (const std::string presentation : {"plain", "xcompmgr", "picom"}) {
     const Figures *t = nullptr, *g = nullptr;
     for (const Row& r : rows)
-      if (r.presentation == presentation) (r.program == "toolbox" ? t : g) = &r.f;
+      if (r.presentation == presentation && r.program == "toolbox") t = &r.f;
+      else if (r.presentation == presentation && r.program == "gromit-mpx") g = &r.f;
     if (!t || !g) continue;
     std::printf("%-13s %9s %9s %14s %11s %16s\n", presentation.c_str(), Ratio(t->median, g->median).c_str(),
                 Ratio(t->p95, g->p95).c_str(), Ratio(t->cpuDrawing, g->cpuDrawing).c_str(),
@@ -628,7 +629,7 @@ int main(int argc, char** argv) {
     if (r.program != "toolbox") continue;
     const Figures* g = nullptr;
     for (const Row& p : rows)
-      if (p.presentation == r.presentation && p.program != "toolbox") g = &p.f;
+      if (p.presentation == r.presentation && p.program == "gromit-mpx") g = &p.f;
     const auto mark = [](bool known, bool met) { return !known ? "unknown" : met ? "met" : "NOT met"; };
     const bool peerKnown = g && g->measured && !std::isnan(g->median);
     std::printf("[%s] median <= 1 ms: %s; below the peer's: %s; drawing <= 2%% of a core: %s; no CPU idle: %s\n",

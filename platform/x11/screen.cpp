@@ -209,6 +209,22 @@ bool Screen::AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r
   return (row[last] & tail) != 0;
 }
 
+bool Screen::allOwned(const Rect& a) const {
+  const int first = a.left >> 6, last = (a.right - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (a.left & 63), tail = ~std::uint64_t{0} >> (63 - ((a.right - 1) & 63));
+  for (int y = a.top; y < a.bottom; ++y) {
+    const std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+    if (first == last) {
+      if ((row[first] & head & tail) != (head & tail)) return false;
+      continue;
+    }
+    if ((row[first] & head) != head || (row[last] & tail) != tail) return false;
+    for (int i = first + 1; i < last; ++i)
+      if (row[i] != ~std::uint64_t{0}) return false;
+  }
+  return true;
+}
+
 void Screen::clearOwned(int y, int l, int r) {
   if (l >= r) return;
   std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
@@ -309,6 +325,9 @@ void Screen::fetch(const Rect& a) {
   if (composited_)
     for (int y = a.top; y < a.bottom && !keep; ++y)
       keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right));
+  // An area wholly ours (an outline about to be inverted back) is all in
+  // memory: no round trip to the server.
+  if (keep && allOwned(a)) return;
   if (!keep && w == width_) {
     // Whole rows come straight into the surface.
     if (!mirrorImage_->getRows(root_, a.top, h)) return;

@@ -114,6 +114,8 @@ class Screen final : public gdi::SurfaceObserver {
   bool anyGivenBack(int y, int l, int r) const { return AnyBit(givenBack_, y, l, r); }
   bool AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r) const;
   void clearOwned(int y, int l, int r);
+  // Whether every pixel of the area (not empty) is owned.
+  bool allOwned(const Rect& a) const;
 
   Display* dpy_;
   int screenNo_;
