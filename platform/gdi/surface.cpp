@@ -65,4 +65,12 @@ void Surface::noteWrite(const Rect& area) {
   if (!r.empty()) observer_->afterWrite(*this, r);
 }
 
+void Surface::noteBatch(bool begin) {
+  if (!observer_) return;
+  if (begin)
+    observer_->beginBatch(*this);
+  else
+    observer_->endBatch(*this);
+}
+
 }  // namespace platform::gdi

@@ -51,6 +51,11 @@ class SurfaceObserver {
     (void)surface, (void)area, (void)everyPixel;
   }
   virtual void afterWrite(Surface& surface, const Rect& area) = 0;
+  // The reads and writes between the two belong to one shape (the pieces of
+  // an outline): the observer may hold the writes back until the end and
+  // send them together.
+  virtual void beginBatch(Surface& surface) { (void)surface; }
+  virtual void endBatch(Surface& surface) { (void)surface; }
 };
 
 class Surface {
@@ -82,6 +87,7 @@ class Surface {
   void noteRead(const Rect& area);
   void noteWriting(const Rect& area, bool everyPixel);
   void noteWrite(const Rect& area);
+  void noteBatch(bool begin);
 
   // A monochrome surface stores the one value of every pixel as 0 or
   // kMonoOne; this turns any computed value into what the surface keeps.

@@ -54,7 +54,8 @@ class Runs {
     runs_.push_back({value, {static_cast<short>(x), static_cast<short>(y), 1, 1}});
     return true;
   }
-  void send(Display* dpy, Drawable d, GC gc) {
+  // Sends the runs; `flush` false leaves them in the connection's buffer.
+  void send(Display* dpy, Drawable d, GC gc, bool flush = true) {
     std::stable_sort(runs_.begin(), runs_.end(), [](const Run& l, const Run& r) { return l.value < r.value; });
     std::vector<XRectangle> rects;
     for (std::size_t i = 0; i < runs_.size();) {
@@ -65,7 +66,7 @@ class Runs {
       XFillRectangles(dpy, d, gc, rects.data(), static_cast<int>(rects.size()));
       i = j;
     }
-    XFlush(dpy);
+    if (flush) XFlush(dpy);
   }
 
  private:
@@ -250,6 +251,7 @@ bool Screen::givenBackLately() {
 
 void Screen::dropOwned() {
   if (!mirror_) return;
+  fetched_.clear();
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
   // was drawn over them.
@@ -278,6 +280,7 @@ void Screen::dropOwned() {
 
 void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
   if (!composited_ || !mirror_) return;
+  fetched_.clear();
   const Rect a = area.intersected(mirror_->bounds());
   bool any = false;
   for (int y = a.top; y < a.bottom; ++y) {
@@ -325,6 +328,7 @@ void Screen::fetch(const Rect& a) {
   if (composited_)
     for (int y = a.top; y < a.bottom && !keep; ++y)
       keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right));
+  if (composited_) noteFetched(a);
   // An area wholly ours (an outline about to be inverted back) is all in
   // memory: no round trip to the server.
   if (keep && allOwned(a)) return;
@@ -359,6 +363,22 @@ void Screen::fetch(const Rect& a) {
   }
 }
 
+void Screen::noteFetched(const Rect& a) {
+  // A read and the write it prepares come close together; a long run of
+  // reads with no write keeps only its latest areas.
+  if (fetched_.size() == kFetchedKept) fetched_.erase(fetched_.begin());
+  fetched_.push_back(a);
+}
+
+void Screen::beginBatch(gdi::Surface&) { ++batch_; }
+
+void Screen::endBatch(gdi::Surface&) {
+  if (batch_ == 0 || --batch_ > 0) return;
+  fetched_.clear();
+  if (unflushed_) XFlush(dpy_);
+  unflushed_ = false;
+}
+
 void Screen::beforeRead(gdi::Surface&, const Rect& area) {
   const Rect a = area.intersected(mirror_->bounds());
   if (!a.empty()) fetch(a);
@@ -390,6 +410,7 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
       writeRoot(a, every);
   }
   pending_ = {};
+  if (batch_ == 0) fetched_.clear();
 }
 
 void Screen::writeRoot(const Rect& a, bool every) {
@@ -403,7 +424,8 @@ void Screen::writeRoot(const Rect& a, bool every) {
         if (changed(x, y, every)) few = runs.add(row[x] & gdi::kColorBits, x, y);
     }
     if (few) {
-      runs.send(dpy_, root_, rootGc_);
+      runs.send(dpy_, root_, rootGc_, batch_ == 0);
+      unflushed_ = unflushed_ || batch_ > 0;
       return;
     }
   }
@@ -462,8 +484,12 @@ void Screen::writeOverlay(const Rect& a, bool every) {
   }
   if (bandTop >= bandBottom) return;
 
-  // The desktop values that newly owned pixels cover.
-  const bool haveLive = needLive && rootImage_->get(root_, a.left, a.top, w, h);
+  // The desktop values that newly owned pixels cover: read from the root,
+  // unless this area was fetched for the drawing that led to this write
+  // (a read-modify-write, or the pieces of one batch), which left them in
+  // memory: the old pixels kept at the write's announcement.
+  const bool fetchedNow = announced && std::find(fetched_.begin(), fetched_.end(), a) != fetched_.end();
+  const bool haveLive = needLive && !fetchedNow && rootImage_->get(root_, a.left, a.top, w, h);
   Runs runs;
   bool few = !every || static_cast<long long>(w) * h <= kRunArea;
   for (int y = bandTop; y < bandBottom; ++y) {
@@ -504,7 +530,8 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     return;
   }
   if (few) {
-    runs.send(dpy_, overlay_, overlayGc_);
+    runs.send(dpy_, overlay_, overlayGc_, batch_ == 0);
+    unflushed_ = unflushed_ || batch_ > 0;
     return;
   }
   const int bh = bandBottom - bandTop;

@@ -62,6 +62,9 @@ class Screen final : public gdi::SurfaceObserver {
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
   void afterWrite(gdi::Surface& surface, const Rect& area) override;
+  // The writes of a batch go to the server together at its end.
+  void beginBatch(gdi::Surface& surface) override;
+  void endBatch(gdi::Surface& surface) override;
 
  private:
   void setComposited(bool on);
@@ -127,6 +130,15 @@ class Screen final : public gdi::SurfaceObserver {
   // its pixels as they were.
   Rect pending_;
   bool pendingEvery_ = false;
+  // Inside a batch: how deep, and whether writes wait to be flushed.
+  int batch_ = 0;
+  bool unflushed_ = false;
+  // With a compositor: the areas fetched from the root since the last write
+  // (outside a batch) or since the batch began, whose desktop values are
+  // then in memory.
+  std::vector<Rect> fetched_;
+  static constexpr std::size_t kFetchedKept = 64;
+  void noteFetched(const Rect& a);
   std::vector<gdi::Pixel> before_;
   // With a compositor: which pixels are ours, and the desktop value under
   // each (allocated while there is one).
