@@ -244,6 +244,7 @@ void Screen::clearOwned(int y, int l, int r) {
 }
 
 bool Screen::givenBackLately() {
+  stampGivenBack();
   if (std::chrono::steady_clock::now() - givenBackAt_ <= kGivenBackTime) return true;
   std::fill(givenBack_.begin(), givenBack_.end(), 0);
   return false;
@@ -521,6 +522,7 @@ void Screen::writeOverlay(const Rect& a, bool every) {
       if (few) few = runs.add(OverlayValue(row[x]), x, y);
     }
   }
+  stampGivenBack();
   if (!overlay_) return;
   if (!anyNow && every) {
     // The write left nothing of ours in the band: it turns transparent.

@@ -94,7 +94,7 @@ class Screen final : public gdi::SurfaceObserver {
     } else {
       owned_[wordOf(x, y)] &= ~bit;
       givenBack_[wordOf(x, y)] |= bit;
-      givenBackAt_ = std::chrono::steady_clock::now();
+      givenBackUnstamped_ = true;
     }
   }
   // The pixel at (x, y) is no longer ours; `ink` is what the overlay showed
@@ -102,8 +102,14 @@ class Screen final : public gdi::SurfaceObserver {
   void giveBack(int x, int y, gdi::Pixel ink) {
     covered_[static_cast<std::size_t>(y) * width_ + x] = ink & gdi::kColorBits;
     setOwnedBit(x, y, false);
-    givenBack_[wordOf(x, y)] |= std::uint64_t{1} << (x & 63);
+  }
+  // The time of the pixels given back one by one since the last stamp: taken
+  // once per write, not once per pixel (a full-width bar gives back
+  // thousands a move).
+  void stampGivenBack() {
+    if (!givenBackUnstamped_) return;
     givenBackAt_ = std::chrono::steady_clock::now();
+    givenBackUnstamped_ = false;
   }
   bool givenBackBit(int x, int y) const { return (givenBack_[wordOf(x, y)] >> (x & 63)) & 1u; }
   void clearGivenBackBit(int x, int y) { givenBack_[wordOf(x, y)] &= ~(std::uint64_t{1} << (x & 63)); }
@@ -150,6 +156,7 @@ class Screen final : public gdi::SurfaceObserver {
   // memory, where they hold the desktop value they covered.
   std::vector<std::uint64_t> givenBack_;
   std::chrono::steady_clock::time_point givenBackAt_{};
+  bool givenBackUnstamped_ = false;
   static constexpr std::chrono::milliseconds kGivenBackTime{1000};
   // Packed areas on their way to or from the server.
   std::unique_ptr<Image> rootImage_, overlayImage_;
