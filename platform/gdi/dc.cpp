@@ -345,24 +345,27 @@ class RunPainter {
   std::uint8_t* opaque_ = nullptr;
 };
 
-// The pieces of one shape on a watched surface, painted as one batch: every
-// piece's read is announced before the first write, so that the observer
-// can send all the writes together (one update on the screen, not one per
-// piece between round trips).
+// The pieces of one shape on a watched surface, painted as one batch: when
+// the observer batches, every piece's read is announced before the first
+// write, so that it can send all the writes together (one update on the
+// screen, not one per piece between round trips).
 class PieceBatch {
  public:
   PieceBatch(Dc& dc, const std::vector<Rect>& areas) : s_(dc.surface()) {
-    s_.noteBatch(true);
-    if (dc.rop2() == R2_NOP || !Rop2UsesDest(dc.rop2())) return;
+    ahead_ = s_.noteBatch(true);
+    if (!ahead_ || dc.rop2() == R2_NOP || !Rop2UsesDest(dc.rop2())) return;
     for (const Rect& a : areas)
       if (!a.empty()) s_.noteRead(a);
   }
   ~PieceBatch() { s_.noteBatch(false); }
   PieceBatch(const PieceBatch&) = delete;
   PieceBatch& operator=(const PieceBatch&) = delete;
+  // Whether the pieces' reads were made already.
+  bool readAhead() const { return ahead_; }
 
  private:
   Surface& s_;
+  bool ahead_ = false;
 };
 
 // A part of a sparse shape (an outline): a box and the spans of the shape's
@@ -453,7 +456,7 @@ void PaintCoverage(Dc& dc, const Coverage& coverage) {
       for (const Piece& p : pieces) areas.push_back(p.box);
       const PieceBatch batch(dc, areas);
       for (const Piece& p : pieces) {
-        RunPainter painter(dc, p.box, true);
+        RunPainter painter(dc, p.box, batch.readAhead());
         if (!painter.active()) return;
         for (const auto& [y, x0, x1] : p.spans) {
           auto [c0, c1] = painter.clipped(y);
@@ -545,7 +548,7 @@ bool Rectangle(Dc& dc, int left, int top, int right, int bottom) {
       for (const Rect& b : bands) areas.push_back(ShapeArea(dc, b));
       const PieceBatch batch(dc, areas);
       for (const Rect& b : bands) {
-        RunPainter painter(dc, ShapeArea(dc, b), true);
+        RunPainter painter(dc, ShapeArea(dc, b), batch.readAhead());
         if (painter.active()) painter.band(b.left, b.top, b.right, b.bottom, kCoverPen);
       }
       return true;

@@ -200,12 +200,12 @@ void Input::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
 
 bool RawTimeFits(std::uint32_t rawTime, std::uint32_t coreTime, std::uint32_t lead) {
   const auto ahead = static_cast<std::int32_t>(coreTime - rawTime);
-  return ahead >= 0 && static_cast<std::uint32_t>(ahead) <= lead;
+  return (ahead >= 0 ? ahead : -ahead) <= static_cast<std::int32_t>(lead);
 }
 
 // The change an event offered to the hooks stands for: the next one of its
 // button and direction whose raw event fits the event's server time (the
-// raw event may be stamped a little earlier). Events come in order, so the
+// two may be stamped a little apart). Events come in order, so the
 // search starts after the change found last. The state thread keeps the
 // change once it has counted the button, so a hook finds the buttons as the
 // event left them; until then (the raw events come on another connection)

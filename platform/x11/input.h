@@ -34,15 +34,15 @@ namespace platform::x11 {
 
 class KeyInjector;
 
-// The server stamps an input's raw event when it makes it and the core event
-// of the same input when it delivers it, which can be a millisecond or more
-// later (seen with XTest input on Xvfb). Whether a raw event at `rawTime` can
-// be the one of a core event at `coreTime`: not after it, nor more than
-// `lead` milliseconds before it (server times wrap).
+// The server's time on an input's raw event and on the core event of the
+// same input can differ by a millisecond or more (seen with XTest input on
+// Xvfb: the raw one a millisecond earlier). Whether a raw event at `rawTime`
+// can be the one of a core event at `coreTime`: at most `lead` milliseconds
+// apart (server times wrap).
 bool RawTimeFits(std::uint32_t rawTime, std::uint32_t coreTime, std::uint32_t lead);
-// How far a button's raw event may lead its core event: its change is still
-// the first unmatched one of that button and direction, so a wide window
-// mixes up nothing.
+// How far apart a button's raw and core events may be stamped: its change is
+// still the first unmatched one of that button and direction, so a wide
+// window mixes up nothing.
 inline constexpr std::uint32_t kButtonRawLeadMs = 50;
 // How far a key's raw event may lead its core event: the key's state is
 // awaited by time alone, so the window stays at the skew seen.

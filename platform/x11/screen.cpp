@@ -371,7 +371,11 @@ void Screen::noteFetched(const Rect& a) {
   fetched_.push_back(a);
 }
 
-void Screen::beginBatch(gdi::Surface&) { ++batch_; }
+bool Screen::beginBatch(gdi::Surface&) {
+  if (!composited_) return false;
+  ++batch_;
+  return true;
+}
 
 void Screen::endBatch(gdi::Surface&) {
   if (batch_ == 0 || --batch_ > 0) return;

@@ -62,8 +62,9 @@ class Screen final : public gdi::SurfaceObserver {
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
   void afterWrite(gdi::Surface& surface, const Rect& area) override;
-  // The writes of a batch go to the server together at its end.
-  void beginBatch(gdi::Surface& surface) override;
+  // With a compositor, the writes of a batch go to the server together at
+  // its end (one compositor frame for an outline, not one per piece).
+  bool beginBatch(gdi::Surface& surface) override;
   void endBatch(gdi::Surface& surface) override;
 
  private:
