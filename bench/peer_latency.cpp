@@ -7,7 +7,11 @@
 //    percentile of 1000 moves);
 //  - the CPU the program uses while drawing at 125 moves a second and while
 //    idle, from /proc/<pid>/stat, as a percentage of one core, with the X
-//    server's and the compositing manager's share while it draws.
+//    server's and the compositing manager's share while it draws;
+//  - during that stroke, through the RECORD extension: the X requests the
+//    drawing program sent per move, of them the round trips of reading the
+//    screen (GetImage), and how many frames the compositing manager drew per
+//    move (its damage subtractions).
 // Beside the pen, the toolbox's shape tools are measured the same way: the
 // floating Box [Solid], the full-width Bar [Hor] and the Box [Drag] rubber
 // band (latency and CPU at 125 moves a second), and a drop of the box once
@@ -17,8 +21,10 @@
 //
 //   peer_latency [--toolbox PATH] [--moves N] [--draw-seconds S] [--idle-seconds S] [--only toolbox|gromit]
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +53,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using xtest_env::WaitFor;
 
-constexpr int kWidth = 640, kHeight = 480;
+// The screen of the figures the goals were set at.
+constexpr int kWidth = 1920, kHeight = 1080;
 constexpr unsigned long kBackground = 0xFFFFFF;
 // Where the long right click calls up the toolbar: the strip comes at
 // (x - 12, y - 12), nine buttons of 24 pixels, well inside the screen.
@@ -117,7 +124,78 @@ struct Figures {
   double compositorDrawing = NAN;          // the compositing manager's, if one runs
   unsigned long ink = 0xFFFFFFFFul;        // the colour the stroke showed
   double cpuDrops = NAN;                   // a drop a second (stamps)
+  // Per move of the CPU stroke (RECORD): the program's requests, its
+  // screen reads, and the compositing manager's frames.
+  double requests = NAN, reads = NAN, frames = NAN;
 };
+
+// Counts the requests of every client but the ones named, and the damage
+// subtractions (one per frame drawn) of the compositing manager, through the
+// RECORD extension on two connections of its own.
+class RequestCounter {
+ public:
+  RequestCounter(const std::string& display, std::vector<XID> skip, XID manager)
+      : skip_(std::move(skip)), manager_(manager) {
+    control_ = XOpenDisplay(display.c_str());
+    data_ = XOpenDisplay(display.c_str());
+    int major = 0, minor = 0;
+    if (!control_ || !data_ || !XRecordQueryVersion(control_, &major, &minor)) return;
+    int op = 0, event = 0, error = 0;
+    if (XQueryExtension(control_, "MIT-SHM", &op, &event, &error)) shm_ = op;
+    if (XQueryExtension(control_, "DAMAGE", &op, &event, &error)) damage_ = op;
+    XRecordRange* range = XRecordAllocRange();
+    range->core_requests = {1, 127};
+    range->ext_requests.ext_major = {128, 255};
+    range->ext_requests.ext_minor = {0, 255};
+    XRecordClientSpec all = XRecordAllClients;
+    context_ = XRecordCreateContext(control_, 0, &all, 1, &range, 1);
+    XFree(range);
+    XSync(control_, False);
+    if (context_) ok_ = XRecordEnableContextAsync(data_, context_, &RequestCounter::Intercept, reinterpret_cast<XPointer>(this));
+  }
+  ~RequestCounter() {
+    if (context_) {
+      XRecordDisableContext(control_, context_);
+      XSync(control_, False);
+      if (ok_) XRecordProcessReplies(data_);
+      XRecordFreeContext(control_, context_);
+    }
+    if (data_) XCloseDisplay(data_);
+    if (control_) XCloseDisplay(control_);
+  }
+  bool ok() const { return ok_; }
+  void poll() {
+    if (ok_) XRecordProcessReplies(data_);
+  }
+  long requests = 0, reads = 0, frames = 0;
+
+ private:
+  static void Intercept(XPointer self, XRecordInterceptData* d) {
+    auto& c = *reinterpret_cast<RequestCounter*>(self);
+    if (d->category == XRecordFromClient && d->data && d->data_len > 0) {
+      const int major = d->data[0], minor = d->data[1];
+      const XID base = d->id_base;
+      if (c.manager_ && base == c.manager_) {
+        if (major == c.damage_ && minor == 3) ++c.frames;  // DamageSubtract
+      } else if (std::find(c.skip_.begin(), c.skip_.end(), base) == c.skip_.end()) {
+        ++c.requests;
+        if (major == X_GetImage || (major == c.shm_ && minor == 4)) ++c.reads;  // ShmGetImage
+      }
+    }
+    XRecordFreeData(d);
+  }
+  std::vector<XID> skip_;
+  XID manager_ = 0;
+  Display* control_ = nullptr;
+  Display* data_ = nullptr;
+  XRecordContext context_ = 0;
+  int shm_ = -1, damage_ = -1;
+  bool ok_ = false;
+};
+
+// The client that made resource `id`: the X server gives each client a range
+// of ids, 2^21 with its default resource mask, named by the bits above it.
+XID ClientBase(XID id) { return id & ~XID{0x001FFFFF}; }
 
 // utime + stime of a process, in seconds.
 std::optional<double> CpuSeconds(pid_t pid) {
@@ -324,6 +402,16 @@ void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f, const Sh
   if (press) d.user.button(1, true);
   d.sleep(100ms);
   const pid_t manager = d.compositor.running() ? d.compositor.pid() : 0;
+  // Every client but the drawing program's: this harness's, the desktop
+  // window's, the counter's own and (counted apart) the manager's.
+  Display* dpy = d.user.dpy();
+  const Atom cm = XInternAtom(dpy, "_NET_WM_CM_S0", False);
+  const Window managerWindow = manager ? XGetSelectionOwner(dpy, cm) : None;
+  const Window mine = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  RequestCounter counter(d.display_, {ClientBase(mine), ClientBase(d.app->window())},
+                         managerWindow ? ClientBase(managerWindow) : 0);
+  XDestroyWindow(dpy, mine);
+  XSync(dpy, False);
   CpuMeter meter({program, ServerPid(d.display_), manager});
   auto next = Clock::now();
   for (int i = 1; i <= moves; ++i) {
@@ -333,10 +421,17 @@ void MeasureDrawingCpu(Desk& d, pid_t program, int seconds, Figures& f, const Sh
     XTestFakeMotionEvent(d.user.dpy(), 0, x, y, CurrentTime);
     XFlush(d.user.dpy());
     d.app->pump();
+    counter.poll();
   }
   XSync(d.user.dpy(), False);
   std::this_thread::sleep_until(next);
   const auto cpu = meter.percent();
+  counter.poll();
+  if (counter.ok()) {
+    f.requests = static_cast<double>(counter.requests) / moves;
+    f.reads = static_cast<double>(counter.reads) / moves;
+    if (manager) f.frames = static_cast<double>(counter.frames) / moves;
+  }
   f.cpuDrawing = cpu[0];
   f.serverDrawing = cpu[1];
   if (manager) f.compositorDrawing = cpu[2];
@@ -594,12 +689,19 @@ int main(int argc, char** argv) {
                 Num(r.f.compositorDrawing, "%.2f").c_str(), Num(r.f.cpuDrops, "%.2f").c_str());
   std::printf("(latency over the moves whose change showed; missed: no change within 500 ms)\n");
 
+  std::printf("\nX traffic per move while drawing at 125 moves/s (RECORD)\n%-19s %-13s %14s %14s %18s\n", "program",
+              "presentation", "requests", "screen reads", "compositor frames");
+  for (const Row& r : rows)
+    std::printf("%-19s %-13s %14s %14s %18s\n", r.program.c_str(), r.presentation.c_str(), Num(r.f.requests, "%.2f").c_str(),
+                Num(r.f.reads, "%.2f").c_str(), Num(r.f.frames, "%.2f").c_str());
+
   std::printf("\nratios toolbox / gromit-mpx\n%-13s %9s %9s %14s %11s %16s\n", "presentation", "median", "p95",
               "CPU drawing", "CPU idle", "compositor draw");
   for (const std::string presentation : {"plain", "xcompmgr", "picom"}) {
     const Figures *t = nullptr, *g = nullptr;
     for (const Row& r : rows)
-      if (r.presentation == presentation) (r.program == "toolbox" ? t : g) = &r.f;
+      if (r.presentation == presentation && r.program == "toolbox") t = &r.f;
+      else if (r.presentation == presentation && r.program == "gromit-mpx") g = &r.f;
     if (!t || !g) continue;
     std::printf("%-13s %9s %9s %14s %11s %16s\n", presentation.c_str(), Ratio(t->median, g->median).c_str(),
                 Ratio(t->p95, g->p95).c_str(), Ratio(t->cpuDrawing, g->cpuDrawing).c_str(),
@@ -627,7 +729,7 @@ int main(int argc, char** argv) {
     if (r.program != "toolbox") continue;
     const Figures* g = nullptr;
     for (const Row& p : rows)
-      if (p.presentation == r.presentation && p.program != "toolbox") g = &p.f;
+      if (p.presentation == r.presentation && p.program == "gromit-mpx") g = &p.f;
     const auto mark = [](bool known, bool met) { return !known ? "unknown" : met ? "met" : "NOT met"; };
     const bool peerKnown = g && g->measured && !std::isnan(g->median);
     std::printf("[%s] median <= 1 ms: %s; below the peer's: %s; drawing <= 2%% of a core: %s; no CPU idle: %s\n",

@@ -225,6 +225,7 @@ void StampEngine::StampRebuild() {
 }
 
 void StampEngine::RebuildInSlots() {
+  floating_ = false;
   const bool open = layer_.Slots[0].Dc && layer_.Slots[3].Dc;
   const Rect old = Rect::FromInclusive(StampRect);
   if (StampUnder && open)  // the floating stamp goes
@@ -266,6 +267,11 @@ void StampEngine::StampMove(bool keep) {
     user::SetCursorPos(r.left, r.top);
     layer_.PointerPos = {r.left, r.top};
   }
+  if (!keep && floating_ && r == StampRect) {
+    ReleaseSlots();
+    return;
+  }
+  floating_ = false;
   if (open) {
     const Rect now = Rect::FromInclusive(r), old = Rect::FromInclusive(StampRect);
     const Rect u = now.united(old);
@@ -278,6 +284,7 @@ void StampEngine::StampMove(bool keep) {
     gdi::BitBlt(canvas, now.left, now.top, w, h, &layer_.Slot(2), 0, 0, StampRop);
     gdi::BitBlt(screen, u.left, u.top, u.width(), u.height(), &canvas, u.left, u.top, gdi::SRCCOPY);
     StampRect = r;
+    floating_ = !keep;
   }
   ReleaseSlots();
 }

@@ -116,6 +116,10 @@ class StampEngine {
 
   model::ToolTables& tables_;
   DrawingLayer& layer_;
+  // The stamp floats at StampRect as a move drew it: a move that leaves it
+  // there (the pointer's own move after a warp back, as the bars do on every
+  // move) has nothing to draw.
+  bool floating_ = false;
 };
 
 }  // namespace orvanta::tools

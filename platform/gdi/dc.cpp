@@ -274,7 +274,8 @@ namespace {
 // clip, over an area announced to the surface once for all runs.
 class RunPainter {
  public:
-  RunPainter(Dc& dc, const Rect& area)
+  // `readAhead`: the area's read was announced already (a batch's pieces).
+  RunPainter(Dc& dc, const Rect& area, bool readAhead = false)
       : dc_(dc),
         s_(dc.surface()),
         area_(area),
@@ -284,7 +285,7 @@ class RunPainter {
         brush_(dc, HasBrush(dc) ? dc.brush().get() : nullptr) {
     if (code_ == R2_NOP || area_.empty()) return;
     active_ = true;
-    if (Rop2UsesDest(code_)) s_.noteRead(area_);
+    if (Rop2UsesDest(code_) && !readAhead) s_.noteRead(area_);
     s_.noteWriting(area_, false);
     pat_ = ScratchRow(0, area_.width());
     opaque_ = ScratchMask(area_.width());
@@ -349,6 +350,29 @@ class RunPainter {
   bool active_ = false;
   Pixel* pat_ = nullptr;
   std::uint8_t* opaque_ = nullptr;
+};
+
+// The pieces of one shape on a watched surface, painted as one batch: when
+// the observer batches, every piece's read is announced before the first
+// write, so that it can send all the writes together (one update on the
+// screen, not one per piece between round trips).
+class PieceBatch {
+ public:
+  PieceBatch(Dc& dc, const std::vector<Rect>& areas) : s_(dc.surface()) {
+    ahead_ = s_.noteBatch(true);
+    if (!ahead_ || dc.rop2() == R2_NOP || !Rop2UsesDest(dc.rop2())) return;
+    for (const Rect& a : areas)
+      if (!a.empty()) s_.noteRead(a);
+  }
+  ~PieceBatch() { s_.noteBatch(false); }
+  PieceBatch(const PieceBatch&) = delete;
+  PieceBatch& operator=(const PieceBatch&) = delete;
+  // Whether the pieces' reads were made already.
+  bool readAhead() const { return ahead_; }
+
+ private:
+  Surface& s_;
+  bool ahead_ = false;
 };
 
 // A part of a sparse shape (an outline): a box and the spans of the shape's
@@ -435,8 +459,11 @@ void PaintCoverage(Dc& dc, const Coverage& coverage) {
   if (dc.surface().observer()) {
     const std::vector<Piece> pieces = SparsePieces(coverage);
     if (!pieces.empty()) {
+      std::vector<Rect> areas;
+      for (const Piece& p : pieces) areas.push_back(p.box);
+      const PieceBatch batch(dc, areas);
       for (const Piece& p : pieces) {
-        RunPainter painter(dc, p.box);
+        RunPainter painter(dc, p.box, batch.readAhead());
         if (!painter.active()) return;
         for (const auto& [y, x0, x1] : p.spans) {
           auto [c0, c1] = painter.clipped(y);
@@ -524,8 +551,11 @@ bool Rectangle(Dc& dc, int left, int top, int right, int bottom) {
                              {box.left, box.bottom - bw, box.right, box.bottom},
                              {box.left, box.top + bw, box.left + bw, box.bottom - bw},
                              {box.right - bw, box.top + bw, box.right, box.bottom - bw}};
+      std::vector<Rect> areas;
+      for (const Rect& b : bands) areas.push_back(ShapeArea(dc, b));
+      const PieceBatch batch(dc, areas);
       for (const Rect& b : bands) {
-        RunPainter painter(dc, ShapeArea(dc, b));
+        RunPainter painter(dc, ShapeArea(dc, b), batch.readAhead());
         if (painter.active()) painter.band(b.left, b.top, b.right, b.bottom, kCoverPen);
       }
       return true;

@@ -65,4 +65,11 @@ void Surface::noteWrite(const Rect& area) {
   if (!r.empty()) observer_->afterWrite(*this, r);
 }
 
+bool Surface::noteBatch(bool begin) {
+  if (!observer_) return false;
+  if (begin) return observer_->beginBatch(*this);
+  observer_->endBatch(*this);
+  return false;
+}
+
 }  // namespace platform::gdi

@@ -51,6 +51,15 @@ class SurfaceObserver {
     (void)surface, (void)area, (void)everyPixel;
   }
   virtual void afterWrite(Surface& surface, const Rect& area) = 0;
+  // The reads and writes between the two belong to one shape (the pieces of
+  // an outline). An observer that returns true holds the writes back until
+  // the end and sends them together, and then takes every piece's read
+  // before the first write; endBatch follows every beginBatch.
+  virtual bool beginBatch(Surface& surface) {
+    (void)surface;
+    return false;
+  }
+  virtual void endBatch(Surface& surface) { (void)surface; }
 };
 
 class Surface {
@@ -82,6 +91,8 @@ class Surface {
   void noteRead(const Rect& area);
   void noteWriting(const Rect& area, bool everyPixel);
   void noteWrite(const Rect& area);
+  // Begins (true: whether the observer batches) or ends a batch.
+  bool noteBatch(bool begin);
 
   // A monochrome surface stores the one value of every pixel as 0 or
   // kMonoOne; this turns any computed value into what the surface keeps.

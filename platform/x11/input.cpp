@@ -198,17 +198,26 @@ void Input::waitButtonChange(std::uint64_t afterSeq, std::uint32_t until) {
   }
 }
 
+bool RawTimeFits(std::uint32_t rawTime, std::uint32_t coreTime, std::uint32_t lead) {
+  const auto ahead = static_cast<std::int32_t>(coreTime - rawTime);
+  return (ahead >= 0 ? ahead : -ahead) <= static_cast<std::int32_t>(lead);
+}
+
 // The change an event offered to the hooks stands for: the next one of its
-// button and direction at its server time. Events come in order, so the
-// search starts after the change found last. The state thread may not have
-// counted it yet (a press and its release within one millisecond pass the
-// wait for the raw events together): it is waited for a little.
+// button and direction whose raw event fits the event's server time (the
+// two may be stamped a little apart). Events come in order, so the
+// search starts after the change found last. The state thread keeps the
+// change once it has counted the button, so a hook finds the buttons as the
+// event left them; until then (the raw events come on another connection)
+// it is waited for.
 bool Input::findChange(int vk, bool down, std::uint32_t serverTime, std::uint64_t& seq, std::uint32_t& time) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   std::unique_lock g(changesLock_);
   for (;;) {
     for (const KeptChange& k : changes_) {
-      if (k.change.seq <= matched_ || k.change.vk != vk || k.change.down != down || k.serverTime != serverTime) continue;
+      if (k.change.seq <= matched_ || k.change.vk != vk || k.change.down != down ||
+          !RawTimeFits(k.serverTime, serverTime, kButtonRawLeadMs))
+        continue;
       matched_ = seq = k.change.seq;
       time = k.change.time;
       return true;
@@ -465,7 +474,8 @@ bool Input::offer(const XEvent& e) {
     default: return false;
   }
   grabLock_.unlock();
-  if (e.type != MotionNotify) awaitState(e.type == KeyPress || e.type == KeyRelease ? e.xkey.time : e.xbutton.time);
+  // A button's state is awaited with its change (findChange), a key's here.
+  if (e.type == KeyPress || e.type == KeyRelease) awaitState(e.xkey.time);
   bool swallowed;
   if (message) {
     user::MouseHookStruct info;
@@ -491,11 +501,12 @@ bool Input::offer(const XEvent& e) {
 
 // The server sends the raw events of an input event before the core ones,
 // but to another connection: before a hook sees an event, the state thread
-// has counted it, so that a hook polling the buttons finds them as they are.
+// has counted it, so that a hook polling the keys finds them as they are.
+// Its raw event may be stamped up to kKeyRawLeadMs before the core one.
 void Input::awaitState(Time t) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   const auto time = static_cast<std::uint32_t>(t);
-  while (!(anyRaw_ && static_cast<std::int32_t>(rawTime_.load() - time) >= 0) &&
+  while (!(anyRaw_ && static_cast<std::int32_t>(rawTime_.load() - (time - kKeyRawLeadMs)) >= 0) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }

@@ -34,6 +34,20 @@ namespace platform::x11 {
 
 class KeyInjector;
 
+// The server's time on an input's raw event and on the core event of the
+// same input can differ by a millisecond or more (seen with XTest input on
+// Xvfb: the raw one a millisecond earlier). Whether a raw event at `rawTime`
+// can be the one of a core event at `coreTime`: at most `lead` milliseconds
+// apart (server times wrap).
+bool RawTimeFits(std::uint32_t rawTime, std::uint32_t coreTime, std::uint32_t lead);
+// How far apart a button's raw and core events may be stamped: its change is
+// still the first unmatched one of that button and direction, so a wide
+// window mixes up nothing.
+inline constexpr std::uint32_t kButtonRawLeadMs = 50;
+// How far a key's raw event may lead its core event: the key's state is
+// awaited by time alone, so the window stays at the skew seen.
+inline constexpr std::uint32_t kKeyRawLeadMs = 2;
+
 class Input {
  public:
   // The position of the mouse event a hook is handling on this thread, if any.

@@ -54,7 +54,8 @@ class Runs {
     runs_.push_back({value, {static_cast<short>(x), static_cast<short>(y), 1, 1}});
     return true;
   }
-  void send(Display* dpy, Drawable d, GC gc) {
+  // Sends the runs; `flush` false leaves them in the connection's buffer.
+  void send(Display* dpy, Drawable d, GC gc, bool flush = true) {
     std::stable_sort(runs_.begin(), runs_.end(), [](const Run& l, const Run& r) { return l.value < r.value; });
     std::vector<XRectangle> rects;
     for (std::size_t i = 0; i < runs_.size();) {
@@ -65,7 +66,7 @@ class Runs {
       XFillRectangles(dpy, d, gc, rects.data(), static_cast<int>(rects.size()));
       i = j;
     }
-    XFlush(dpy);
+    if (flush) XFlush(dpy);
   }
 
  private:
@@ -207,6 +208,22 @@ bool Screen::AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r
   return (row[last] & tail) != 0;
 }
 
+bool Screen::allOwned(const Rect& a) const {
+  const int first = a.left >> 6, last = (a.right - 1) >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (a.left & 63), tail = ~std::uint64_t{0} >> (63 - ((a.right - 1) & 63));
+  for (int y = a.top; y < a.bottom; ++y) {
+    const std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
+    if (first == last) {
+      if ((row[first] & head & tail) != (head & tail)) return false;
+      continue;
+    }
+    if ((row[first] & head) != head || (row[last] & tail) != tail) return false;
+    for (int i = first + 1; i < last; ++i)
+      if (row[i] != ~std::uint64_t{0}) return false;
+  }
+  return true;
+}
+
 void Screen::clearOwned(int y, int l, int r) {
   if (l >= r) return;
   std::uint64_t* row = owned_.data() + static_cast<std::size_t>(y) * words_;
@@ -225,6 +242,7 @@ void Screen::clearOwned(int y, int l, int r) {
 }
 
 bool Screen::givenBackLately() {
+  stampGivenBack();
   if (std::chrono::steady_clock::now() - givenBackAt_ <= kGivenBackTime) return true;
   std::fill(givenBack_.begin(), givenBack_.end(), 0);
   return false;
@@ -232,6 +250,7 @@ bool Screen::givenBackLately() {
 
 void Screen::dropOwned() {
   if (!mirror_) return;
+  fetched_.clear();
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
   // was drawn over them.
@@ -260,6 +279,7 @@ void Screen::dropOwned() {
 
 void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
   if (!composited_ || !mirror_) return;
+  fetched_.clear();
   const Rect a = area.intersected(mirror_->bounds());
   bool any = false;
   for (int y = a.top; y < a.bottom; ++y) {
@@ -329,6 +349,10 @@ void Screen::fetch(const Rect& a) {
   if (composited_)
     for (int y = a.top; y < a.bottom && !keep; ++y)
       keep = anyOwned(y, a.left, a.right) || (lately && anyGivenBack(y, a.left, a.right)) || overPopup(y);
+  if (composited_) noteFetched(a);
+  // An area wholly ours (an outline about to be inverted back) is all in
+  // memory, above any pop-up: no round trip to the server.
+  if (keep && allOwned(a)) return;
   if (!keep && w == width_) {
     // Whole rows come straight into the surface.
     if (!mirrorImage_->getRows(root_, a.top, h)) return;
@@ -366,6 +390,26 @@ void Screen::fetch(const Rect& a) {
   }
 }
 
+void Screen::noteFetched(const Rect& a) {
+  // A read and the write it prepares come close together; a long run of
+  // reads with no write keeps only its latest areas.
+  if (fetched_.size() == kFetchedKept) fetched_.erase(fetched_.begin());
+  fetched_.push_back(a);
+}
+
+bool Screen::beginBatch(gdi::Surface&) {
+  if (!composited_) return false;
+  ++batch_;
+  return true;
+}
+
+void Screen::endBatch(gdi::Surface&) {
+  if (batch_ == 0 || --batch_ > 0) return;
+  fetched_.clear();
+  if (unflushed_) XFlush(dpy_);
+  unflushed_ = false;
+}
+
 void Screen::beforeRead(gdi::Surface&, const Rect& area) {
   const Rect a = area.intersected(mirror_->bounds());
   if (!a.empty()) fetch(a);
@@ -397,6 +441,7 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
       writeRoot(a, every);
   }
   pending_ = {};
+  if (batch_ == 0) fetched_.clear();
 }
 
 void Screen::writeRoot(const Rect& a, bool every) {
@@ -410,7 +455,8 @@ void Screen::writeRoot(const Rect& a, bool every) {
         if (changed(x, y, every)) few = runs.add(row[x] & gdi::kColorBits, x, y);
     }
     if (few) {
-      runs.send(dpy_, root_, rootGc_);
+      runs.send(dpy_, root_, rootGc_, batch_ == 0);
+      unflushed_ = unflushed_ || batch_ > 0;
       return;
     }
   }
@@ -470,8 +516,12 @@ void Screen::writeOverlay(const Rect& a, bool every) {
   }
   if (bandTop >= bandBottom) return;
 
-  // The desktop values that newly owned pixels cover.
-  const bool haveLive = needLive && rootImage_->get(root_, a.left, a.top, w, h);
+  // The desktop values that newly owned pixels cover: read from the root,
+  // unless this area was fetched for the drawing that led to this write
+  // (a read-modify-write, or the pieces of one batch), which left them in
+  // memory: the old pixels kept at the write's announcement.
+  const bool fetchedNow = announced && std::find(fetched_.begin(), fetched_.end(), a) != fetched_.end();
+  const bool haveLive = needLive && !fetchedNow && rootImage_->get(root_, a.left, a.top, w, h);
   Runs runs;
   bool few = !every || static_cast<long long>(w) * h <= kRunArea;
   for (int y = bandTop; y < bandBottom; ++y) {
@@ -503,6 +553,7 @@ void Screen::writeOverlay(const Rect& a, bool every) {
       if (few) few = runs.add(OverlayValue(row[x]), x, y);
     }
   }
+  stampGivenBack();
   if (!overlay_) return;
   if (!anyNow && every) {
     // The write left nothing of ours in the band: it turns transparent.
@@ -512,7 +563,8 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     return;
   }
   if (few) {
-    runs.send(dpy_, overlay_, overlayGc_);
+    runs.send(dpy_, overlay_, overlayGc_, batch_ == 0);
+    unflushed_ = unflushed_ || batch_ > 0;
     return;
   }
   const int bh = bandBottom - bandTop;

@@ -73,6 +73,10 @@ class Screen final : public gdi::SurfaceObserver {
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
   void afterWrite(gdi::Surface& surface, const Rect& area) override;
+  // With a compositor, the writes of a batch go to the server together at
+  // its end (one compositor frame for an outline, not one per piece).
+  bool beginBatch(gdi::Surface& surface) override;
+  void endBatch(gdi::Surface& surface) override;
 
  private:
   void setComposited(bool on);
@@ -107,7 +111,7 @@ class Screen final : public gdi::SurfaceObserver {
     } else {
       owned_[wordOf(x, y)] &= ~bit;
       givenBack_[wordOf(x, y)] |= bit;
-      givenBackAt_ = std::chrono::steady_clock::now();
+      givenBackUnstamped_ = true;
     }
   }
   // The pixel at (x, y) is no longer ours; `ink` is what the overlay showed
@@ -115,8 +119,14 @@ class Screen final : public gdi::SurfaceObserver {
   void giveBack(int x, int y, gdi::Pixel ink) {
     covered_[static_cast<std::size_t>(y) * width_ + x] = ink & gdi::kColorBits;
     setOwnedBit(x, y, false);
-    givenBack_[wordOf(x, y)] |= std::uint64_t{1} << (x & 63);
+  }
+  // The time of the pixels given back one by one since the last stamp: taken
+  // once per write, not once per pixel (a full-width bar gives back
+  // thousands a move).
+  void stampGivenBack() {
+    if (!givenBackUnstamped_) return;
     givenBackAt_ = std::chrono::steady_clock::now();
+    givenBackUnstamped_ = false;
   }
   bool givenBackBit(int x, int y) const { return (givenBack_[wordOf(x, y)] >> (x & 63)) & 1u; }
   void clearGivenBackBit(int x, int y) { givenBack_[wordOf(x, y)] &= ~(std::uint64_t{1} << (x & 63)); }
@@ -130,6 +140,8 @@ class Screen final : public gdi::SurfaceObserver {
   bool anyGivenBack(int y, int l, int r) const { return AnyBit(givenBack_, y, l, r); }
   bool AnyBit(const std::vector<std::uint64_t>& plane, int y, int l, int r) const;
   void clearOwned(int y, int l, int r);
+  // Whether every pixel of the area (not empty) is owned.
+  bool allOwned(const Rect& a) const;
 
   Display* dpy_;
   int screenNo_;
@@ -141,6 +153,15 @@ class Screen final : public gdi::SurfaceObserver {
   // its pixels as they were.
   Rect pending_;
   bool pendingEvery_ = false;
+  // Inside a batch: how deep, and whether writes wait to be flushed.
+  int batch_ = 0;
+  bool unflushed_ = false;
+  // With a compositor: the areas fetched from the root since the last write
+  // (outside a batch) or since the batch began, whose desktop values are
+  // then in memory.
+  std::vector<Rect> fetched_;
+  static constexpr std::size_t kFetchedKept = 64;
+  void noteFetched(const Rect& a);
   std::vector<gdi::Pixel> before_;
   // With a compositor: which pixels are ours, and the desktop value under
   // each (allocated while there is one).
@@ -152,6 +173,7 @@ class Screen final : public gdi::SurfaceObserver {
   // memory, where they hold the desktop value they covered.
   std::vector<std::uint64_t> givenBack_;
   std::chrono::steady_clock::time_point givenBackAt_{};
+  bool givenBackUnstamped_ = false;
   static constexpr std::chrono::milliseconds kGivenBackTime{1000};
   // Our pop-ups on view, the one shown last at the end.
   struct ShownPopup {

@@ -309,6 +309,25 @@ TEST_F(StampFixture, BarHorCoversTheWidthWhereverThePointerIsAndEndsAtTheCentre)
   }
 }
 
+// A bar pulls the pointer to its left on every move; the pointer's own move
+// that follows the pull leaves the bar where it is and must not send the
+// full-width bar to the screen a second time. A click there still drops.
+TEST_F(StampFixture, AMoveThatLeavesTheStampWhereItFloatsWritesNothing) {
+  select(38, {300, 200});
+  p.moveTo(300, 250);
+  ASSERT_EQ(user::GetCursorPos(), (Point{0, 250}));
+  Writes writes;
+  desk.framebuffer().setObserver(&writes);
+  p.moveTo(0, 250);
+  EXPECT_TRUE(writes.areas.empty()) << writes.areas.size() << " writes for a bar that stayed";
+  p.moveTo(0, 256);
+  EXPECT_EQ(writes.areas.size(), 1u) << "a move that shifts it writes once";
+  desk.framebuffer().setObserver(nullptr);
+  const ColorRef c = colour(38);
+  EXPECT_EQ(desk.pixel(300, 257), c);
+  EXPECT_EQ(desk.pixel(300, 255), kPage) << "no trail above the bar";
+}
+
 TEST_F(StampFixture, KeysStepTheSettingAndRebuildAtTheSameTopLeft) {
   struct Row {
     const char* name;
