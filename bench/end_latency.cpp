@@ -20,6 +20,7 @@
 #include "program_args.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
+#include "timing.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ constexpr int kSlides = 3000;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 // A 24-bit BMP of 4 x 4 pixels: the slide directory's file, many times over.

@@ -22,6 +22,7 @@
 #include "program_args.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
+#include "timing.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned long kGreen = 0x00C000;
 // The keypad without a caret lies at (269, 259); its "1" key at (8, 9).
 constexpr int kKeyX = 269 + 8 + 12, kKeyY = 259 + 9 + 12;
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
 
 }  // namespace
 

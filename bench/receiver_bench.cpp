@@ -27,6 +27,7 @@
 #include "ptrhooks/ptrhooks.h"
 #include "support/joystick_fifo.h"
 #include "xenv.h"
+#include "timing.h"
 
 namespace {
 
@@ -85,12 +86,6 @@ double BareWakeShare(std::chrono::milliseconds span) {
   cv.notify_all();
   t.join();
   return (CpuSeconds() - c0) / std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

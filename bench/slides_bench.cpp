@@ -27,29 +27,13 @@
 #include "slides/player.h"
 #include "support/temp_dir.h"
 #include "xenv.h"
+#include "timing.h"
 
 namespace {
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
 constexpr int kW = 1920, kH = 1080;
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-template <typename F>
-double MedianMs(int runs, F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return Percentile(t, 0.5);
-}
 
 // A slide file as the program writes it: 24 bits, a colour for every pixel.
 void WriteSlide(const std::string& path, int w, int h, int seed) {

@@ -27,6 +27,7 @@
 #include "platform/x11/desktop.h"
 #include "ptrhooks/messages.h"
 #include "xenv.h"
+#include "timing.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ std::string WaveFile(std::size_t bytes) {
   const auto size = static_cast<std::uint32_t>(bytes);
   return "RIFF" + le(36 + size, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) +
          le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(size, 4) + samples;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

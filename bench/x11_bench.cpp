@@ -16,6 +16,7 @@
 #include "platform/x11/desktop.h"
 #include "platform/x11/xutil.h"
 #include "xenv.h"
+#include "timing.h"
 
 namespace {
 
@@ -43,12 +44,6 @@ struct Bench {
   std::unique_ptr<x11::X11Desktop> desk;
   bool ok = false;
 };
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
 
 void StepToPixel(benchmark::State& state) {
   Bench b(static_cast<int>(state.range(0)), 640, 480);
@@ -89,17 +84,6 @@ BENCHMARK(StepToPixel)->ArgName("compositor")->Arg(0)->Arg(1)->Iterations(1000)-
 // transfer together with the one copy that moves the pixels between the
 // image and a bitmap, with no work of the screen's at all. The counters give
 // the medians in milliseconds and both ratios.
-template <typename F>
-double MedianMs(int runs, F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return Percentile(t, 0.5);
-}
-
 struct FullScreen {
   static constexpr int kW = 1920, kH = 1080;
   explicit FullScreen(int presentation) : b(presentation, kW, kH) {
