@@ -20,6 +20,7 @@
 // without asserting them: the exit status is 0 whenever the table printed.
 //
 //   peer_latency [--toolbox PATH] [--moves N] [--draw-seconds S] [--idle-seconds S] [--only toolbox|gromit]
+//                [--presentation plain|xcompmgr|picom] [--shapes 0|1]
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -111,6 +112,8 @@ struct Options {
   int drawSeconds = 8;
   int idleSeconds = 10;
   std::string only;
+  std::string presentation;  // empty: all three
+  bool shapes = true;
 };
 
 struct Figures {
@@ -628,6 +631,8 @@ int main(int argc, char** argv) {
     else if (k == "--draw-seconds") o.drawSeconds = std::max(1, std::atoi(v.c_str()));
     else if (k == "--idle-seconds") o.idleSeconds = std::max(1, std::atoi(v.c_str()));
     else if (k == "--only") o.only = v;
+    else if (k == "--presentation") o.presentation = v;
+    else if (k == "--shapes") o.shapes = v != "0";
   }
 
   xtest_env::XServer server({}, kWidth, kHeight);
@@ -645,6 +650,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   for (const std::string presentation : {"plain", "xcompmgr", "picom"}) {
+    if (!o.presentation.empty() && presentation != o.presentation) continue;
     const bool composited = presentation != "plain";
     Desk d(server.name(), composited ? presentation : std::string());
     if (!d.ok) {
@@ -669,7 +675,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       rows.push_back({program, presentation, f});
     }
-    if (!o.only.empty() && std::string("toolbox").rfind(o.only, 0) != 0) continue;
+    if (!o.shapes || (!o.only.empty() && std::string("toolbox").rfind(o.only, 0) != 0)) continue;
     for (const Shape& shape : kShapes) {
       std::printf("[%s] measuring toolbox %s ...\n", presentation.c_str(), shape.name);
       std::fflush(stdout);

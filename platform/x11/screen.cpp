@@ -250,6 +250,7 @@ bool Screen::givenBackLately() {
 
 void Screen::dropOwned() {
   if (!mirror_) return;
+  settleLive();
   fetched_.clear();
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
@@ -279,6 +280,7 @@ void Screen::dropOwned() {
 
 void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
   if (!composited_ || !mirror_) return;
+  settleLive();
   fetched_.clear();
   const Rect a = area.intersected(mirror_->bounds());
   bool any = false;
@@ -334,6 +336,7 @@ void Screen::invalidate() {
 }
 
 void Screen::fetch(const Rect& a) {
+  settleLive();
   const int w = a.width(), h = a.height();
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
@@ -475,7 +478,23 @@ void Screen::writeRoot(const Rect& a, bool every) {
   rootImage_->put(root_, rootGc_, a.left, a.top, w, h);
 }
 
+void Screen::settleLive() {
+  if (late_.empty()) return;
+  const bool live = rootImage_->take();
+  const int w = lateArea_.width();
+  for (const LatePixel& p : late_) {
+    if (!live) break;  // the desktop could not be read: memory is all there is
+    const int x = static_cast<int>(p.at % static_cast<std::uint32_t>(width_)) - lateArea_.left;
+    const int y = static_cast<int>(p.at / static_cast<std::uint32_t>(width_)) - lateArea_.top;
+    const Pixel value = rootImage_->row(y, w)[x] & gdi::kColorBits;
+    // Where the root still shows the ink given back there, memory holds the pixel.
+    if (value != p.ink) covered_[p.at] = value;
+  }
+  late_.clear();
+}
+
 void Screen::writeOverlay(const Rect& a, bool every) {
+  settleLive();
   const int w = a.width(), h = a.height();
   if (every && static_cast<long long>(w) * h > kRunArea) return writeOverlayWhole(a);
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
@@ -520,8 +539,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
   // unless this area was fetched for the drawing that led to this write
   // (a read-modify-write, or the pieces of one batch), which left them in
   // memory: the old pixels kept at the write's announcement.
+  // The read does not wait: the pixels are given their values from it later.
   const bool fetchedNow = announced && std::find(fetched_.begin(), fetched_.end(), a) != fetched_.end();
-  const bool haveLive = needLive && !fetchedNow && rootImage_->get(root_, a.left, a.top, w, h);
+  const bool asked = needLive && !fetchedNow && rootImage_->request(root_, a.left, a.top, w, h);
+  if (asked) lateArea_ = a;
   Runs runs;
   bool few = !every || static_cast<long long>(w) * h <= kRunArea;
   for (int y = bandTop; y < bandBottom; ++y) {
@@ -532,7 +553,6 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     }
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
-    const std::uint32_t* live = haveLive ? rootImage_->row(y - a.top, w) - a.left : nullptr;
     for (int x = a.left; x < a.right; ++x) {
       if (!changed(x, y, every)) continue;
       const bool was = ownedBit(x, y);
@@ -540,8 +560,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
         if (!was) {
           // A pixel given back a moment ago may still show its old ink on
           // the root window: the desktop value is then the one in memory.
-          const bool stale = live && givenBackBit(x, y) && (live[x] & gdi::kColorBits) == covered[x];
-          covered[x] = (live && !stale ? live[x] : announced ? before(x, y) : row[x]) & gdi::kColorBits;
+          if (asked)
+            late_.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * width_ + x),
+                             givenBackBit(x, y) ? covered[x] : kNoInk});
+          covered[x] = (announced ? before(x, y) : row[x]) & gdi::kColorBits;
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
           row[x] = covered[x];  // given back what it covered: no longer ours

@@ -144,6 +144,7 @@ void OverlayValues(std::uint32_t* __restrict out, const Pixel* __restrict in, in
 }  // namespace
 
 void Screen::writeOverlayWhole(const Rect& a) {
+  settleLive();
   const int w = a.width(), h = a.height();
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
   const int first = a.left >> 6, last = (a.right - 1) >> 6, nw = last - first + 1;
@@ -225,9 +226,13 @@ void Screen::writeOverlayWhole(const Rect& a) {
 
   // Pixels that became ours keep the desktop value they cover. One given
   // back a moment ago may still show its old ink on the root window: the
-  // desktop value is then the one in memory.
-  if (freshTop < freshBottom) {
-    const bool haveLive = rootImage_->get(root_, a.left, freshTop, w, freshBottom - freshTop);
+  // desktop value is then the one in memory. The desktop's are asked for
+  // now and taken once the overlay's pixels are on their way: the server
+  // reads them before it draws those.
+  const bool asked = freshTop < freshBottom && rootImage_->request(root_, a.left, freshTop, w, freshBottom - freshTop);
+  auto coverFresh = [&] {
+    if (freshTop >= freshBottom) return;
+    const bool haveLive = asked && rootImage_->take();
     for (int y = freshTop; y < freshBottom; ++y) {
       const Pixel* row = mirror_->row(y);
       Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
@@ -256,15 +261,15 @@ void Screen::writeOverlayWhole(const Rect& a) {
         }
       }
     }
-  }
+  };
 
-  if (!overlay_) return;
+  if (!overlay_) return coverFresh();
   const int bh = bandBottom - bandTop;
   if (!anyOurs) {
     // The write left nothing of ours in the band: it turns transparent.
     XClearArea(dpy_, overlay_, a.left, bandTop, static_cast<unsigned>(w), static_cast<unsigned>(bh), False);
     XFlush(dpy_);
-    return;
+    return coverFresh();
   }
   // A row the write left alone within the band shows nothing of ours.
   const bool allOurs = std::all_of(rows.begin() + (bandTop - a.top), rows.begin() + (bandBottom - a.top),
@@ -272,9 +277,9 @@ void Screen::writeOverlayWhole(const Rect& a) {
   if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
     // Every pixel of the band is ours: the mirror holds what the overlay shows.
     mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
-    return;
+    return coverFresh();
   }
-  if (!shown) return;
+  if (!shown) return coverFresh();
   // The rest of the band's rows: all ours shows as the mirror holds them,
   // a row the write left alone is transparent.
   const std::size_t bytes = sizeof(Pixel) * static_cast<std::size_t>(w);
@@ -286,6 +291,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
       std::memset(shownRow(y) + a.left, 0, bytes);
   }
   overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+  coverFresh();
 }
 
 }  // namespace platform::x11

@@ -4,6 +4,8 @@
 #include <sys/shm.h>
 
 #include <unistd.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/shm.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -165,6 +167,7 @@ Image::Image(Image& pixels, Visual* visual, int depth)
 
 Image::~Image() {
   if (!image_) return;
+  take();
   if (alias_) {
     image_->data = nullptr;
   } else if (shared_) {
@@ -181,6 +184,7 @@ std::uint32_t* Image::row(int y, int w) {
 }
 
 bool Image::get(Drawable d, int x, int y, int w, int h) {
+  take();  // a read still on its way would land over these pixels
   if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
   // Both requests wait for their reply, which says whether they failed.
   if (shared_) {
@@ -202,7 +206,49 @@ bool Image::get(Drawable d, int x, int y, int w, int h) {
   return true;
 }
 
+bool Image::request(Drawable d, int x, int y, int w, int h) {
+  take();
+  if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
+  // Xlib hands its own pending requests to XCB before this one, and takes
+  // the connection back for the ones that follow: their order holds.
+  xcb_connection_t* c = XGetXCBConnection(dpy_);
+  const auto x16 = static_cast<std::int16_t>(x), y16 = static_cast<std::int16_t>(y);
+  const auto w16 = static_cast<std::uint16_t>(w), h16 = static_cast<std::uint16_t>(h);
+  // The shared image is written with the area's geometry, rows packed.
+  sequence_ = shared_ ? xcb_shm_get_image(c, static_cast<xcb_drawable_t>(d), x16, y16, w16, h16, ~0u,
+                                          XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_shm_seg_t>(shm_.shmseg), 0)
+                            .sequence
+                      : xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(d), x16, y16, w16, h16, ~0u)
+                            .sequence;
+  requested_ = true;
+  requestedW_ = w;
+  requestedH_ = h;
+  return true;
+}
+
+bool Image::take() {
+  if (!requested_) return false;
+  requested_ = false;
+  xcb_connection_t* c = XGetXCBConnection(dpy_);
+  xcb_generic_error_t* error = nullptr;
+  bool ok = false;
+  if (shared_) {
+    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(c, xcb_shm_get_image_cookie_t{sequence_}, &error);
+    ok = reply != nullptr;
+    std::free(reply);
+  } else {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, xcb_get_image_cookie_t{sequence_}, &error);
+    const std::size_t bytes = static_cast<std::size_t>(requestedW_) * requestedH_ * 4;
+    ok = reply && static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= bytes;
+    if (ok) std::memcpy(image_->data, xcb_get_image_data(reply), bytes);
+    std::free(reply);
+  }
+  std::free(error);
+  return ok;
+}
+
 void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
+  take();  // a read still on its way would land over these pixels
   if (!image_ || w <= 0 || h <= 0) return;
   const int savedW = image_->width, savedH = image_->height, savedBpl = image_->bytes_per_line;
   image_->width = w;
@@ -221,6 +267,7 @@ void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
 }
 
 bool Image::getRows(Drawable d, int y, int h) {
+  take();  // a read still on its way would land over these pixels
   if (!image_ || y < 0 || h <= 0 || y + h > height_) return false;
   // Both requests wait for their reply, which says whether they failed.
   if (!shared_)
@@ -238,6 +285,7 @@ bool Image::getRows(Drawable d, int y, int h) {
 }
 
 void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h) {
+  take();  // a read still on its way would land over these pixels
   if (!image_ || w <= 0 || h <= 0) return;
   if (shared_)
     XShmPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);

@@ -68,6 +68,15 @@ class Image {
   std::uint32_t* row(int y, int w);
   // Reads the area of the drawable into the image (packed rows of w pixels).
   bool get(Drawable d, int x, int y, int w, int h);
+  // The same read without waiting for it: the server reads the area where
+  // the request stands among the connection's requests, so that what the
+  // connection sends after it does not change what it reads, and the caller
+  // goes on at once. take() waits for the answer (usually there by then) and
+  // says whether the pixels are in; until it is called the image is not to
+  // be read or used for another transfer. False when nothing could be asked.
+  bool request(Drawable d, int x, int y, int w, int h);
+  bool take();
+  bool requested() const { return requested_; }
   // Writes the first w x h pixels of the image to the drawable and waits
   // until the server has taken them.
   void put(Drawable d, GC gc, int x, int y, int w, int h);
@@ -88,6 +97,10 @@ class Image {
   bool shared_ = false;
   bool alias_ = false;  // the pixels and the segment are another image's
   int width_ = 0, height_ = 0;
+  // A read asked for and not yet taken: its sequence number and size.
+  bool requested_ = false;
+  unsigned int sequence_ = 0;
+  int requestedW_ = 0, requestedH_ = 0;
 };
 
 }  // namespace platform::x11
