@@ -250,7 +250,7 @@ bool Screen::givenBackLately() {
 
 void Screen::dropOwned() {
   if (!mirror_) return;
-  settleLive();
+  settle();
   fetched_.clear();
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
@@ -280,7 +280,7 @@ void Screen::dropOwned() {
 
 void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
   if (!composited_ || !mirror_) return;
-  settleLive();
+  settle();
   fetched_.clear();
   const Rect a = area.intersected(mirror_->bounds());
   bool any = false;
@@ -336,7 +336,7 @@ void Screen::invalidate() {
 }
 
 void Screen::fetch(const Rect& a) {
-  settleLive();
+  settle();
   const int w = a.width(), h = a.height();
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
@@ -419,6 +419,7 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
 }
 
 void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
+  settle();  // the write changes pixels the server may still be taking
   pending_ = area.intersected(mirror_->bounds());
   pendingEvery_ = everyPixel;
   // With a compositor the old pixels are kept even when every one is set:
@@ -478,7 +479,10 @@ void Screen::writeRoot(const Rect& a, bool every) {
   rootImage_->put(root_, rootGc_, a.left, a.top, w, h);
 }
 
-void Screen::settleLive() {
+void Screen::settle() {
+  // The overlay's images, sent without a wait, may be written again.
+  if (mirrorArgb_) mirrorArgb_->take();
+  if (overlayImage_) overlayImage_->take();
   if (late_.empty()) return;
   const bool live = rootImage_->take();
   const int w = lateArea_.width();
@@ -494,7 +498,7 @@ void Screen::settleLive() {
 }
 
 void Screen::writeOverlay(const Rect& a, bool every) {
-  settleLive();
+  settle();
   const int w = a.width(), h = a.height();
   if (every && static_cast<long long>(w) * h > kRunArea) return writeOverlayWhole(a);
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
@@ -595,7 +599,7 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     const Pixel* row = mirror_->row(bandTop + y) + a.left;
     for (int x = 0; x < w; ++x) out[x] = OverlayValue(row[x]);
   }
-  overlayImage_->put(overlay_, overlayGc_, a.left, bandTop, w, bh);
+  overlayImage_->put(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
 }
 
 }  // namespace platform::x11

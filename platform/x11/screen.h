@@ -179,8 +179,9 @@ class Screen final : public gdi::SurfaceObserver {
   // desktop values are being read from the root without a wait. The read
   // goes out before the write that makes them ours, so the server reads what
   // they covered, not our ink; until its answer is taken they hold the value
-  // in memory. Every step that looks at covered values or at the root's
-  // image takes it first.
+  // in memory. The overlay's puts do not wait either. Every step that looks
+  // at covered values, uses the root's or the overlay's image, or changes
+  // the mirror takes what is on its way first (settle).
   struct LatePixel {
     std::uint32_t at;  // the pixel's index in covered_
     gdi::Pixel ink;    // given back lately: the ink the root may still show there; else kNoInk
@@ -188,7 +189,7 @@ class Screen final : public gdi::SurfaceObserver {
   static constexpr gdi::Pixel kNoInk = ~gdi::Pixel{0};  // no colour: colours have no alpha
   std::vector<LatePixel> late_;
   Rect lateArea_;
-  void settleLive();
+  void settle();
   // Our pop-ups on view, the one shown last at the end.
   struct ShownPopup {
     const void* key;

@@ -144,7 +144,7 @@ void OverlayValues(std::uint32_t* __restrict out, const Pixel* __restrict in, in
 }  // namespace
 
 void Screen::writeOverlayWhole(const Rect& a) {
-  settleLive();
+  settle();
   const int w = a.width(), h = a.height();
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
   const int first = a.left >> 6, last = (a.right - 1) >> 6, nw = last - first + 1;
@@ -276,7 +276,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
                                    [](std::uint8_t kind) { return kind == kAllOurs; });
   if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
     // Every pixel of the band is ours: the mirror holds what the overlay shows.
-    mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+    mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
     return coverFresh();
   }
   if (!shown) return coverFresh();
@@ -290,7 +290,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
     else if (kind == kAlone)
       std::memset(shownRow(y) + a.left, 0, bytes);
   }
-  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
   coverFresh();
 }
 

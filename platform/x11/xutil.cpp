@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -184,7 +185,7 @@ std::uint32_t* Image::row(int y, int w) {
 }
 
 bool Image::get(Drawable d, int x, int y, int w, int h) {
-  take();  // a read still on its way would land over these pixels
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
   // Both requests wait for their reply, which says whether they failed.
   if (shared_) {
@@ -220,19 +221,21 @@ bool Image::request(Drawable d, int x, int y, int w, int h) {
                             .sequence
                       : xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(d), x16, y16, w16, h16, ~0u)
                             .sequence;
-  requested_ = true;
+  pending_ = Pending::kRead;
   requestedW_ = w;
   requestedH_ = h;
   return true;
 }
 
 bool Image::take() {
-  if (!requested_) return false;
-  requested_ = false;
+  if (pending_ == Pending::kNothing) return false;
+  const Pending pending = std::exchange(pending_, Pending::kNothing);
   xcb_connection_t* c = XGetXCBConnection(dpy_);
   xcb_generic_error_t* error = nullptr;
   bool ok = false;
-  if (shared_) {
+  if (pending == Pending::kPut) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{sequence_}, &error));
+  } else if (shared_) {
     xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(c, xcb_shm_get_image_cookie_t{sequence_}, &error);
     ok = reply != nullptr;
     std::free(reply);
@@ -247,8 +250,25 @@ bool Image::take() {
   return ok;
 }
 
-void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
-  take();  // a read still on its way would land over these pixels
+void Image::settlePut(bool wait) {
+  // The server reads shared memory after the request: the pixels may change
+  // only once it has answered a request sent after it.
+  if (wait) {
+    XSync(dpy_, False);
+    return;
+  }
+  if (!shared_) {
+    XFlush(dpy_);  // the request holds its own copy of the pixels
+    return;
+  }
+  xcb_connection_t* c = XGetXCBConnection(dpy_);
+  sequence_ = xcb_get_input_focus(c).sequence;
+  pending_ = Pending::kPut;
+  xcb_flush(c);
+}
+
+void Image::put(Drawable d, GC gc, int x, int y, int w, int h, bool wait) {
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || w <= 0 || h <= 0) return;
   const int savedW = image_->width, savedH = image_->height, savedBpl = image_->bytes_per_line;
   image_->width = w;
@@ -261,13 +281,11 @@ void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
   image_->width = savedW;
   image_->height = savedH;
   image_->bytes_per_line = savedBpl;
-  // The server reads shared memory after the request; wait for it before the
-  // image is filled again.
-  XSync(dpy_, False);
+  settlePut(wait);
 }
 
 bool Image::getRows(Drawable d, int y, int h) {
-  take();  // a read still on its way would land over these pixels
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || y < 0 || h <= 0 || y + h > height_) return false;
   // Both requests wait for their reply, which says whether they failed.
   if (!shared_)
@@ -284,14 +302,14 @@ bool Image::getRows(Drawable d, int y, int h) {
   return ok;
 }
 
-void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h) {
-  take();  // a read still on its way would land over these pixels
+void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h, bool wait) {
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || w <= 0 || h <= 0) return;
   if (shared_)
     XShmPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
   else
     XPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  XSync(dpy_, False);
+  settlePut(wait);
 }
 
 }  // namespace platform::x11

@@ -75,11 +75,14 @@ class Image {
   // says whether the pixels are in; until it is called the image is not to
   // be read or used for another transfer. False when nothing could be asked.
   bool request(Drawable d, int x, int y, int w, int h);
+  // Waits for the read asked for, or for the server to have taken the pixels
+  // of a put that did not wait; true when the pixels of a read are in.
   bool take();
-  bool requested() const { return requested_; }
   // Writes the first w x h pixels of the image to the drawable and waits
-  // until the server has taken them.
-  void put(Drawable d, GC gc, int x, int y, int w, int h);
+  // until the server has taken them; with `wait` false it returns at once,
+  // and the pixels are the server's until take() has waited for it (the
+  // image's next transfer does so first).
+  void put(Drawable d, GC gc, int x, int y, int w, int h, bool wait = true);
 
   // The image at its full size: rows of its whole width, one after another.
   std::uint32_t* pixels() { return reinterpret_cast<std::uint32_t*>(image_->data); }
@@ -87,8 +90,8 @@ class Image {
   // into the same rows of the full-size image.
   bool getRows(Drawable d, int y, int h);
   // Writes the area (x, y, w, h) of the full-size image to the same place of
-  // the drawable and waits until the server has taken it.
-  void putArea(Drawable d, GC gc, int x, int y, int w, int h);
+  // the drawable and waits until the server has taken it (`wait` as for put).
+  void putArea(Drawable d, GC gc, int x, int y, int w, int h, bool wait = true);
 
  private:
   Display* dpy_;
@@ -97,8 +100,11 @@ class Image {
   bool shared_ = false;
   bool alias_ = false;  // the pixels and the segment are another image's
   int width_ = 0, height_ = 0;
-  // A read asked for and not yet taken: its sequence number and size.
-  bool requested_ = false;
+  // A read asked for and not yet taken, or a put not yet waited for: the
+  // sequence number of the request whose answer ends it, and the read's size.
+  enum class Pending : std::uint8_t { kNothing, kRead, kPut };
+  void settlePut(bool wait);
+  Pending pending_ = Pending::kNothing;
   unsigned int sequence_ = 0;
   int requestedW_ = 0, requestedH_ = 0;
 };
