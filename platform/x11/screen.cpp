@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -483,6 +484,7 @@ void Screen::settle() {
   // The overlay's images, sent without a wait, may be written again.
   if (mirrorArgb_) mirrorArgb_->take();
   if (overlayImage_) overlayImage_->take();
+  if (lateFresh_) std::exchange(lateFresh_, nullptr)();
   if (late_.empty()) return;
   const bool live = rootImage_->take();
   const int w = lateArea_.width();

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -189,6 +190,9 @@ class Screen final : public gdi::SurfaceObserver {
   static constexpr gdi::Pixel kNoInk = ~gdi::Pixel{0};  // no colour: colours have no alpha
   std::vector<LatePixel> late_;
   Rect lateArea_;
+  // The same for the pixels that became ours in a large write: gives them
+  // their values from the read.
+  std::function<void()> lateFresh_;
   void settle();
   // Our pop-ups on view, the one shown last at the end.
   struct ShownPopup {

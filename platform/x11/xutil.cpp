@@ -224,6 +224,7 @@ bool Image::request(Drawable d, int x, int y, int w, int h) {
   pending_ = Pending::kRead;
   requestedW_ = w;
   requestedH_ = h;
+  xcb_flush(c);  // the server reads while the caller goes on
   return true;
 }
 

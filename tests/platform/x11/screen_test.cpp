@@ -200,6 +200,38 @@ TEST_P(Screen, AReadRightAfterAPopupWriteHoldsItsNewContent) {
   user::DestroyWindow(popup);
 }
 
+// Ink keeps what the desktop shows under it when it is drawn, not what was
+// last read there: the application repaints in another colour after the
+// screen last read the area, ink goes over it, and the next write puts that
+// colour back as ours, at once. Given back, the pixels are not ours, and the
+// application shows through when it changes again.
+TEST_P(Screen, InkOverADesktopThatChangedKeepsWhatItShowsNow) {
+  // A small area goes to the overlay as runs, a large one as an image.
+  const Rect areas[] = {{150, 150, 170, 170}, {120, 120, 320, 220}};
+  ASSERT_LE(static_cast<long long>(areas[0].width()) * areas[0].height(), x11::Screen::kRunArea);
+  ASSERT_GT(static_cast<long long>(areas[1].width()) * areas[1].height(), x11::Screen::kRunArea);
+  auto screen = user::GetDC(0);
+  for (const Rect& a : areas) {
+    SCOPED_TRACE(a.width());
+    const Point probe{a.left + a.width() / 2, a.top + a.height() / 2};
+    ASSERT_EQ(gdi::GetPixel(*screen, probe.x, probe.y), Ref(kGreen)) << "the screen reads the application";
+    s.app->setColor(kBlue);
+    ASSERT_TRUE(shows(probe.x, probe.y, kBlue));
+    gdi::FillRect(*screen, a, gdi::CreateSolidBrush(Ref(kRed)));
+    // The colour the ink covered, with nothing read in between.
+    gdi::FillRect(*screen, a, gdi::CreateSolidBrush(Ref(kBlue)));
+    if (GetParam().compositor) {
+      EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(probe.x, probe.y))) << "given back what it covered";
+      EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(a.left, a.top)));
+    }
+    s.app->setColor(kGreen);
+    EXPECT_TRUE(shows(probe.x, probe.y, kGreen)) << "the application shows through";
+    EXPECT_TRUE(shows(a.left, a.bottom - 1, kGreen));
+    user::InvalidateScreen();
+    ASSERT_TRUE(shows(probe.x, probe.y, kGreen));
+  }
+}
+
 TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
   auto dc = user::GetDC(0);
   gdi::InvertRect(*dc, {150, 150, 200, 200});
