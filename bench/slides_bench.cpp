@@ -171,7 +171,6 @@ void SlideSwitch(benchmark::State& state) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   show.player->ManualShowStop();
-  if (getenv("W20DBG")) { for (double m : ms) fprintf(stderr, "%.3f ", m); fprintf(stderr, "\n"); }
   show.report(state, ms);
 }
 BENCHMARK(SlideSwitch)->ArgName("compositor")->Arg(0)->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond);
