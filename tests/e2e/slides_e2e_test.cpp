@@ -73,11 +73,11 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     }));
     before = desk->user->pixels(0, 0, 640, 480);
     ASSERT_FALSE(before.empty());
-    desk->hold(3, 80);
-    if (doubleClick) {
-      std::this_thread::sleep_for(100ms);
-      desk->hold(3, 80);
-    }
+    // Timed by the server: a busy machine cannot make two clicks of one.
+    if (doubleClick)
+      desk->user->clicks(3, {80, 100, 80});
+    else
+      desk->user->clicks(3, {80});
     std::this_thread::sleep_for(700ms);  // a short click is known once its 500 ms have passed
   }
   unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
@@ -203,12 +203,13 @@ TEST_P(Slides, TheManualShowStepsTakesInkAwayAndGivesTheDesktopBack) {
   EXPECT_EQ(at(120, 60), kRed) << "leaving the pen keeps its ink";
   key(XK_Left);
   ASSERT_TRUE(waitFor([&] { return showing(kCyan) && at(120, 60) == kGrey; })) << "Left: back, and the ink is gone";
+  // The first slide starts no tool, so the show itself hears the next
+  // click: held 80 ms as the server times it, a short one once its 500 ms
+  // have passed. Back from the first wraps to the last, starting nothing.
+  desk->user->clicks(3, {80});
+  ASSERT_TRUE(waitFor([&] { return showing(kYellow); })) << "a short right click goes back";
   key(XK_Right);
-  ASSERT_TRUE(waitFor([&] { return showing(kYellow); })) << "Right: forward";
-  desk->hold(3, 80);  // leaves the pen the slide started
-  std::this_thread::sleep_for(700ms);
-  desk->hold(3, 80);  // a short right click after its 500 ms: back
-  ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "a short right click goes back";
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "Right: forward, from the last to the first";
 
   // During a show the toolbar lies in the top-left corner; "Stop
   // Slideshow" is its last button, after the nine defaults.

@@ -242,6 +242,18 @@ void User::button(unsigned b, bool press) {
   XSync(dpy_, False);
 }
 
+void User::clicks(unsigned b, std::initializer_list<int> gaps) {
+  XTestFakeButtonEvent(dpy_, b, True, CurrentTime);
+  bool press = false;
+  for (int gap : gaps) {
+    // A delayed fake event holds this connection in the server until it is sent.
+    XTestFakeButtonEvent(dpy_, b, press, static_cast<unsigned long>(gap));
+    press = !press;
+  }
+  if (!press) XTestFakeButtonEvent(dpy_, b, False, CurrentTime);  // never left down
+  XSync(dpy_, False);
+}
+
 void User::key(KeySym sym, bool press) {
   XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), press, CurrentTime);
   XSync(dpy_, False);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,11 @@ class User {
     button(b, true);
     button(b, false);
   }
+  // Presses and releases `b` by turns, each change `gaps` ms after the one
+  // before ({80}: a click held 80 ms; {80, 100, 80}: a double click). The
+  // server waits between the changes, not this process: a busy machine
+  // cannot stretch a click or the gap after it. Returns once all are done.
+  void clicks(unsigned b, std::initializer_list<int> gaps);
   void key(KeySym sym, bool press);
   // The colour the screen shows at (x, y), as 0xRRGGBB.
   unsigned long pixel(int x, int y);
