@@ -205,7 +205,7 @@ bool Popups::swap(user::Hwnd hwnd, gdi::BitmapObject& bitmap) {
   Popup& p = *it->second;
   std::shared_ptr<Image> incoming = imageOf(*bitmap.surface);
   if (p.wrapped && !incoming) {
-    // A bitmap of ours in ordinary memory: its pixels change places.
+    // A bitmap in ordinary memory: its pixels change places with the content.
     const std::size_t n = static_cast<std::size_t>(p.content->width()) * static_cast<std::size_t>(p.content->height());
     std::swap_ranges(p.content->row(0), p.content->row(0) + n, bitmap.surface->row(0));
   } else {
