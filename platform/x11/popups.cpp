@@ -4,7 +4,6 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/x11/screen.h"
@@ -204,19 +203,15 @@ bool Popups::swap(user::Hwnd hwnd, gdi::BitmapObject& bitmap) {
   if (it == popups_.end() || !WindowContentFits(*it->second->content, bitmap)) return false;
   Popup& p = *it->second;
   std::shared_ptr<Image> incoming = imageOf(*bitmap.surface);
-  if (p.wrapped && !incoming) {
-    // A bitmap in ordinary memory: its pixels change places with the content.
-    const std::size_t n = static_cast<std::size_t>(p.content->width()) * static_cast<std::size_t>(p.content->height());
-    std::swap_ranges(p.content->row(0), p.content->row(0) + n, bitmap.surface->row(0));
-  } else {
-    // The surfaces change places, and with them the images they lie in:
-    // the window puts from the bitmap's pixels as they stand.
-    std::swap(p.content, bitmap.surface);
-    bitmap.surface->setObserver(nullptr);
-    p.content->setObserver(&p);
-    if (p.wrapped) p.image = std::move(incoming);
-    if (p.shown) screen_.popupShown(&p, p.rect, p.content.get());
-  }
+  // A window whose content lies in an image takes only a bitmap that lies in one.
+  if (p.wrapped && !incoming) return false;
+  // The surfaces change places, and with them the images they lie in: the
+  // window puts from the bitmap's pixels as they stand.
+  std::swap(p.content, bitmap.surface);
+  bitmap.surface->setObserver(nullptr);
+  p.content->setObserver(&p);
+  if (p.wrapped) p.image = std::move(incoming);
+  if (p.shown) screen_.popupShown(&p, p.rect, p.content.get());
   p.written(p.content->bounds());
   XFlush(dpy_);
   return true;

@@ -35,7 +35,8 @@ class Popups {
   void held(user::Hwnd hwnd, bool held);
   gdi::Surface* surface(user::Hwnd hwnd);
   // A bitmap the pop-up can take as its content without a copy, and the
-  // exchange (see Backend::windowBitmap and swapWindowContent).
+  // exchange without a copy (see Backend::windowBitmap and
+  // swapWindowContent); false when the bitmap cannot be taken so.
   gdi::Bitmap bitmap(user::Hwnd hwnd);
   bool swap(user::Hwnd hwnd, gdi::BitmapObject& bitmap);
   bool frame(user::Hwnd hwnd, Rect& frame) const;
