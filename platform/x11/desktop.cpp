@@ -156,6 +156,11 @@ void X11Desktop::windowDestroyed(user::Hwnd hwnd) {
 void X11Desktop::windowShown(user::Hwnd hwnd, bool shown) { popups_->shown(hwnd, shown); }
 gdi::Surface* X11Desktop::windowSurface(user::Hwnd hwnd) { return popups_->surface(hwnd); }
 void X11Desktop::windowUpdatesHeld(user::Hwnd hwnd, bool held) { popups_->held(hwnd, held); }
+gdi::Bitmap X11Desktop::windowBitmap(user::Hwnd hwnd) { return popups_->bitmap(hwnd); }
+bool X11Desktop::swapWindowContent(user::Hwnd hwnd, gdi::BitmapObject& bitmap) {
+  // A bitmap in ordinary memory changes its pixels with the content.
+  return popups_->swap(hwnd, bitmap) || Backend::swapWindowContent(hwnd, bitmap);
+}
 
 Backend::DisplayCaps X11Desktop::displayCaps() {
   DisplayCaps caps;

@@ -172,8 +172,10 @@ Image::~Image() {
   if (alias_) {
     image_->data = nullptr;
   } else if (shared_) {
-    XShmDetach(dpy_, &shm_);
-    XSync(dpy_, False);
+    if (!left_) {
+      XShmDetach(dpy_, &shm_);
+      XSync(dpy_, False);
+    }
     shmdt(shm_.shmaddr);
     image_->data = nullptr;
   }

@@ -62,6 +62,10 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
+  // The connection closes while the image lives on: from now on it makes no
+  // request (its end lets go of the shared memory on this side only).
+  void leave() { left_ = true; }
+
   bool ok() const { return image_ != nullptr; }
   bool shared() const { return shared_; }
   // The row y of the pixels last fetched or about to be put, `w` pixels wide.
@@ -99,6 +103,7 @@ class Image {
   XShmSegmentInfo shm_{};
   bool shared_ = false;
   bool alias_ = false;  // the pixels and the segment are another image's
+  bool left_ = false;   // the connection is gone
   int width_ = 0, height_ = 0;
   // A read asked for and not yet taken, or a put not yet waited for: the
   // sequence number of the request whose answer ends it, and the read's size.

@@ -301,6 +301,95 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
   user::DestroyWindow(popup);
 }
 
+// A picture painted before a pop-up shows it takes the window's place in
+// one exchange: the window shows it (the ink over it gone, the ink beside it
+// kept), a read at once finds it, and the picture hands back what the window
+// showed. A bitmap of ordinary memory is exchanged as well; one of another
+// size, or selected into a context, is refused and changes nothing.
+TEST_P(Screen, APopupTakesAPictureAsItsContentInOneExchange) {
+  user::WindowDesc desc;
+  desc.kind = user::WindowKind::Popup;
+  desc.rect = {200, 150, 300, 250};
+  const user::Hwnd popup = user::CreateWindowObject(desc, {});
+  {
+    auto content = user::GetDC(popup);
+    ASSERT_TRUE(content);
+    gdi::FillRect(*content, {0, 0, 100, 100}, gdi::CreateSolidBrush(Ref(kBlue)));
+  }
+  user::ShowWindow(popup, user::SW_SHOWNA);
+  ASSERT_TRUE(shows(250, 200, kBlue));
+  fill({180, 190, 320, 210}, kRed);  // ink across the pop-up and beside it
+  ASSERT_TRUE(shows(250, 200, kRed));
+
+  constexpr unsigned long kCyan = 0x00FFFF, kYellow = 0xFFFF00, kMagenta = 0xFF00FF;
+  auto painted = [](gdi::Bitmap b, unsigned long left, unsigned long right) {
+    auto dc = gdi::CreateCompatibleDC();
+    gdi::SelectObject(*dc, b);
+    gdi::FillRect(*dc, {0, 0, 50, 100}, gdi::CreateSolidBrush(Ref(left)));
+    gdi::FillRect(*dc, {50, 0, 100, 100}, gdi::CreateSolidBrush(Ref(right)));
+    return b;
+  };
+  auto colourAt = [](const gdi::Bitmap& b, int x, int y) { return b->surface->at(x, y) & gdi::kColorBits; };
+  const gdi::Bitmap picture = painted(user::CreateWindowBitmap(popup), kCyan, kYellow);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->surface->width(), 100);
+  ASSERT_EQ(picture->surface->height(), 100);
+  ASSERT_TRUE(user::SwapWindowBitmap(popup, picture));
+  {
+    // At once, before anything has waited for the compositor.
+    auto screen = user::GetDC(0);
+    auto copy = gdi::CreateCompatibleDC();
+    gdi::Bitmap read = gdi::CreateCompatibleBitmap(140, 100);
+    gdi::SelectObject(*copy, read);
+    gdi::BitBlt(*copy, 0, 0, 140, 100, screen.get(), 180, 150, gdi::SRCCOPY);
+    EXPECT_EQ(colourAt(read, 40, 50), gdi::ToPixel(Ref(kCyan))) << "(220, 200)";
+    EXPECT_EQ(colourAt(read, 90, 50), gdi::ToPixel(Ref(kYellow))) << "(270, 200)";
+    EXPECT_EQ(colourAt(read, 5, 50), gdi::ToPixel(Ref(kRed))) << "the ink beside the pop-up stays";
+  }
+  EXPECT_TRUE(shows(220, 200, kCyan)) << "the ink over the pop-up is gone";
+  EXPECT_TRUE(shows(270, 200, kYellow));
+  EXPECT_TRUE(shows(190, 200, kRed));
+  EXPECT_EQ(colourAt(picture, 10, 10), gdi::ToPixel(Ref(kBlue))) << "the picture holds what the window showed";
+  EXPECT_EQ(colourAt(picture, 90, 90), gdi::ToPixel(Ref(kBlue)));
+
+  const gdi::Bitmap plain = painted(gdi::CreateCompatibleBitmap(100, 100), kMagenta, kMagenta);
+  ASSERT_TRUE(user::SwapWindowBitmap(popup, plain));
+  EXPECT_TRUE(shows(250, 200, kMagenta)) << "a bitmap of ordinary memory";
+  EXPECT_EQ(colourAt(plain, 10, 10), gdi::ToPixel(Ref(kCyan)));
+  EXPECT_EQ(colourAt(plain, 90, 10), gdi::ToPixel(Ref(kYellow)));
+
+  const gdi::Bitmap small = painted(gdi::CreateCompatibleBitmap(50, 100), kCyan, kCyan);
+  EXPECT_FALSE(user::SwapWindowBitmap(popup, small)) << "another size";
+  auto holder = gdi::CreateCompatibleDC();
+  gdi::SelectObject(*holder, picture);
+  EXPECT_FALSE(user::SwapWindowBitmap(popup, picture)) << "selected into a context";
+  EXPECT_EQ(colourAt(picture, 10, 10), gdi::ToPixel(Ref(kBlue)));
+  EXPECT_EQ(s.user->pixel(250, 200), kMagenta) << "nothing changed";
+  holder.reset();
+  user::DestroyWindow(popup);
+  EXPECT_TRUE(shows(250, 200, kGreen)) << "the application again, with no ink";
+}
+
+// A picture painted for a pop-up may be let go after the desktop and its
+// connection ended: it stays readable and asks nothing of the server then.
+TEST(ScreenPopups, AWindowPictureMayOutliveTheDesktop) {
+  gdi::Bitmap kept;
+  {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    user::WindowDesc desc;
+    desc.kind = user::WindowKind::Popup;
+    desc.rect = {0, 0, 64, 32};
+    const user::Hwnd popup = user::CreateWindowObject(desc, {});
+    kept = user::CreateWindowBitmap(popup);
+    ASSERT_TRUE(kept);
+    user::DestroyWindow(popup);
+  }
+  kept->surface->set(63, 31, 0x123456);
+  EXPECT_EQ(kept->surface->at(63, 31), 0x123456u);
+  kept.reset();
+}
+
 // A picture put over an area with one write (a zoom, a clock's frame, a
 // save-under put back) follows the same rules at every size and shape: what
 // is drawn shows, a pixel given the colour it covered stops being ours, and
