@@ -144,6 +144,28 @@ class Host {
   std::vector<std::string> lines_;
 };
 
+// Whether a process runs and where each of its threads waits (name, state,
+// kernel wait channel): a driver that stopped answering shows there.
+std::string ThreadsOf(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  if (pid <= 0 || !fs::exists(tasks, error)) return "the host has ended";
+  std::string out = "the host's threads:";
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    auto read = [&](const char* name) {
+      std::ifstream in(task.path() / name);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    const std::string stat = read("stat");
+    const auto close = stat.rfind(')');
+    const std::string state = close == std::string::npos ? "?" : stat.substr(close + 2, 1);
+    out += " " + read("comm") + " " + state + " " + read("wchan") + ",";
+  }
+  return out;
+}
+
 struct PointerState {
   int x, y;
   unsigned mask;
@@ -182,7 +204,7 @@ class Receiver : public ::testing::TestWithParam<Presentation> {
   }
   // What the user has when a step fails: the pointer, the window under it
   // and what the application received.
-  std::string Seen() {
+  std::string Seen(const Host& host) {
     app->pump();
     Window r, c;
     int x, y, wx, wy;
@@ -198,6 +220,7 @@ class Receiver : public ::testing::TestWithParam<Presentation> {
       out << ' ' << kind << std::hex << "0x" << e.detail << std::dec << ',';
     }
     if (app->events().empty()) out << " nothing";
+    out << "; " << ThreadsOf(host.pid());
     return out.str();
   }
   std::unique_ptr<Host> StartHost() {
@@ -250,21 +273,21 @@ TEST_P(Receiver, DrivesThePointerButtonsAndKeys) {
 
   user->moveTo(20, 20);
   ASSERT_TRUE(sendUntil({12, 12}, [&] { return pointer().x == 319 && pointer().y == 239; }))
-      << "12 twice centres the pointer" << Seen();
+      << "12 twice centres the pointer" << Seen(*host);
 
   user->moveTo(200, 200);
   ASSERT_TRUE(sendUntil({12, 5}, [&] { return pointer().x == 639 - 63 && pointer().y == 200; }))
-      << "12 then 5 jumps to the right edge, a tenth of the screen back" << Seen();
+      << "12 then 5 jumps to the right edge, a tenth of the screen back" << Seen(*host);
 
   user->moveTo(300, 200);
-  ASSERT_TRUE(sendUntil({1}, [&] { return app->count(ButtonRelease, 1) >= 1; })) << "1 clicks the application" << Seen();
+  ASSERT_TRUE(sendUntil({1}, [&] { return app->count(ButtonRelease, 1) >= 1; })) << "1 clicks the application" << Seen(*host);
   EXPECT_EQ(app->count(ButtonPress, 1), app->count(ButtonRelease, 1));
 
-  ASSERT_TRUE(sendUntil({11}, [&] { return app->count(KeyRelease, XK_Escape) >= 1; })) << "11 types Escape" << Seen();
+  ASSERT_TRUE(sendUntil({11}, [&] { return app->count(KeyRelease, XK_Escape) >= 1; })) << "11 types Escape" << Seen(*host);
   EXPECT_GE(app->count(KeyPress, XK_Escape), 1u);
 
   ASSERT_TRUE(sendUntil({15, 1}, [&] { return (pointer().mask & Button1Mask) != 0; }))
-      << "15 then 1 leaves the left button down" << Seen();
+      << "15 then 1 leaves the left button down" << Seen(*host);
   std::this_thread::sleep_for(500ms);
   EXPECT_NE(pointer().mask & Button1Mask, 0u) << "after key 1's release too";
   host->send("remove");
@@ -363,6 +386,10 @@ TEST(ReceiverPorts, TheConsoleUartIsAStuckLine) {
   XQueryPointer(user.dpy(), DefaultRootWindow(user.dpy()), &r, &c, &x, &y, &wx, &wy, &m);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(m & (Button1Mask | Button3Mask), 0u);
+  // The line's watch waits for a change of the modem lines that never
+  // comes; removing the driver still ends it, and the host with it.
+  host.stop();
+  EXPECT_TRUE(WIFEXITED(host.exitStatus()) && WEXITSTATUS(host.exitStatus()) == 0) << "status " << host.exitStatus();
 }
 
 // In its loopback mode a UART's DTR drives its DSR: the test plays the
