@@ -145,11 +145,19 @@ void Tell(int eventFd) {
 
 }  // namespace
 
+// What the watch and its thread share. The thread keeps it alive, and waits
+// on a descriptor of its own for the port, so that a thread that could not
+// be stopped (another handler took over the signal, one that restarts the
+// wait) is let go without waiting on a descriptor number that is reused.
 struct ModemChangeWatch::Shared {
   int tty = -1, mask = 0, event = -1, wake = -1;
   std::atomic<std::uint64_t> changes{0};
   std::atomic<bool> refused{false}, stop{false}, ended{false};
-  std::thread thread;
+
+  ~Shared() {
+    if (tty >= 0) ::close(tty);
+    if (event >= 0) ::close(event);
+  }
 
   void run() {
     sigset_t set;
@@ -175,16 +183,15 @@ struct ModemChangeWatch::Shared {
 ModemChangeWatch::ModemChangeWatch(int ttyFd, int tiocmMask) {
   const int wake = WakeSignal();
   if (wake < 0) return;
-  auto s = std::make_unique<Shared>();
-  s->tty = ttyFd;
+  auto s = std::make_shared<Shared>();
   s->mask = tiocmMask;
   s->wake = wake;
+  s->tty = ::fcntl(ttyFd, F_DUPFD_CLOEXEC, 0);
   s->event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (s->event < 0) return;
+  if (s->tty < 0 || s->event < 0) return;
   try {
-    s->thread = std::thread([p = s.get()] { p->run(); });
+    thread_ = std::thread([s] { s->run(); });
   } catch (const std::system_error&) {
-    ::close(s->event);
     return;
   }
   shared_ = std::move(s);
@@ -194,13 +201,15 @@ ModemChangeWatch::~ModemChangeWatch() {
   if (!shared_) return;
   shared_->stop = true;
   // The signal may come just before the thread enters the wait: it is sent
-  // again until the thread has ended.
-  while (!shared_->ended.load()) {
-    pthread_kill(shared_->thread.native_handle(), shared_->wake);
+  // again until the thread has ended, for up to a second.
+  for (int i = 0; i < 1000 && !shared_->ended.load(); ++i) {
+    pthread_kill(thread_.native_handle(), shared_->wake);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  shared_->thread.join();
-  ::close(shared_->event);
+  if (shared_->ended.load())
+    thread_.join();
+  else
+    thread_.detach();  // it ends at the next change of the lines, or with the process
 }
 
 int ModemChangeWatch::descriptor() const { return shared_ ? shared_->event : -1; }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/ports/signal_line.h"
 
@@ -39,7 +40,7 @@ std::unique_ptr<SignalLine> OpenParallelLine(int portCode, const std::string& pa
 // the wait (or it fails later: an adapter unplugged), descriptor() stays
 // readable for good, and a listener looks at every tick as without a watch.
 // Destroying the watch ends its thread, which a signal takes out of the
-// wait. Not copyable; the port's descriptor must outlive the watch.
+// wait. Not copyable; the watch waits on a descriptor of its own for the port.
 class ModemChangeWatch {
  public:
   ModemChangeWatch(int ttyFd, int tiocmMask);
@@ -59,7 +60,8 @@ class ModemChangeWatch {
 
  private:
   struct Shared;
-  std::unique_ptr<Shared> shared_;
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
   std::uint64_t taken_ = 0;
 };
 

@@ -133,10 +133,10 @@ TEST(ModemChangeWatch, ADeviceThatRefusesTheWaitStaysReadable) {
 
 // A UART accepts the wait. On the console's UART of this machine the modem
 // lines never change: the serial line's change descriptor has nothing to
-// read, and the line closes although the watch's thread is waiting for a
-// change that never comes (without the signal that takes it out of the wait,
-// the line's destruction would hang). Skipped where /dev/ttyS0 has no
-// modem lines to read.
+// read, and the line closes, the port and the watch's descriptors with it,
+// although the watch's thread is waiting for a change that never comes
+// (without the signal that takes it out of the wait, the thread would stay,
+// holding the port open). Skipped where /dev/ttyS0 has no modem lines.
 TEST(ModemChangeWatch, AWaitingWatchHasNothingToReadAndEndsWithTheLine) {
   const int probe = ::open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   int bits = 0;
