@@ -166,6 +166,15 @@ std::string ThreadsOf(pid_t pid) {
   return out;
 }
 
+std::string NameOf(Display* dpy, Window w) {
+  const xtest_env::XErrorTrap trap(dpy);
+  char* name = nullptr;
+  if (w == None || !XFetchName(dpy, w, &name) || !name) return "";
+  const std::string text = name;
+  XFree(name);
+  return text;
+}
+
 struct PointerState {
   int x, y;
   unsigned mask;
@@ -204,7 +213,7 @@ class Receiver : public ::testing::TestWithParam<Presentation> {
   }
   // What the user has when a step fails: the pointer, the window under it
   // and what the application received.
-  std::string Seen(const Host& host) {
+  std::string Seen(Host& host) {
     app->pump();
     Window r, c;
     int x, y, wx, wy;
@@ -212,15 +221,16 @@ class Receiver : public ::testing::TestWithParam<Presentation> {
     XQueryPointer(user->dpy(), DefaultRootWindow(user->dpy()), &r, &c, &x, &y, &wx, &wy, &m);
     std::ostringstream out;
     out << "; the pointer at (" << x << ", " << y << "), buttons 0x" << std::hex << (m & 0x1F00) << std::dec
-        << ", over window 0x" << std::hex << c << std::dec << " (the application's: 0x" << std::hex
-        << app->window() << std::dec << "); the application received:";
+        << ", over window 0x" << std::hex << c << std::dec << " \"" << NameOf(user->dpy(), c)
+        << "\" (the application's: 0x" << std::hex << app->window() << std::dec << "); the application received:";
     for (const auto& e : app->events()) {
       const char* kind = e.type == ButtonPress ? "button press " : e.type == ButtonRelease ? "button release "
                          : e.type == KeyPress  ? "key press "     : "key release ";
       out << ' ' << kind << std::hex << "0x" << e.detail << std::dec << ',';
     }
     if (app->events().empty()) out << " nothing";
-    out << "; " << ThreadsOf(host.pid());
+    out << "; " << ThreadsOf(host.pid()) << " the host printed:";
+    for (const auto& line : host.lines()) out << " " << line << ",";
     return out.str();
   }
   std::unique_ptr<Host> StartHost() {
@@ -310,7 +320,8 @@ TEST_P(Receiver, KeyTwoHeldCallsUpTheToolbar) {
   ASSERT_TRUE(host);
   const int px = 250, py = 200;
   user->moveTo(px, py);
-  ASSERT_TRUE(sendUntil({2}, [&] { return user->pixel(px + 30, py) != kGreen; }, 9)) << "the toolbar shows";
+  ASSERT_TRUE(sendUntil({2}, [&] { return user->pixel(px + 30, py) != kGreen; }, 9))
+      << "the toolbar shows" << Seen(*host);
   host->stop();
   program.stop();
 }
