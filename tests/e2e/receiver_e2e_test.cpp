@@ -290,10 +290,12 @@ TEST_P(Receiver, DrivesThePointerButtonsAndKeys) {
       << "12 then 5 jumps to the right edge, a tenth of the screen back" << Seen(*host);
 
   user->moveTo(300, 200);
-  ASSERT_TRUE(sendUntil({1}, [&] { return app->count(ButtonRelease, 1) >= 1; })) << "1 clicks the application" << Seen(*host);
+  ASSERT_TRUE(sendUntil({1}, [&] { return app->count(ButtonRelease, 1) >= 1; }))
+      << "1 clicks the application" << Seen(*host);
   EXPECT_EQ(app->count(ButtonPress, 1), app->count(ButtonRelease, 1));
 
-  ASSERT_TRUE(sendUntil({11}, [&] { return app->count(KeyRelease, XK_Escape) >= 1; })) << "11 types Escape" << Seen(*host);
+  ASSERT_TRUE(sendUntil({11}, [&] { return app->count(KeyRelease, XK_Escape) >= 1; }))
+      << "11 types Escape" << Seen(*host);
   EXPECT_GE(app->count(KeyPress, XK_Escape), 1u);
 
   ASSERT_TRUE(sendUntil({15, 1}, [&] { return (pointer().mask & Button1Mask) != 0; }))
