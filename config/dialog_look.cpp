@@ -258,7 +258,8 @@ int LookDialog::fitTexts(const std::vector<QWidget*>& made, int width) {
       for (std::size_t j = 0; j < made.size(); ++j)
         holdsAChange = holdsAChange || (made[j]->geometry() != before[j] && before[i].contains(before[j]));
       if (holdsAChange) w->resize(w->width() + widen, w->height());
-    } else if (w->geometry() == before[i] && std::abs(2 * before[i].left() + before[i].width() - width) <= base_.charWidth) {
+    } else if (w->geometry() == before[i] &&
+               std::abs(2 * before[i].left() + before[i].width() - width) <= base_.charWidth) {
       w->move(w->x() + widen / 2, w->y());
     }
   }

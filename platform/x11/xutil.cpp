@@ -101,7 +101,8 @@ std::vector<unsigned long> PropertyItems(Display* dpy, Window w, Atom property, 
   std::vector<unsigned long> items;
   ReadProperty(dpy, w, property, type, max, [&](const unsigned char* data, unsigned long count, int format) {
     // Xlib hands 32-bit items as longs.
-    if (format == 32) items.assign(reinterpret_cast<const unsigned long*>(data), reinterpret_cast<const unsigned long*>(data) + count);
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32) items.assign(longs, longs + count);
   });
   return items;
 }
@@ -117,9 +118,8 @@ std::string PropertyText(Display* dpy, Window w, Atom property, Atom type, long 
 bool WindowManagerRuns(Display* dpy) {
   const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
   if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
-  return PropertyItems(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), AnyPropertyType,
-                       1)
-             .size() == 1;
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  return PropertyItems(dpy, DefaultRootWindow(dpy), check, AnyPropertyType, 1).size() == 1;
 }
 
 void InstallErrorHandler() { XSetErrorHandler(RecordError); }
