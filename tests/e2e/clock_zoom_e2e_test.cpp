@@ -44,6 +44,12 @@ class ClockZoom : public ToolScenario {
     desk->user->key(k, true);
     desk->user->key(k, false);
   }
+  // Lets `time` pass with the application served: a check after it sees the
+  // application as it has painted itself, as a user would.
+  void pass(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+  }
   // The columns between the first and the last of colour `ink` in the rows of the text.
   int inkWidth(unsigned long ink) {
     const std::vector<unsigned long> band = desk->user->pixels(0, 160, 640, 160);
@@ -114,7 +120,7 @@ TEST_P(ClockZoom, CountdownTextFollowsItsKeysAndTicksBelowZero) {
 TEST_P(ClockZoom, FactorZoomMagnifiesAroundTheClickAndGivesTheScreenBack) {
   startWith(46);
   desk->shortRightClick(300, 200);
-  std::this_thread::sleep_for(200ms);
+  pass(200ms);
   EXPECT_EQ(at(150, 150), kGreen) << "nothing changes before the click";
   ASSERT_TRUE(waitFor([&] { return desk->programHoldsThePointer(); })) << "the zoom waits for its click";
   // Near the top-left corner: (0, 0, 320, 240) over the whole screen, so the
@@ -153,7 +159,7 @@ TEST_P(ClockZoom, BoundZoomStretchesTheDraggedRectangle) {
   };
   // A rectangle of 5 pixels or less gives the screen back and waits.
   drag(150, 150, 152, 300);
-  std::this_thread::sleep_for(300ms);
+  pass(300ms);
   EXPECT_EQ(at(50, 50), desktop);
   for (int y = 150; y < 300; y += 10) EXPECT_EQ(at(151, y), kGreen) << "no outline left at y " << y;
   // 160 x 120 inside the application: green fills the screen.
