@@ -225,18 +225,9 @@ void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(in
 
 user::Hwnd X11Desktop::activeWindow() {
   const Window root = DefaultRootWindow(dpy_);
-  const Atom active = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  Window w = None;
-  if (XGetWindowProperty(dpy_, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    if (count == 1 && format == 32) w = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    XFree(data);
-  }
+  const std::vector<unsigned long> active =
+      PropertyItems(dpy_, root, XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 1);
+  const Window w = active.size() == 1 ? static_cast<Window>(active[0]) : None;
   if (w == None) return 0;
   auto it = foreign_.find(w);
   if (it != foreign_.end() && user::IsWindow(it->second)) return it->second;

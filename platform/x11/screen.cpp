@@ -140,9 +140,11 @@ Screen::~Screen() {
 
 bool Screen::handleEvent(const XEvent& e) {
   // A top-level mapped or restacked by anyone: the overlay goes back above
-  // other programs' windows (a window mapped after a stroke would hide it).
-  if ((e.type == MapNotify && e.xmap.event == root_ && e.xmap.window != overlay_) ||
-      (e.type == ConfigureNotify && e.xconfigure.event == root_ && e.xconfigure.window != overlay_)) {
+  // other programs' windows (a window mapped after a stroke would hide it)
+  // and below ours. The overlay's own restacks count too: a raise that
+  // answered an older event may have put it above a dialog raised since.
+  if ((e.type == MapNotify && e.xmap.event == root_) ||
+      (e.type == ConfigureNotify && e.xconfigure.event == root_)) {
     if (overlay_) KeepOverlayOnTop(dpy_, root_, overlay_);
     return true;
   }

@@ -7,6 +7,7 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/shm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -81,18 +82,47 @@ bool IsTrueColor24(Display* dpy, int screen) {
   return packed;
 }
 
-bool WindowManagerRuns(Display* dpy) {
-  const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
-  if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
-  Atom type = None;
+namespace {
+
+// Reads up to `units` 32-bit units of the property and hands its data, item
+// count and format to `take`, when the window has it in the type asked for.
+template <typename Take>
+void ReadProperty(Display* dpy, Window w, Atom property, Atom type, long units, Take take) {
+  Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
-                                        0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-                     data && count == 1;
+  if (XGetWindowProperty(dpy, w, property, 0, units, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data && actual != None && (type == AnyPropertyType || actual == type))
+    take(data, count, format);
   if (data) XFree(data);
-  return named;
+}
+
+}  // namespace
+
+std::vector<unsigned long> PropertyItems(Display* dpy, Window w, Atom property, Atom type, long max) {
+  std::vector<unsigned long> items;
+  ReadProperty(dpy, w, property, type, max, [&](const unsigned char* data, unsigned long count, int format) {
+    // Xlib hands 32-bit items as longs.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32) items.assign(longs, longs + count);
+  });
+  return items;
+}
+
+std::string PropertyText(Display* dpy, Window w, Atom property, Atom type, long max) {
+  std::string text;
+  ReadProperty(dpy, w, property, type, (max + 3) / 4, [&](const unsigned char* data, unsigned long count, int format) {
+    if (format == 8) text.assign(reinterpret_cast<const char*>(data), std::min<unsigned long>(count, max));
+  });
+  return text;
+}
+
+bool WindowManagerRuns(Display* dpy) {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
+  if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  return PropertyItems(dpy, DefaultRootWindow(dpy), check, AnyPropertyType, 1).size() == 1;
 }
 
 void InstallErrorHandler() { XSetErrorHandler(RecordError); }

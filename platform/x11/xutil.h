@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -24,6 +25,15 @@ bool IsTrueColor24(Display* dpy, int screen);
 // Whether a window manager runs on the display's default screen (it owns
 // the WM_S0 selection, or the root window names its check window).
 bool WindowManagerRuns(Display* dpy);
+
+// The items of property `property` on `w` held in 32-bit units (cardinals,
+// windows, atoms), up to `max` of them; empty when the window lacks it, or
+// holds it in another type (`type`; AnyPropertyType takes any) or format.
+std::vector<unsigned long> PropertyItems(Display* dpy, Window w, Atom property, Atom type, long max);
+
+// The text of property `property` (of type `type`, 8-bit units) on `w`, up
+// to `max` bytes; empty when the window lacks it.
+std::string PropertyText(Display* dpy, Window w, Atom property, Atom type, long max);
 
 // Installs the process-wide error handler that records errors instead of
 // ending the process. Safe to call more than once.

@@ -73,6 +73,7 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     }));
     before = desk->user->pixels(0, 0, 640, 480);
     ASSERT_FALSE(before.empty());
+    pressed = std::chrono::steady_clock::now();
     // Timed by the server: a busy machine cannot make two clicks of one.
     if (doubleClick)
       desk->user->clicks(3, {80, 100, 80});
@@ -177,6 +178,7 @@ class Slides : public ::testing::TestWithParam<Presentation> {
   std::unique_ptr<Program> program;
   xtest_env::Child child;
   std::vector<unsigned long> before;
+  std::chrono::steady_clock::time_point pressed;  // the right press that started the show
   bool windowManager_ = false;
   int secondTool_ = kPenPosition;
 };
@@ -306,13 +308,15 @@ TEST_P(Slides, EachStepIsOnePutOfTheWholeSlide) {
 
 TEST_P(Slides, TheAutomaticShowKeepsTimeAndARightPressEndsIt) {
   startWith("Trigger [151]=72\nOption  [72]=2\n");
+  // The screen may show a slide late (a compositor under load), never
+  // early: the show starts after the press that asked for it, and each slide
+  // stands its 2 s, so the second cannot be seen sooner than 2 s after the
+  // press, nor the first again sooner than 4 s.
   ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "from the first slide";
-  const auto shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitFor([&] { return showing(kYellow); }));
-  const auto next = std::chrono::steady_clock::now();
-  EXPECT_GE(next - shown, 1500ms) << "not before its delay";
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, 2000ms) << "not before its delay";
   ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "round again";
-  EXPECT_GE(std::chrono::steady_clock::now() - next, 1500ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, 4000ms);
   desk->hold(3, 80);
   EXPECT_TRUE(waitFor([&] { return givenBack(); })) << "a right press ends it and gives the desktop back";
   child.stop();

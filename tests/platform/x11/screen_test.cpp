@@ -554,7 +554,35 @@ TEST(ScreenCompositor, OverlayGoesWhenTheCompositorExits) {
 // Another program maps or raises a window after a stroke: the overlay goes
 // back above it and the stroke stays in sight. A window of this process
 // (a dialog or message box of ours, known by its _NET_WM_PID) stays above.
-class Stacking : public ::testing::TestWithParam<xtest_env::CompositorKind> {};
+class Stacking : public ::testing::TestWithParam<xtest_env::CompositorKind> {
+ protected:
+  // The overlay, as any client sees it: the top-level of that name.
+  static Window OverlayOn(Display* dpy) {
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(dpy, children[i], &name) && name && std::string(name) == "orvanta screen") found = children[i];
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // Whether top-level `upper` lies above `lower` in the server's stack.
+  static bool Stacked(Display* dpy, Window upper, Window lower) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+    int u = -1, l = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      if (children[i] == upper) u = static_cast<int>(i);
+      if (children[i] == lower) l = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return u >= 0 && l >= 0 && u > l;
+  }
+};
 
 TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
   Session s(true, {}, GetParam());
@@ -562,6 +590,9 @@ TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
   auto dc = user::GetDC(0);
   gdi::FillRect(*dc, {150, 150, 200, 200}, gdi::CreateSolidBrush(Ref(kRed)));
   ASSERT_TRUE(s.waitFor([&] { return s.user->pixel(175, 175) == kRed; }));
+  Display* user = s.user->dpy();
+  const Window overlay = OverlayOn(user);
+  ASSERT_NE(overlay, 0u);
 
   xtest_env::TestApp later(s.server.name(), 120, 120, 200, 200, kBlue);
   ASSERT_TRUE(later.ok());
@@ -569,23 +600,30 @@ TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
     s.pump();
     later.pump();
   };
+  // Each answer is waited for in the stack as well as on the screen: the
+  // compositor may still show the last frame when the stack has changed.
+  auto inkOnTop = [&] { return Stacked(user, overlay, later.window()) && s.user->pixel(175, 175) == kRed; };
+  auto dialogOnTop = [&] { return Stacked(user, later.window(), overlay) && s.user->pixel(175, 175) == kBlue; };
   ASSERT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(300, 300) == kBlue; }, pumpBoth));
-  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kRed; }, pumpBoth))
-      << "the stroke is above the window mapped after it";
-  XRaiseWindow(s.user->dpy(), later.window());
-  XSync(s.user->dpy(), False);
-  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kRed; }, pumpBoth))
-      << "and above it when it is raised again";
+  EXPECT_TRUE(xtest_env::WaitFor(inkOnTop, pumpBoth)) << "the stroke is above the window mapped after it";
+  XRaiseWindow(user, later.window());
+  XSync(user, False);
+  EXPECT_TRUE(xtest_env::WaitFor(inkOnTop, pumpBoth)) << "and above it when it is raised again";
 
   // The same window as one of ours: raised, it stays above the overlay.
-  const Atom pid = XInternAtom(s.user->dpy(), "_NET_WM_PID", False);
+  const Atom pid = XInternAtom(user, "_NET_WM_PID", False);
   const unsigned long self = static_cast<unsigned long>(getpid());
-  XChangeProperty(s.user->dpy(), later.window(), pid, XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(user, later.window(), pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&self), 1);
-  XRaiseWindow(s.user->dpy(), later.window());
-  XSync(s.user->dpy(), False);
-  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kBlue; }, pumpBoth))
-      << "our own dialog lies above the ink";
+  XRaiseWindow(user, later.window());
+  XSync(user, False);
+  EXPECT_TRUE(xtest_env::WaitFor(dialogOnTop, pumpBoth)) << "our own dialog lies above the ink";
+
+  // A raise of the overlay that lands after our dialog's (as an answer to
+  // an older restack can): the overlay goes back below the dialog.
+  XRaiseWindow(user, overlay);
+  XSync(user, False);
+  EXPECT_TRUE(xtest_env::WaitFor(dialogOnTop, pumpBoth)) << "a late raise of the overlay is undone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Stacking,

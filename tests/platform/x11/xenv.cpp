@@ -359,14 +359,15 @@ void TestApp::pump() {
   }
 }
 
-std::string TestApp::typed() const {
+std::string TestApp::typed(std::size_t from) const {
   // A connection of its own: it has no stale copy of the map.
   Display* dpy = XOpenDisplay(display_.c_str());
   if (!dpy) return "(no connection)";
   XkbStateRec state{};
   XkbGetState(dpy, XkbUseCoreKbd, &state);
   std::string out;
-  for (const Event& e : events_) {
+  for (std::size_t i = from; i < events_.size(); ++i) {
+    const Event& e = events_[i];
     if (e.type != KeyPress) continue;
     const int level = ((e.state & ShiftMask) ? 1 : 0) + ((e.state & Mod5Mask) ? 2 : 0);
     const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(e.keycode), state.group, level);

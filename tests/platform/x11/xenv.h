@@ -184,9 +184,10 @@ class TestApp {
   void setColor(unsigned long color);
   const std::vector<Event>& events() const { return events_; }
   std::size_t count(int type, unsigned detail) const;
-  // The printable characters its key presses type, read with the keyboard
-  // map as the server holds it now.
-  std::string typed() const;
+  // The printable characters its key presses from event `from` on (an
+  // index into events()) type, read with the keyboard map as the server
+  // holds it now.
+  std::string typed(std::size_t from = 0) const;
   bool exposed() const { return exposed_; }
   void focus();
 
