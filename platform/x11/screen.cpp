@@ -186,7 +186,7 @@ void Screen::setComposited(bool on) {
   XserverRegion empty = XFixesCreateRegion(dpy_, nullptr, 0);
   XFixesSetWindowShapeRegion(dpy_, overlay_, ShapeInput, 0, 0, empty);
   XFixesDestroyRegion(dpy_, empty);
-  XStoreName(dpy_, overlay_, "orvanta screen");
+  XStoreName(dpy_, overlay_, kOverlayName);
   if (!overlayGc_) overlayGc_ = XCreateGC(dpy_, overlay_, 0, nullptr);
   XMapRaised(dpy_, overlay_);
   XSync(dpy_, False);

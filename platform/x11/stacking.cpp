@@ -64,6 +64,11 @@ bool AsksToStayAbove(Display* dpy, Window w) {
   return false;
 }
 
+// Another process's overlay (see kOverlayName).
+bool OtherOverlay(Display* dpy, Window w, Window overlay) {
+  return w != overlay && PropertyText(dpy, w, XA_WM_NAME, XA_STRING, 64) == kOverlayName;
+}
+
 }  // namespace
 
 bool KeepOurDialogsAbove(Display* dpy, Window root, const std::vector<Window>& ours) {
@@ -112,7 +117,7 @@ bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay) {
       overlaySeen = true;
       continue;
     }
-    if (!Shows(dpy, screen, stack[i])) continue;
+    if (!Shows(dpy, screen, stack[i]) || OtherOverlay(dpy, stack[i], overlay)) continue;
     if (!OursAbove(dpy, stack[i])) break;
     lowestOurs = stack[i];
     oursBelowOverlay = overlaySeen;

@@ -9,10 +9,17 @@
 
 namespace platform::x11 {
 
+// The name every overlay of this platform carries. Another process's overlay
+// (a second program on the same desktop) is transparent and takes no input:
+// each overlay leaves the others where they are, else two of them would
+// raise themselves above each other without end.
+inline constexpr char kOverlayName[] = "orvanta screen";
+
 // Puts `overlay` above every other program's window and below this
 // process's own managed windows (a dialog, a message box: a top-level whose
 // _NET_WM_PID, on it or on the client inside a window manager's frame, is
-// ours) that lie above them: right below the lowest of those. Does nothing
+// ours) that lie above them: right below the lowest of those. Other
+// overlays are passed over. Does nothing
 // when the overlay is where it belongs. Returns true when it moved the
 // overlay.
 bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay);
