@@ -73,8 +73,12 @@ class Image {
   Image& operator=(const Image&) = delete;
 
   // The connection closes while the image lives on: from now on it makes no
-  // request (its end lets go of the shared memory on this side only).
-  void leave() { left_ = true; }
+  // request and waits for no answer (its end lets go of the shared memory on
+  // this side only).
+  void leave() {
+    left_ = true;
+    pending_ = Pending::kNothing;
+  }
 
   bool ok() const { return image_ != nullptr; }
   bool shared() const { return shared_; }
