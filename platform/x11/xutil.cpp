@@ -261,8 +261,8 @@ bool Image::request(Drawable d, int x, int y, int w, int h) {
 }
 
 bool Image::take() {
-  if (pending_ == Pending::kNothing) return false;
   const Pending pending = std::exchange(pending_, Pending::kNothing);
+  if (pending == Pending::kNothing || left_) return false;  // no answer comes on a closed connection
   xcb_connection_t* c = XGetXCBConnection(dpy_);
   xcb_generic_error_t* error = nullptr;
   bool ok = false;
