@@ -534,7 +534,8 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
     const std::uint32_t* live = haveLive ? rootImage_->row(y - a.top, w) - a.left : nullptr;
     for (int x = a.left; x < a.right; ++x) {
-      if (!changed(x, y, every)) continue;
+      // Even a write that sets every pixel leaves alone one it set as it was.
+      if (!changed(x, y, every && !announced)) continue;
       const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
         if (!was) {
