@@ -247,6 +247,8 @@ void Screen::writeOverlayWhole(const Rect& a) {
       rowAllOurs = rowAllOurs && ours == wd.mask;
     }
     anyOurs = anyOurs || rowOurs;
+    // The row as the write leaves it, kept for the next write of the area.
+    if (old && !rowSame) std::memcpy(beforeRow(y) + a.left, row + a.left, sizeof(Pixel) * static_cast<std::size_t>(w));
     if (!concerned) {
       rows[static_cast<std::size_t>(y - a.top)] = rowAllOurs ? kAllOurs : rowOurs ? kUnchanged : kAlone;
       continue;
@@ -262,6 +264,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
     // they are at hand.
     if (!rowAllOurs && shown) OverlayValues(shownRow(y) + a.left, row + a.left, w);
   }
+  keptArea_ = announced ? a : Rect{};
   if (anyGivenBack) givenBackAt_ = std::chrono::steady_clock::now();
   if (bandTop >= bandBottom) return;
 
