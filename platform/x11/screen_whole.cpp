@@ -81,10 +81,13 @@ std::uint64_t SameColourMask(const Pixel* p, const Pixel* c, int n) {
   return bits;
 }
 
-// Bit i: whether p[i] differs from q[i] at all, for n <= 64 pixels; a word
-// the write left as it was costs one comparison of its bytes.
+// Whether n pixels are bit for bit as they were.
+bool Same(const Pixel* p, const Pixel* q, int n) {
+  return std::memcmp(p, q, sizeof(Pixel) * static_cast<std::size_t>(n)) == 0;
+}
+
+// Bit i: whether p[i] differs from q[i] at all, for n <= 64 pixels.
 std::uint64_t ChangedMask(const Pixel* p, const Pixel* q, int n) {
-  if (std::memcmp(p, q, sizeof(Pixel) * static_cast<std::size_t>(n)) == 0) return 0;
   std::uint64_t bits = 0;
   int i = 0;
 #if defined(__SSE2__)
@@ -190,6 +193,8 @@ void Screen::writeOverlayWhole(const Rect& a) {
   int bandTop = a.bottom, bandBottom = a.top, freshTop = a.bottom, freshBottom = a.top;
   int bandLeft = a.right, bandRight = a.left;
   bool anyOurs = false, anyGivenBack = false;
+  std::vector<std::uint8_t> rowChanged(static_cast<std::size_t>(h), 0);
+  int changedRows = 0;
   for (int y = a.top; y < a.bottom; ++y) {
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
@@ -197,14 +202,16 @@ void Screen::writeOverlayWhole(const Rect& a) {
     std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
     const Pixel* old = announced ? beforeRow(y) : nullptr;
     // A row the write left as it was needs no more than that comparison.
-    const bool rowSame = old && std::memcmp(row + a.left, old + a.left, sizeof(Pixel) * static_cast<std::size_t>(w)) == 0;
+    const bool rowSame = old && Same(row + a.left, old + a.left, w);
+    if (old && !rowSame) {
+      rowChanged[static_cast<std::size_t>(y - a.top)] = 1;
+      ++changedRows;
+    }
     bool concerned = false, rowAllOurs = true, rowFresh = false, rowOurs = false;
     for (int j = first; j <= last; ++j) {
       const Word wd = WordAt(j, a.left, a.right);
       const std::uint64_t was = owned[j] & wd.mask;
-      const std::uint64_t changed =
-          rowSame ? 0 : old ? ChangedMask(row + wd.x0, old + wd.x0, wd.n) << wd.shift : wd.mask;
-      if (!changed) {
+      if (rowSame || (old && Same(row + wd.x0, old + wd.x0, wd.n))) {
         // Left as it was, and as ours as it was.
         freshAt(y, j) = 0;
         rowAllOurs = rowAllOurs && was == wd.mask;
@@ -229,7 +236,8 @@ void Screen::writeOverlayWhole(const Rect& a) {
       else
         ForBits(wd, lost, [&](int x) { covered[x] = ink[x] & gdi::kColorBits; });
       // Ours before and now, changed to the value it covered: no longer ours.
-      const std::uint64_t kept = now & was & changed;
+      std::uint64_t kept = now & was;
+      if (kept && old) kept &= ChangedMask(row + wd.x0, old + wd.x0, wd.n) << wd.shift;
       const std::uint64_t same = kept ? (SameColourMask(row + wd.x0, covered + wd.x0, wd.n) << wd.shift) & kept : 0;
       if (same == wd.mask)
         GiveBackCovered(row + wd.x0, covered + wd.x0, old ? old + wd.x0 : nullptr, wd.n);
@@ -247,8 +255,6 @@ void Screen::writeOverlayWhole(const Rect& a) {
       rowAllOurs = rowAllOurs && ours == wd.mask;
     }
     anyOurs = anyOurs || rowOurs;
-    // The row as the write leaves it, kept for the next write of the area.
-    if (old && !rowSame) std::memcpy(beforeRow(y) + a.left, row + a.left, sizeof(Pixel) * static_cast<std::size_t>(w));
     if (!concerned) {
       rows[static_cast<std::size_t>(y - a.top)] = rowAllOurs ? kAllOurs : rowOurs ? kUnchanged : kAlone;
       continue;
@@ -264,7 +270,16 @@ void Screen::writeOverlayWhole(const Rect& a) {
     // they are at hand.
     if (!rowAllOurs && shown) OverlayValues(shownRow(y) + a.left, row + a.left, w);
   }
-  keptArea_ = announced ? a : Rect{};
+  // The rows the write changed, as it leaves them, are kept for the next
+  // write of the area (a clock's next frame) when they are few; a picture
+  // that changed most of them is not drawn again the same soon.
+  keptArea_ = {};
+  if (announced && changedRows * 2 <= h) {
+    for (int y = a.top; y < a.bottom; ++y)
+      if (rowChanged[static_cast<std::size_t>(y - a.top)])
+        std::memcpy(beforeRow(y) + a.left, mirror_->row(y) + a.left, sizeof(Pixel) * static_cast<std::size_t>(w));
+    keptArea_ = a;
+  }
   if (anyGivenBack) givenBackAt_ = std::chrono::steady_clock::now();
   if (bandTop >= bandBottom) return;
 

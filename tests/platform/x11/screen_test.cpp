@@ -445,6 +445,36 @@ TEST_P(Screen, APictureDrawnAgainKeepsShowingOverAChangingApplication) {
   }
 }
 
+// Frames of one picture written one after another with nothing read in
+// between (a clock ticking): each shows as it was drawn, the same frame
+// again, a changed band, and the band changed back.
+TEST_P(Screen, FramesWrittenOneAfterAnotherEachShow) {
+  const Rect a{110, 120, 370, 280};
+  const int w = a.width(), h = a.height();
+  ASSERT_GT(static_cast<long long>(w) * h, x11::Screen::kRunArea);
+  constexpr unsigned long kYellow = 0xFFFF00;
+  auto screen = user::GetDC(0);
+  auto mem = gdi::CreateCompatibleDC();
+  gdi::Bitmap picture = gdi::CreateCompatibleBitmap(w, h);
+  gdi::SelectObject(*mem, picture);
+  const int bandTop = h / 3, bandBottom = 2 * h / 3;
+  const unsigned long bands[] = {kGreen, kGreen, kGreen, kYellow, kGreen, kYellow, kYellow, kGreen};
+  int frame = 0;
+  for (const unsigned long band : bands) {
+    SCOPED_TRACE("frame " + std::to_string(frame++));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        picture->surface->row(y)[x] = static_cast<gdi::Pixel>(y >= bandTop && y < bandBottom ? band : kBlue) | gdi::kOwned;
+    ASSERT_TRUE(gdi::BitBlt(*screen, a.left, a.top, w, h, mem.get(), 0, 0, gdi::SRCCOPY));
+    EXPECT_TRUE(shows(a.left + w / 2, a.top + 2, kBlue));
+    EXPECT_TRUE(shows(a.left + w - 3, a.top + h - 3, kBlue));
+    EXPECT_TRUE(shows(a.left + w / 2, a.top + h / 2, band));
+    EXPECT_TRUE(shows(a.left + 5, a.top + bandTop, band));
+  }
+  user::InvalidateScreen();
+  EXPECT_TRUE(shows(a.left + w / 2, a.top + 2, kGreen));
+}
+
 INSTANTIATE_TEST_SUITE_P(Presentations, Screen,
                          ::testing::Values(Presentation{"RootWindow", false}, Presentation{"Overlay", true},
                                            Presentation{"RootWindowWithoutSharedMemory", false, false},
