@@ -211,7 +211,11 @@ void Screen::writeOverlayWhole(const Rect& a) {
     for (int j = first; j <= last; ++j) {
       const Word wd = WordAt(j, a.left, a.right);
       const std::uint64_t was = owned[j] & wd.mask;
-      if (rowSame || (old && Same(row + wd.x0, old + wd.x0, wd.n))) {
+      // (A word with nothing of ours before needs no comparison: the rules
+      // find nothing to do where it was and is not ours.)
+      const std::uint64_t changed =
+          rowSame ? 0 : old && was ? ChangedMask(row + wd.x0, old + wd.x0, wd.n) << wd.shift : wd.mask;
+      if (!changed) {
         // Left as it was, and as ours as it was.
         freshAt(y, j) = 0;
         rowAllOurs = rowAllOurs && was == wd.mask;
@@ -236,8 +240,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
       else
         ForBits(wd, lost, [&](int x) { covered[x] = ink[x] & gdi::kColorBits; });
       // Ours before and now, changed to the value it covered: no longer ours.
-      std::uint64_t kept = now & was;
-      if (kept && old) kept &= ChangedMask(row + wd.x0, old + wd.x0, wd.n) << wd.shift;
+      const std::uint64_t kept = now & was & changed;
       const std::uint64_t same = kept ? (SameColourMask(row + wd.x0, covered + wd.x0, wd.n) << wd.shift) & kept : 0;
       if (same == wd.mask)
         GiveBackCovered(row + wd.x0, covered + wd.x0, old ? old + wd.x0 : nullptr, wd.n);
