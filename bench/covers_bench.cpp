@@ -1,5 +1,6 @@
 // The blinds' and windows' moves on the X11 screen of a private 1920 x 1080
-// Xvfb, in both presentations: the tool's whole step (the pointer's place,
+// Xvfb, in both presentations (the compositor argument: 0 none, 1 xcompmgr,
+// 2 picom with its xrender backend): the tool's whole step (the pointer's place,
 // the slots, the drawing and the write to the server) against its budget,
 // twice a plain copy of the rectangle's bytes plus one transfer of it (a
 // shared-memory put of the same area), both measured in the same run. The
@@ -206,7 +207,7 @@ void BlindMove(benchmark::State& state) {
 }
 BENCHMARK(BlindMove)
     ->ArgNames({"compositor", "tool"})
-    ->ArgsProduct({{0, 1}, {10, 29}})
+    ->ArgsProduct({{0, 1, 2}, {10, 29}})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
@@ -251,7 +252,7 @@ void WindowMove(benchmark::State& state) {
 }
 BENCHMARK(WindowMove)
     ->ArgNames({"compositor", "tool"})
-    ->ArgsProduct({{0, 1}, {34, 32, 69}})
+    ->ArgsProduct({{0, 1, 2}, {34, 32, 69}})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 

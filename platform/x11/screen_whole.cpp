@@ -173,11 +173,11 @@ void Screen::writeOverlayWhole(const Rect& a) {
   // The pixels of each word that became ours with this write; they are
   // given their covered values once the desktop's have been read.
   freshBits_.resize(static_cast<std::size_t>(nw) * h);
-  auto freshAt = [&](int y, int j) -> std::uint64_t& {
+  auto freshAt = [this, a, nw, first](int y, int j) -> std::uint64_t& {
     return freshBits_[static_cast<std::size_t>(y - a.top) * nw + static_cast<std::size_t>(j - first)];
   };
   // The row's pixels before the write (what the overlay showed at an owned one).
-  auto beforeRow = [&](int y) { return before_.data() + static_cast<std::size_t>(y - a.top) * w - a.left; };
+  auto beforeRow = [this, a, w](int y) { return before_.data() + static_cast<std::size_t>(y - a.top) * w - a.left; };
   // The overlay's image, kept in the screen's layout, and which rows of it
   // still need their values (a row all ours needs none when the band goes
   // straight from the mirror).
@@ -275,9 +275,11 @@ void Screen::writeOverlayWhole(const Rect& a) {
   }
   // The rows the write changed, as it leaves them, are kept for the next
   // write of the area (a clock's next frame) when they are few; a picture
-  // that changed most of them is not drawn again the same soon.
+  // that changed most of them is not drawn again the same soon. Not while
+  // pixels that became ours wait for their desktop values: those need the
+  // old pixels until the screen is next used.
   keptArea_ = {};
-  if (announced && changedRows * 2 <= h) {
+  if (announced && freshTop >= freshBottom && changedRows * 2 <= h) {
     for (int y = a.top; y < a.bottom; ++y)
       if (rowChanged[static_cast<std::size_t>(y - a.top)])
         std::memcpy(beforeRow(y) + a.left, mirror_->row(y) + a.left, sizeof(Pixel) * static_cast<std::size_t>(w));
@@ -288,37 +290,43 @@ void Screen::writeOverlayWhole(const Rect& a) {
 
   // Pixels that became ours keep the desktop value they cover. One given
   // back a moment ago may still show its old ink on the root window: the
-  // desktop value is then the one in memory.
+  // desktop value is then the one in memory. The desktop's are asked for
+  // now, before the overlay's pixels go out (so the server reads them before
+  // it draws those), and taken when the screen is next used (settle): the
+  // fresh bits, the old pixels and the mirror stay as they are until then.
   if (freshTop < freshBottom) {
-    const bool haveLive = rootImage_->get(root_, a.left, freshTop, w, freshBottom - freshTop);
-    for (int y = freshTop; y < freshBottom; ++y) {
-      const Pixel* row = mirror_->row(y);
-      Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
-      const std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
-      const Pixel* old = announced ? beforeRow(y) : nullptr;
-      const std::uint32_t* live = haveLive ? rootImage_->row(y - freshTop, w) - a.left : nullptr;
-      for (int j = first; j <= last; ++j) {
-        const std::uint64_t fresh = freshAt(y, j);
-        if (!fresh) continue;
-        const Word wd = WordAt(j, a.left, a.right);
-        const std::uint64_t lately = back[j] & fresh;
-        const Pixel* memory = old ? old : row;
-        if (!live) {
-          // The desktop could not be read: memory is all there is.
-          ForBits(wd, fresh, [&](int x) { covered[x] = memory[x] & gdi::kColorBits; });
-        } else if (fresh == wd.mask && lately == 0) {
-          KeepColours(covered + wd.x0, live + wd.x0, wd.n);
-        } else if (fresh == wd.mask && lately == wd.mask) {
-          KeepLiveOrMemory(covered + wd.x0, live + wd.x0, memory + wd.x0, wd.n);
-        } else {
-          ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = live[x] & gdi::kColorBits; });
-          ForBits(wd, lately, [&](int x) {
-            const Pixel l = live[x] & gdi::kColorBits;
-            covered[x] = l == covered[x] ? (memory[x] & gdi::kColorBits) : l;
-          });
+    const bool asked = rootImage_->request(root_, a.left, freshTop, w, freshBottom - freshTop);
+    lateFresh_ = [=, this] {
+      const bool haveLive = asked && rootImage_->take();
+      for (int y = freshTop; y < freshBottom; ++y) {
+        const Pixel* row = mirror_->row(y);
+        Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+        const std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
+        const Pixel* old = announced ? beforeRow(y) : nullptr;
+        const std::uint32_t* live = haveLive ? rootImage_->row(y - freshTop, w) - a.left : nullptr;
+        for (int j = first; j <= last; ++j) {
+          const std::uint64_t fresh = freshAt(y, j);
+          if (!fresh) continue;
+          const Word wd = WordAt(j, a.left, a.right);
+          const std::uint64_t lately = back[j] & fresh;
+          const Pixel* memory = old ? old : row;
+          if (!live) {
+            // The desktop could not be read: memory is all there is.
+            ForBits(wd, fresh, [&](int x) { covered[x] = memory[x] & gdi::kColorBits; });
+          } else if (fresh == wd.mask && lately == 0) {
+            KeepColours(covered + wd.x0, live + wd.x0, wd.n);
+          } else if (fresh == wd.mask && lately == wd.mask) {
+            KeepLiveOrMemory(covered + wd.x0, live + wd.x0, memory + wd.x0, wd.n);
+          } else {
+            ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = live[x] & gdi::kColorBits; });
+            ForBits(wd, lately, [&](int x) {
+              const Pixel l = live[x] & gdi::kColorBits;
+              covered[x] = l == covered[x] ? (memory[x] & gdi::kColorBits) : l;
+            });
+          }
         }
       }
-    }
+    };
   }
 
   if (!overlay_) return;
@@ -334,7 +342,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
                                    [](std::uint8_t kind) { return kind == kAllOurs; });
   if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
     // Every pixel of the band is ours: the mirror holds what the overlay shows.
-    mirrorArgb_->putArea(overlay_, overlayGc_, bandLeft, bandTop, bw, bh);
+    mirrorArgb_->putArea(overlay_, overlayGc_, bandLeft, bandTop, bw, bh, false);
     return;
   }
   if (!shown) return;
@@ -351,7 +359,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
     else if (kind == kUnchanged)
       OverlayValues(shownRow(y) + bandLeft, mirror_->row(y) + bandLeft, bw);
   }
-  overlayImage_->putArea(overlay_, overlayGc_, bandLeft, bandTop, bw, bh);
+  overlayImage_->putArea(overlay_, overlayGc_, bandLeft, bandTop, bw, bh, false);
 }
 
 }  // namespace platform::x11
