@@ -9,6 +9,10 @@
 // runs a tool, the pointer is grabbed and its place comes with the input
 // events, without a round trip to the server; the bench also counts the
 // reads from the server a step makes (a shade reads none of the screen).
+//
+// Zoom [Bound]'s drag step is set against twice a plain copy of the pixels
+// the two outlines change plus one read and one write of those pixels alone,
+// edge by edge (not of the box they enclose).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "tools/covers.h"
 #include "tools/screen.h"
 #include "tools/shapes.h"
+#include "tools/zoom.h"
 // Xlib's macros (None among them) last.
 #include "platform/x11/desktop.h"
 #include "platform/x11/xutil.h"
@@ -118,6 +123,31 @@ struct CoverBench {
     GC gc = XCreateGC(dpy, root, 0, nullptr);
     XSetSubwindowMode(dpy, gc, IncludeInferiors);
     putUs = MedianUs(201, [&] { image.putArea(root, gc, area.left, area.top, area.width(), area.height()); });
+    XFreeGC(dpy, gc);
+  }
+  // For outlines: a plain copy of all their pixels' bytes, and one read and
+  // one write of every edge on its own.
+  void edgeYardsticks(const std::vector<Rect>& edges) {
+    std::size_t pixels = 0;
+    for (const Rect& e : edges) pixels += static_cast<std::size_t>(e.width()) * e.height();
+    const std::size_t bytes = pixels * 4;
+    std::vector<unsigned char> a(bytes, 1), c(bytes, 2);
+    copyUs = MedianUs(501, [&] {
+      std::memcpy(c.data(), a.data(), bytes);
+      benchmark::ClobberMemory();
+    });
+    Display* dpy = user->dpy();
+    const int s = DefaultScreen(dpy);
+    x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
+    const Window root = RootWindow(dpy, s);
+    GC gc = XCreateGC(dpy, root, 0, nullptr);
+    XSetSubwindowMode(dpy, gc, IncludeInferiors);
+    putUs = MedianUs(201, [&] {
+      for (const Rect& e : edges) {
+        image.get(root, e.left, e.top, e.width(), e.height());
+        image.put(root, gc, e.left, e.top, e.width(), e.height());
+      }
+    });
     XFreeGC(dpy, gc);
   }
   void report(benchmark::State& state, const std::vector<double>& us, int reads) {
@@ -225,6 +255,59 @@ BENCHMARK(WindowMove)
     ->ArgsProduct({{0, 1, 2}, {34, 32, 69}})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
+
+// The pixels an outline drawn from (l, t) to (r, b) (exclusive) inverts: its four edges.
+std::vector<Rect> Edges(int l, int t, int r, int b) {
+  return {{l, t, r, t + 1}, {l, b - 1, r, b}, {l, t + 1, l + 1, b - 1}, {r - 1, t + 1, r, b - 1}};
+}
+
+// Zoom [Bound] (7) dragging: the rubber band from (100, 100), kept in the
+// screen's proportions, about 1200 x 675; each step the pointer moves a
+// pixel down and right or back, the old outline is inverted back and the new
+// one inverted.
+void BoundDragStep(benchmark::State& state) {
+  CoverBench b(static_cast<int>(state.range(0)), 7);
+  if (!b.ok) {
+    state.SkipWithError("no test display");
+    return;
+  }
+  // The outlines (100, 100)-(1300, 774) and (100, 100)-(1301, 775), inclusive.
+  std::vector<Rect> edges = Edges(100, 100, 1300, 774);
+  for (const Rect& e : Edges(100, 100, 1301, 775)) edges.push_back(e);
+  b.edgeYardsticks(edges);
+  orvanta::tools::RubberBand band(*b.layer);
+  orvanta::tools::Zoom zoom(b.tables, *b.layer, band);
+  if (!b.pointTo({100, 100})) {
+    state.SkipWithError("the grab did not report the pointer");
+    return;
+  }
+  zoom.BoundStart();
+  std::vector<double> us;
+  ReadCounter counter(*CurrentBackend().screen());
+  int i = 0, first = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool ready = b.pointTo({1300 + (i & 1), 775 + (i & 1)});
+    ++i;
+    state.ResumeTiming();
+    if (!ready) {
+      state.SkipWithError("the grab did not report the pointer");
+      break;
+    }
+    const auto t0 = Clock::now();
+    band.RubberStep(true, false);
+    const double step = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    // The first step draws an outline and erases none.
+    if (i == 1)
+      first = counter.reads;
+    else
+      us.push_back(step);
+  }
+  b.report(state, us, counter.reads - first);
+  band.EraseOutline();
+  zoom.CancelZoom();
+}
+BENCHMARK(BoundDragStep)->ArgName("compositor")->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -242,6 +242,13 @@ void FullScreenPicture(benchmark::State& state) {
   constexpr int kW = FullScreen::kW, kH = FullScreen::kH;
   const int kind = static_cast<int>(state.range(1));  // 2..4 a factor, 1 Zoom [Bound], 0 the clock
   gdi::BitBlt(*f.mem, 0, 0, kW, kH, f.screen.get(), 0, 0, gdi::SRCCOPY);
+  // The saved screen as a picture of many colours, whose magnified frames
+  // differ from one to the next in nearly every pixel: the zooms' source
+  // moves a pixel to the right and back by turns (a screen written again as
+  // it was costs only a comparison, which a still picture would measure).
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      f.saved->surface->row(y)[x] = static_cast<gdi::Pixel>((x * 0x0101 + y * 0x010300) & 0xFFFFFF);
   auto canvas = gdi::CreateCompatibleDC();
   gdi::SelectObject(*canvas, gdi::CreateCompatibleBitmap(kW, kH));
   gdi::SelectObject(*canvas, gdi::CreateSolidBrush(0xFF0000));
@@ -251,14 +258,16 @@ void FullScreenPicture(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const int shift = i++ & 1;
     if (kind >= 2) {
-      gdi::StretchBlt(*f.screen, 0, 0, kW, kH, f.mem.get(), kW / 4, kH / 4, kW / kind, kH / kind, gdi::SRCCOPY);
+      gdi::StretchBlt(*f.screen, 0, 0, kW, kH, f.mem.get(), kW / 4 + shift, kH / 4, kW / kind, kH / kind,
+                      gdi::SRCCOPY);
     } else if (kind == 1) {
-      gdi::StretchBlt(*f.screen, 0, 0, kW, kH, f.mem.get(), 300, 200, 601, 338, gdi::SRCCOPY);
+      gdi::StretchBlt(*f.screen, 0, 0, kW, kH, f.mem.get(), 300 + shift, 200, 601, 338, gdi::SRCCOPY);
     } else {
       gdi::Rectangle(*canvas, 0, 0, kW, kH);
       Rect r{0, 0, kW, kH};
-      gdi::DrawText(*canvas, (i++ & 1) ? "5:05" : "5:04", r, gdi::DT_SINGLELINE | gdi::DT_CENTER | gdi::DT_VCENTER);
+      gdi::DrawText(*canvas, shift ? "5:05" : "5:04", r, gdi::DT_SINGLELINE | gdi::DT_CENTER | gdi::DT_VCENTER);
       gdi::BitBlt(*f.screen, 0, 0, kW, kH, canvas.get(), 0, 0, gdi::SRCCOPY);
     }
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

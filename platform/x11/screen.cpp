@@ -156,6 +156,7 @@ bool Screen::handleEvent(const XEvent& e) {
 }
 
 void Screen::setComposited(bool on) {
+  keptArea_ = {};
   if (on == composited_ && (overlay_ != 0) == on) return;
   if (!on) {
     // Without a compositor the overlay's transparent pixels would be black:
@@ -254,6 +255,7 @@ bool Screen::givenBackLately() {
 void Screen::dropOwned() {
   if (!mirror_) return;
   settle();
+  keptArea_ = {};
   fetched_.clear();
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
@@ -284,6 +286,7 @@ void Screen::dropOwned() {
 void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
   if (!composited_ || !mirror_) return;
   settle();
+  keptArea_ = {};
   fetched_.clear();
   const Rect a = area.intersected(mirror_->bounds());
   bool any = false;
@@ -340,6 +343,7 @@ void Screen::invalidate() {
 
 void Screen::fetch(const Rect& a) {
   settle();
+  keptArea_ = {};
   const int w = a.width(), h = a.height();
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
@@ -428,7 +432,8 @@ void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
   // With a compositor the old pixels are kept even when every one is set:
   // ink given back stays on the root until the compositor's next frame, and
   // a read must know it to tell that frame from the desktop.
-  if ((everyPixel && !composited_) || pending_.empty()) return;
+  if ((everyPixel && !composited_) || pending_.empty() || pending_ == keptArea_) return;
+  keptArea_ = {};
   const std::size_t w = static_cast<std::size_t>(pending_.width());
   before_.resize(w * static_cast<std::size_t>(pending_.height()));
   for (int y = pending_.top; y < pending_.bottom; ++y)
@@ -452,6 +457,7 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
 }
 
 void Screen::writeRoot(const Rect& a, bool every) {
+  keptArea_ = {};
   const int w = a.width(), h = a.height();
   if (!every || static_cast<long long>(w) * h <= kRunArea) {
     Runs runs;
@@ -503,6 +509,7 @@ void Screen::settle() {
 
 void Screen::writeOverlay(const Rect& a, bool every) {
   settle();
+  keptArea_ = {};
   const int w = a.width(), h = a.height();
   if (every && static_cast<long long>(w) * h > kRunArea) return writeOverlayWhole(a);
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
@@ -562,7 +569,8 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
     for (int x = a.left; x < a.right; ++x) {
-      if (!changed(x, y, every)) continue;
+      // Even a write that sets every pixel leaves alone one it set as it was.
+      if (!changed(x, y, every && !announced)) continue;
       const bool was = ownedBit(x, y);
       if (gdi::IsOwned(row[x])) {
         if (!was) {

@@ -164,6 +164,10 @@ class Screen final : public gdi::SurfaceObserver {
   static constexpr std::size_t kFetchedKept = 64;
   void noteFetched(const Rect& a);
   std::vector<gdi::Pixel> before_;
+  // Where before_ still holds the mirror's pixels as they are, packed (the
+  // area of the last whole write, until anything else touches the mirror or
+  // before_): the next write of that area needs no copy.
+  Rect keptArea_;
   // With a compositor: which pixels are ours, and the desktop value under
   // each (allocated while there is one).
   std::size_t words_ = 0;

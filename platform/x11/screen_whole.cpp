@@ -3,10 +3,12 @@
 // are the ones of the screen's other writes (screen.h): a pixel written as
 // ours becomes owned and keeps the desktop value it covers; one written with
 // the value it covered, or written as not ours, is given back and keeps the
-// ink the overlay showed there. Here they are applied to 64 pixels at a
-// time, one word of the owned bits, so that a word that stays ours and
-// covers something else costs a comparison, and a word that changes all the
-// same way costs one straight loop.
+// ink the overlay showed there. A pixel the write left exactly as it was is
+// left alone, as the small writes leave it: a frame drawn again the same
+// (a clock between its seconds) changes nothing and sends nothing. Here the
+// rules are applied to 64 pixels at a time, one word of the owned bits, so
+// that a word the write left as it was costs a comparison, and a word that
+// changes all the same way costs one straight loop.
 #include "platform/x11/screen.h"
 
 #if defined(__SSE2__)
@@ -76,6 +78,27 @@ std::uint64_t SameColourMask(const Pixel* p, const Pixel* c, int n) {
   }
 #endif
   for (; i < n; ++i) bits |= static_cast<std::uint64_t>(((p[i] ^ c[i]) & gdi::kColorBits) == 0) << i;
+  return bits;
+}
+
+// Whether n pixels are bit for bit as they were.
+bool Same(const Pixel* p, const Pixel* q, int n) {
+  return std::memcmp(p, q, sizeof(Pixel) * static_cast<std::size_t>(n)) == 0;
+}
+
+// Bit i: whether p[i] differs from q[i] at all, for n <= 64 pixels.
+std::uint64_t ChangedMask(const Pixel* p, const Pixel* q, int n) {
+  std::uint64_t bits = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+    const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, k)));
+    bits |= static_cast<std::uint64_t>(~same & 0xF) << i;
+  }
+#endif
+  for (; i < n; ++i) bits |= static_cast<std::uint64_t>(p[i] != q[i]) << i;
   return bits;
 }
 
@@ -160,28 +183,54 @@ void Screen::writeOverlayWhole(const Rect& a) {
   // straight from the mirror).
   std::uint32_t* const shown = overlayImage_ && overlayImage_->ok() ? overlayImage_->pixels() : nullptr;
   auto shownRow = [&](int y) { return shown + static_cast<std::size_t>(y) * width_; };
-  enum Row : std::uint8_t { kAlone, kShown, kAllOurs };
+  // kAlone: nothing of ours; kUnchanged: the write left the row as it was,
+  // ours in part (what the overlay shows of it is made if the band needs it).
+  enum Row : std::uint8_t { kAlone, kShown, kAllOurs, kUnchanged };
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), kAlone);
 
-  // The rows the write concerns are those where a pixel of ours was or is.
+  // The rows the write concerns are those where a pixel it changed was or
+  // is ours; the columns, those of the words holding such pixels.
   int bandTop = a.bottom, bandBottom = a.top, freshTop = a.bottom, freshBottom = a.top;
+  int bandLeft = a.right, bandRight = a.left;
   bool anyOurs = false, anyGivenBack = false;
+  std::vector<std::uint8_t> rowChanged(static_cast<std::size_t>(h), 0);
+  int changedRows = 0;
   for (int y = a.top; y < a.bottom; ++y) {
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
     std::uint64_t* owned = owned_.data() + static_cast<std::size_t>(y) * words_;
     std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
     const Pixel* old = announced ? beforeRow(y) : nullptr;
-    bool concerned = false, rowAllOurs = true, rowFresh = false;
+    // A row the write left as it was needs no more than that comparison.
+    const bool rowSame = old && Same(row + a.left, old + a.left, w);
+    if (old && !rowSame) {
+      rowChanged[static_cast<std::size_t>(y - a.top)] = 1;
+      ++changedRows;
+    }
+    bool concerned = false, rowAllOurs = true, rowFresh = false, rowOurs = false;
     for (int j = first; j <= last; ++j) {
       const Word wd = WordAt(j, a.left, a.right);
-      const std::uint64_t now = OwnedMask(row + wd.x0, wd.n) << wd.shift, was = owned[j] & wd.mask;
+      const std::uint64_t was = owned[j] & wd.mask;
+      // (A word with nothing of ours before needs no comparison: the rules
+      // find nothing to do where it was and is not ours.)
+      const std::uint64_t changed =
+          rowSame ? 0 : old && was ? ChangedMask(row + wd.x0, old + wd.x0, wd.n) << wd.shift : wd.mask;
+      if (!changed) {
+        // Left as it was, and as ours as it was.
+        freshAt(y, j) = 0;
+        rowAllOurs = rowAllOurs && was == wd.mask;
+        rowOurs = rowOurs || was != 0;
+        continue;
+      }
+      const std::uint64_t now = OwnedMask(row + wd.x0, wd.n) << wd.shift;
       freshAt(y, j) = now & ~was;
       if (!now && !was) {
         rowAllOurs = false;
         continue;
       }
       concerned = true;
+      bandLeft = std::min(bandLeft, wd.x0);
+      bandRight = std::max(bandRight, wd.x0 + wd.n);
       rowFresh = rowFresh || (now & ~was) != 0;
       // Ours before and not now: given back, keeping the ink it showed.
       const std::uint64_t lost = was & ~now;
@@ -190,8 +239,8 @@ void Screen::writeOverlayWhole(const Rect& a) {
         KeepColours(covered + wd.x0, ink + wd.x0, wd.n);
       else
         ForBits(wd, lost, [&](int x) { covered[x] = ink[x] & gdi::kColorBits; });
-      // Ours before and now, given the value it covered: no longer ours.
-      const std::uint64_t kept = now & was;
+      // Ours before and now, changed to the value it covered: no longer ours.
+      const std::uint64_t kept = now & was & changed;
       const std::uint64_t same = kept ? (SameColourMask(row + wd.x0, covered + wd.x0, wd.n) << wd.shift) & kept : 0;
       if (same == wd.mask)
         GiveBackCovered(row + wd.x0, covered + wd.x0, old ? old + wd.x0 : nullptr, wd.n);
@@ -205,10 +254,14 @@ void Screen::writeOverlayWhole(const Rect& a) {
       owned[j] = (owned[j] & ~wd.mask) | ours;
       back[j] |= lost | same;
       anyGivenBack = anyGivenBack || (lost | same) != 0;
-      anyOurs = anyOurs || ours != 0;
+      rowOurs = rowOurs || ours != 0;
       rowAllOurs = rowAllOurs && ours == wd.mask;
     }
-    if (!concerned) continue;
+    anyOurs = anyOurs || rowOurs;
+    if (!concerned) {
+      rows[static_cast<std::size_t>(y - a.top)] = rowAllOurs ? kAllOurs : rowOurs ? kUnchanged : kAlone;
+      continue;
+    }
     bandTop = std::min(bandTop, y);
     bandBottom = y + 1;
     if (rowFresh) {
@@ -219,6 +272,18 @@ void Screen::writeOverlayWhole(const Rect& a) {
     // The row's pixels are final: what the overlay shows of them, while
     // they are at hand.
     if (!rowAllOurs && shown) OverlayValues(shownRow(y) + a.left, row + a.left, w);
+  }
+  // The rows the write changed, as it leaves them, are kept for the next
+  // write of the area (a clock's next frame) when they are few; a picture
+  // that changed most of them is not drawn again the same soon. Not while
+  // pixels that became ours wait for their desktop values: those need the
+  // old pixels until the screen is next used.
+  keptArea_ = {};
+  if (announced && freshTop >= freshBottom && changedRows * 2 <= h) {
+    for (int y = a.top; y < a.bottom; ++y)
+      if (rowChanged[static_cast<std::size_t>(y - a.top)])
+        std::memcpy(beforeRow(y) + a.left, mirror_->row(y) + a.left, sizeof(Pixel) * static_cast<std::size_t>(w));
+    keptArea_ = a;
   }
   if (anyGivenBack) givenBackAt_ = std::chrono::steady_clock::now();
   if (bandTop >= bandBottom) return;
@@ -265,33 +330,36 @@ void Screen::writeOverlayWhole(const Rect& a) {
   }
 
   if (!overlay_) return;
-  const int bh = bandBottom - bandTop;
+  // The overlay changes only within the band's rows and columns.
+  const int bh = bandBottom - bandTop, bw = bandRight - bandLeft;
   if (!anyOurs) {
-    // The write left nothing of ours in the band: it turns transparent.
-    XClearArea(dpy_, overlay_, a.left, bandTop, static_cast<unsigned>(w), static_cast<unsigned>(bh), False);
+    // The write left nothing of ours in the area: the band turns transparent.
+    XClearArea(dpy_, overlay_, bandLeft, bandTop, static_cast<unsigned>(bw), static_cast<unsigned>(bh), False);
     XFlush(dpy_);
     return;
   }
-  // A row the write left alone within the band shows nothing of ours.
   const bool allOurs = std::all_of(rows.begin() + (bandTop - a.top), rows.begin() + (bandBottom - a.top),
                                    [](std::uint8_t kind) { return kind == kAllOurs; });
   if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
     // Every pixel of the band is ours: the mirror holds what the overlay shows.
-    mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
+    mirrorArgb_->putArea(overlay_, overlayGc_, bandLeft, bandTop, bw, bh, false);
     return;
   }
   if (!shown) return;
-  // The rest of the band's rows: all ours shows as the mirror holds them,
-  // a row the write left alone is transparent.
-  const std::size_t bytes = sizeof(Pixel) * static_cast<std::size_t>(w);
+  // The rest of the band's rows: all ours shows as the mirror holds them, a
+  // row with nothing of ours is transparent, one the write left as it was
+  // shows what it holds of ours.
+  const std::size_t bytes = sizeof(Pixel) * static_cast<std::size_t>(bw);
   for (int y = bandTop; y < bandBottom; ++y) {
     const std::uint8_t kind = rows[static_cast<std::size_t>(y - a.top)];
     if (kind == kAllOurs)
-      std::memcpy(shownRow(y) + a.left, mirror_->row(y) + a.left, bytes);
+      std::memcpy(shownRow(y) + bandLeft, mirror_->row(y) + bandLeft, bytes);
     else if (kind == kAlone)
-      std::memset(shownRow(y) + a.left, 0, bytes);
+      std::memset(shownRow(y) + bandLeft, 0, bytes);
+    else if (kind == kUnchanged)
+      OverlayValues(shownRow(y) + bandLeft, mirror_->row(y) + bandLeft, bw);
   }
-  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
+  overlayImage_->putArea(overlay_, overlayGc_, bandLeft, bandTop, bw, bh, false);
 }
 
 }  // namespace platform::x11

@@ -392,8 +392,9 @@ TEST(ScreenPopups, AWindowPictureMayOutliveTheDesktop) {
 
 // A picture put over an area with one write (a zoom, a clock's frame, a
 // save-under put back) follows the same rules at every size and shape: what
-// is drawn shows, a pixel given the colour it covered stops being ours, and
-// what each pixel covered comes back with the desktop. Small areas and large
+// is drawn shows, a pixel changed to the colour it covered stops being ours,
+// one the write leaves as it was stays as it was, and what each pixel
+// covered comes back with the desktop. Small areas and large
 // ones (whole rows, off the edges of the screen's words, the whole screen)
 // take different ways to the overlay; every row of the table must show and
 // keep the same. The pixels of an area fall into five classes, pixel by
@@ -446,13 +447,14 @@ TEST_P(Screen, PicturesOfEveryShapeKeepWhatTheyCover) {
        {X, D, X, X, Copy},
        {kX, kDesk, kX, kX, kDesk},
        {true, true, true, true, false}},
-      {"changed ink, covered colours and a copy over ours, ink where the copy was",
+      {"changed ink, covered colours over ink and over themselves, a copy over ours, ink where the copy was",
        {Y, D, D, Copy, X},
        {kY, kDesk, kDesk, kDesk, kX},
-       {true, false, false, false, true}},
+       {true, true, false, false, true}},
       {"the desktop's colours as ours", {D, D, D, D, D}, {kDesk, kDesk, kDesk, kDesk, kDesk},
        {false, true, true, true, false}},
-      {"the same again", {D, D, D, D, D}, {kDesk, kDesk, kDesk, kDesk, kDesk}, {true, false, false, false, true}},
+      // What the last step made ours stays so; what it gave back is ours again.
+      {"the same again", {D, D, D, D, D}, {kDesk, kDesk, kDesk, kDesk, kDesk}, {true, true, true, true, true}},
       {"the desktop put back", {Copy, Copy, Copy, Copy, Copy}, {kDesk, kDesk, kDesk, kDesk, kDesk}, {}},
   };
   auto screen = user::GetDC(0);
@@ -517,6 +519,81 @@ TEST_P(Screen, PicturesOfEveryShapeKeepWhatTheyCover) {
       ASSERT_TRUE(s.waitFor([&] { return s.user->pixels(a.left, a.top, w, h) == desktop; }));
     }
   }
+}
+
+// A picture drawn a second time as it was (a clock's frame between two
+// seconds) still shows all of itself while the application below it
+// changes, also where it has the colour of what it covers (a black frame
+// over a black desktop): drawing it again must not hand those pixels back.
+TEST_P(Screen, APictureDrawnAgainKeepsShowingOverAChangingApplication) {
+  if (!GetParam().compositor) GTEST_SKIP() << "without a compositor an application's repaint goes over the ink";
+  struct Case {
+    const char* name;
+    Rect area;  // inside the application, away from its bottom-right corner
+  };
+  const Case cases[] = {
+      {"a small block", {150, 150, 190, 190}},
+      {"a large block", {110, 120, 370, 280}},
+  };
+  ASSERT_LE(static_cast<long long>(cases[0].area.width()) * cases[0].area.height(), x11::Screen::kRunArea);
+  ASSERT_GT(static_cast<long long>(cases[1].area.width()) * cases[1].area.height(), x11::Screen::kRunArea);
+  auto screen = user::GetDC(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect a = c.area;
+    const int w = a.width(), h = a.height();
+    // Blue, and across its middle a band in the application's own green; all ours.
+    auto mem = gdi::CreateCompatibleDC();
+    gdi::Bitmap picture = gdi::CreateCompatibleBitmap(w, h);
+    gdi::SelectObject(*mem, picture);
+    auto inBand = [&](int y) { return y >= a.top + h / 3 && y < a.top + 2 * h / 3; };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        picture->surface->row(y)[x] = static_cast<gdi::Pixel>(inBand(a.top + y) ? kGreen : kBlue) | gdi::kOwned;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(gdi::BitBlt(*screen, a.left, a.top, w, h, mem.get(), 0, 0, gdi::SRCCOPY));
+    ASSERT_TRUE(shows(a.left + 2, a.top + 2, kBlue));
+    s.app->setColor(kRed);
+    ASSERT_TRUE(shows(395, 295, kRed)) << "the application outside the picture";
+    const int mid = a.top + h / 2;
+    const std::vector<unsigned long> band = s.user->pixels(a.left, mid, w, 1);
+    for (int x = 0; x < w; x += 3) EXPECT_EQ(band[static_cast<std::size_t>(x)], kGreen) << "(" << a.left + x << ", " << mid << ")";
+    EXPECT_TRUE(gdi::IsOwned(s.desk->screen()->at(a.left + w / 2, mid)));
+    EXPECT_EQ(s.user->pixel(a.left + w / 2, a.top + 2), kBlue);
+    user::InvalidateScreen();
+    s.app->setColor(kGreen);
+    ASSERT_TRUE(shows(a.left + w / 2, mid, kGreen));
+    ASSERT_TRUE(shows(a.left + 2, a.top + 2, kGreen));
+  }
+}
+
+// Frames of one picture written one after another with nothing read in
+// between (a clock ticking): each shows as it was drawn, the same frame
+// again, a changed band, and the band changed back.
+TEST_P(Screen, FramesWrittenOneAfterAnotherEachShow) {
+  const Rect a{110, 120, 370, 280};
+  const int w = a.width(), h = a.height();
+  ASSERT_GT(static_cast<long long>(w) * h, x11::Screen::kRunArea);
+  constexpr unsigned long kYellow = 0xFFFF00;
+  auto screen = user::GetDC(0);
+  auto mem = gdi::CreateCompatibleDC();
+  gdi::Bitmap picture = gdi::CreateCompatibleBitmap(w, h);
+  gdi::SelectObject(*mem, picture);
+  const int bandTop = h / 3, bandBottom = 2 * h / 3;
+  const unsigned long bands[] = {kGreen, kGreen, kGreen, kYellow, kGreen, kYellow, kYellow, kGreen};
+  int frame = 0;
+  for (const unsigned long band : bands) {
+    SCOPED_TRACE("frame " + std::to_string(frame++));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        picture->surface->row(y)[x] = static_cast<gdi::Pixel>(y >= bandTop && y < bandBottom ? band : kBlue) | gdi::kOwned;
+    ASSERT_TRUE(gdi::BitBlt(*screen, a.left, a.top, w, h, mem.get(), 0, 0, gdi::SRCCOPY));
+    EXPECT_TRUE(shows(a.left + w / 2, a.top + 2, kBlue));
+    EXPECT_TRUE(shows(a.left + w - 3, a.top + h - 3, kBlue));
+    EXPECT_TRUE(shows(a.left + w / 2, a.top + h / 2, band));
+    EXPECT_TRUE(shows(a.left + 5, a.top + bandTop, band));
+  }
+  user::InvalidateScreen();
+  EXPECT_TRUE(shows(a.left + w / 2, a.top + 2, kGreen));
 }
 
 INSTANTIATE_TEST_SUITE_P(Presentations, Screen,

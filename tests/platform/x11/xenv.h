@@ -57,6 +57,7 @@ class XServer {
   // Ends the server, as the end of a session does; every connection of this
   // process to it must be closed first.
   void stop() { child_.stop(); }
+  pid_t pid() const { return child_.pid(); }
   static constexpr int kWidth = 640, kHeight = 480;
 
  private:
@@ -76,6 +77,7 @@ class Compositor {
   explicit Compositor(const std::string& display, CompositorKind kind = CompositorKind::Xcompmgr);
   bool ok() const { return ok_; }
   void stop() { child_.stop(); }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   Child child_;
