@@ -1,6 +1,7 @@
 #include "tools/covers.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/user/input.h"
 #include "tools/shapes.h"
@@ -36,6 +37,15 @@ CoverKind KindOf(int tool) {
   }
 }
 
+// What of `a` lies outside `b`: up to four bands (above, below, left and
+// right of b), some of them empty.
+std::array<Rect, 4> Outside(const Rect& a, const Rect& b) {
+  const int midTop = std::max(a.top, b.top), midBottom = std::min(a.bottom, b.bottom);
+  return {Rect{a.left, a.top, a.right, std::min(a.bottom, b.top)},
+          Rect{a.left, std::max(a.top, b.bottom), a.right, a.bottom},
+          Rect{a.left, midTop, std::min(a.right, b.left), midBottom},
+          Rect{std::max(a.left, b.right), midTop, a.right, midBottom}};
+}
 
 }  // namespace
 
@@ -184,33 +194,40 @@ void Covers::HoleUpdate(bool full, bool keepPlace) {
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc && layer_.Slots[2].Dc) {
     const Rect screen{0, 0, layer_.ScreenWidth, layer_.ScreenHeight};
     const Rect old = Rect::FromInclusive(HoleRect), window = Rect::FromInclusive(next);
-    if (full || record.Option != 0) {
-      Cover(2, full ? screen : old);
-    } else {
-      // The picture is covered everywhere but in the old window, and the new
-      // window is copied whole below: only what the window leaves is covered
-      // again (the bands of the old place above, below and beside the new).
-      const int midTop = std::max(old.top, window.top), midBottom = std::min(old.bottom, window.bottom);
-      const Rect bands[] = {{old.left, old.top, old.right, std::min(old.bottom, window.top)},
-                            {old.left, std::max(old.top, window.bottom), old.right, old.bottom},
-                            {old.left, midTop, std::min(old.right, window.left), midBottom},
-                            {std::max(old.left, window.right), midTop, old.right, midBottom}};
-      for (const Rect& band : bands)
-        if (!band.empty()) Cover(2, band);
-    }
     gdi::Dc& picture = layer_.Slot(2);
-    if (record.Option != 0) {
-      // The window is the ellipse inscribed in its box; unclipped when the
-      // region cannot be made.
-      const gdi::Region ellipse = gdi::CreateEllipticRgn(window.left, window.top, window.right, window.bottom);
-      gdi::SelectClipRgn(picture, ellipse);
+    if (!full && record.Option == 0) {
+      // The picture shows the saved screen in the old window and the cover
+      // everywhere else: only what the window leaves is covered again, only
+      // what it reaches is copied in, and only those parts of the union
+      // change on the screen, sent together.
+      const std::array<Rect, 4> left = Outside(old, window), reached = Outside(window, old);
+      for (const Rect& band : left)
+        if (!band.empty()) Cover(2, band);
+      for (const Rect& band : reached)
+        if (!band.empty())
+          gdi::BitBlt(picture, band.left, band.top, band.width(), band.height(), &layer_.Slot(1), band.left,
+                      band.top, gdi::SRCCOPY);
+      const gdi::DrawingBatch batch(&layer_.Slot(0));
+      for (const std::array<Rect, 4>& bands : {left, reached})
+        for (const Rect& band : bands)
+          if (!band.empty())
+            gdi::BitBlt(layer_.Slot(0), band.left, band.top, band.width(), band.height(), &picture, band.left,
+                        band.top, gdi::SRCCOPY);
+    } else {
+      Cover(2, full ? screen : old);
+      if (record.Option != 0) {
+        // The window is the ellipse inscribed in its box; unclipped when the
+        // region cannot be made.
+        const gdi::Region ellipse = gdi::CreateEllipticRgn(window.left, window.top, window.right, window.bottom);
+        gdi::SelectClipRgn(picture, ellipse);
+      }
+      gdi::BitBlt(picture, window.left, window.top, window.width(), window.height(), &layer_.Slot(1), window.left,
+                  window.top, gdi::SRCCOPY);
+      gdi::SelectClipRgn(picture, gdi::Region{});
+      const Rect shown = full ? screen : old.united(window);
+      gdi::BitBlt(layer_.Slot(0), shown.left, shown.top, shown.width(), shown.height(), &picture, shown.left,
+                  shown.top, gdi::SRCCOPY);
     }
-    gdi::BitBlt(picture, window.left, window.top, window.width(), window.height(), &layer_.Slot(1), window.left,
-                window.top, gdi::SRCCOPY);
-    gdi::SelectClipRgn(picture, gdi::Region{});
-    const Rect shown = full ? screen : old.united(window);
-    gdi::BitBlt(layer_.Slot(0), shown.left, shown.top, shown.width(), shown.height(), &picture, shown.left, shown.top,
-                gdi::SRCCOPY);
   }
   HoleRect = next;
   layer_.ReleaseSlot(0);

@@ -456,8 +456,11 @@ void Screen::endBatch(gdi::Surface&) {
   if (batch_ == 0 || --batch_ > 0) return;
   fetched_.clear();
   sendInverts(false);
-  if (unflushed_) XFlush(dpy_);
-  unflushed_ = false;
+  if (unsynced_)
+    XSync(dpy_, False);
+  else if (unflushed_)
+    XFlush(dpy_);
+  unflushed_ = unsynced_ = false;
 }
 
 bool Screen::invertsInPlace(const gdi::Surface&) const { return !composited_ && mirror_ != nullptr; }
@@ -551,7 +554,15 @@ void Screen::writeRoot(const Rect& a, bool every) {
     }
   }
   if (every) {
-    mirrorImage_->putArea(root_, rootGc_, a.left, a.top, w, h);
+    // In a batch the puts wait for the server once, at its end: on the root
+    // window a later write of the batch that the server reads with an
+    // earlier put shows what the batch ends with anyway.
+    if (batch_ > 0) {
+      mirrorImage_->sendArea(root_, rootGc_, a.left, a.top, w, h);
+      unsynced_ = true;
+    } else {
+      mirrorImage_->putArea(root_, rootGc_, a.left, a.top, w, h);
+    }
     return;
   }
   // Pixels of the area that the write left alone keep what the screen shows now.

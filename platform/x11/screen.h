@@ -168,6 +168,7 @@ class Screen final : public gdi::SurfaceObserver {
   // Inside a batch: how deep, and whether writes wait to be flushed.
   int batch_ = 0;
   bool unflushed_ = false;
+  bool unsynced_ = false;  // puts of the mirror not yet taken by the server
   // With a compositor: the areas fetched from the root since the last write
   // (outside a batch) or since the batch began, whose desktop values are
   // then in memory.

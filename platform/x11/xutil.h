@@ -80,6 +80,9 @@ class Image {
   // Writes the area (x, y, w, h) of the full-size image to the same place of
   // the drawable and waits until the server has taken it.
   void putArea(Drawable d, GC gc, int x, int y, int w, int h);
+  // The same without the wait: the pixels must stay as they are until an
+  // XSync (the last of several puts waits once for all).
+  void sendArea(Drawable d, GC gc, int x, int y, int w, int h);
 
  private:
   Display* dpy_;

@@ -198,7 +198,17 @@ TEST_F(CoverFixture, AWindowShowsTheSavedScreenAndFollowsThePointer) {
   p.moveTo(100, 50);
   EXPECT_EQ(p.covers->HoleRect, (Inc{100, 50, 259, 169}));
   EXPECT_EQ(coveredAndShown({100, 50, 260, 170}, 0), std::make_pair(0, 160 * 120));
-  EXPECT_EQ(writes.areas, (std::vector<Rect>{{0, 0, 260, 170}})) << "one write of the union";
+  // Only what changes is written, inside the union, each pixel once: the
+  // old window's part that the new one leaves and the new one's part that
+  // the old one did not hold (both windows share 60 x 70 pixels).
+  long long written = 0;
+  for (std::size_t i = 0; i < writes.areas.size(); ++i) {
+    const Rect& a = writes.areas[i];
+    EXPECT_EQ(a.intersected({0, 0, 260, 170}), a) << "a write outside the union";
+    for (std::size_t j = 0; j < i; ++j) EXPECT_TRUE(a.intersected(writes.areas[j]).empty()) << "a pixel written twice";
+    written += static_cast<long long>(a.width()) * a.height();
+  }
+  EXPECT_EQ(written, 2 * (160 * 120 - 60 * 70)) << "the pixels that change, and no others";
 
   // At the right and bottom edges the window is pushed back on, the pointer with it.
   p.moveTo(600, 450);
