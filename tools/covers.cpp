@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/user/input.h"
 #include "tools/shapes.h"
@@ -194,40 +195,42 @@ void Covers::HoleUpdate(bool full, bool keepPlace) {
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc && layer_.Slots[2].Dc) {
     const Rect screen{0, 0, layer_.ScreenWidth, layer_.ScreenHeight};
     const Rect old = Rect::FromInclusive(HoleRect), window = Rect::FromInclusive(next);
-    gdi::Dc& picture = layer_.Slot(2);
+    // The picture, ScreenCopyB, shows the saved screen in the old window and
+    // the cover everywhere else. A move covers the parts `cover` again,
+    // copies the saved screen into the parts `copy` (inside the window's
+    // ellipse for a circle) and writes the parts `shown` to the screen.
+    std::vector<Rect> cover, copy, shown;
+    // A circle's window is the ellipse inscribed in its box; unclipped when
+    // the region cannot be made.
+    gdi::Region ellipse;
+    if (record.Option != 0) ellipse = gdi::CreateEllipticRgn(window.left, window.top, window.right, window.bottom);
     if (!full && record.Option == 0) {
-      // The picture shows the saved screen in the old window and the cover
-      // everywhere else: only what the window leaves is covered again, only
-      // what it reaches is copied in, and only those parts of the union
-      // change on the screen, sent together.
-      const std::array<Rect, 4> left = Outside(old, window), reached = Outside(window, old);
-      for (const Rect& band : left)
-        if (!band.empty()) Cover(2, band);
-      for (const Rect& band : reached)
-        if (!band.empty())
-          gdi::BitBlt(picture, band.left, band.top, band.width(), band.height(), &layer_.Slot(1), band.left,
-                      band.top, gdi::SRCCOPY);
-      const gdi::DrawingBatch batch(&layer_.Slot(0));
-      for (const std::array<Rect, 4>& bands : {left, reached})
-        for (const Rect& band : bands)
-          if (!band.empty())
-            gdi::BitBlt(layer_.Slot(0), band.left, band.top, band.width(), band.height(), &picture, band.left,
-                        band.top, gdi::SRCCOPY);
+      // Only what the window leaves is covered again and only what it
+      // reaches is copied in; only those parts of the union change.
+      for (const Rect& band : Outside(old, window))
+        if (!band.empty()) cover.push_back(band);
+      for (const Rect& band : Outside(window, old))
+        if (!band.empty()) copy.push_back(band);
+      shown = cover;
+      shown.insert(shown.end(), copy.begin(), copy.end());
     } else {
-      Cover(2, full ? screen : old);
-      if (record.Option != 0) {
-        // The window is the ellipse inscribed in its box; unclipped when the
-        // region cannot be made.
-        const gdi::Region ellipse = gdi::CreateEllipticRgn(window.left, window.top, window.right, window.bottom);
-        gdi::SelectClipRgn(picture, ellipse);
-      }
-      gdi::BitBlt(picture, window.left, window.top, window.width(), window.height(), &layer_.Slot(1), window.left,
-                  window.top, gdi::SRCCOPY);
-      gdi::SelectClipRgn(picture, gdi::Region{});
-      const Rect shown = full ? screen : old.united(window);
-      gdi::BitBlt(layer_.Slot(0), shown.left, shown.top, shown.width(), shown.height(), &picture, shown.left,
-                  shown.top, gdi::SRCCOPY);
+      // A circle covers its old box again and sends the whole union: boxes
+      // about its rim alone cost more writes (and, under a compositor, more
+      // reads of the server) than the union's one.
+      cover = {full ? screen : old};
+      copy = {window};
+      shown = {full ? screen : old.united(window)};
     }
+    gdi::Dc& picture = layer_.Slot(2);
+    for (const Rect& r : cover) Cover(2, r);
+    if (ellipse) gdi::SelectClipRgn(picture, ellipse);
+    for (const Rect& r : copy)
+      gdi::BitBlt(picture, r.left, r.top, r.width(), r.height(), &layer_.Slot(1), r.left, r.top, gdi::SRCCOPY);
+    gdi::SelectClipRgn(picture, gdi::Region{});
+    // The parts reach the screen together.
+    const gdi::DrawingBatch batch(&layer_.Slot(0));
+    for (const Rect& r : shown)
+      gdi::BitBlt(layer_.Slot(0), r.left, r.top, r.width(), r.height(), &picture, r.left, r.top, gdi::SRCCOPY);
   }
   HoleRect = next;
   layer_.ReleaseSlot(0);

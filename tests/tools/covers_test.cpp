@@ -3,6 +3,8 @@
 // checkerboard, the windows' sizes and places, and the screen given back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/gdi/surface.h"
 #include "toolbar/program.h"
 #include "tools/covers.h"
@@ -278,6 +280,36 @@ TEST_F(CoverFixture, ACircleShrinksBothWaysAndItsCornersStayCovered) {
   p.moveTo(630, 200);
   EXPECT_EQ(p.covers->HoleRect.right, 639);
   EXPECT_EQ(desk.pointer().x, 639 - (side - 1));
+  leave();
+  expectGivenBack("Blank [Circle]");
+}
+
+// A circle moved any way, or resized, shows the saved screen exactly in the
+// ellipse inscribed in its box and the cover everywhere else.
+TEST_F(CoverFixture, ACircleMovedAnyWayShowsExactlyItsEllipse) {
+  select(69);  // Blank [Circle], black
+  struct Step {
+    Point to;
+    unsigned key = 0;  // a size key pressed after the move
+  };
+  const Step steps[] = {{{200, 200}}, {{200, 208}}, {{208, 208}}, {{203, 199}}, {{400, 90}},
+                        {{400, 90}, ptrhooks::kKeyUp}, {{395, 95}, ptrhooks::kKeyDown}, {{630, 470}}, {{0, 0}}};
+  for (const Step& step : steps) {
+    p.moveTo(step.to.x, step.to.y);
+    if (step.key) p.input(step.key, 0);
+    const Rect box = Rect::FromInclusive(p.covers->HoleRect);
+    const std::string where = std::to_string(step.to.x) + "," + std::to_string(step.to.y);
+    const gdi::Region ellipse = gdi::CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
+    ASSERT_TRUE(ellipse);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const auto [x0, x1] = ellipse->span(y);
+        const ColorRef want = x >= x0 && x < x1 ? Marker(x, y) : 0;
+        wrong += desk.pixel(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << where;
+  }
   leave();
   expectGivenBack("Blank [Circle]");
 }
