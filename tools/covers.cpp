@@ -214,9 +214,10 @@ void Covers::HoleUpdate(bool full, bool keepPlace) {
       shown = cover;
       shown.insert(shown.end(), copy.begin(), copy.end());
     } else {
-      // A circle covers its old box again and sends the whole union: boxes
-      // about its rim alone cost more writes (and, under a compositor, more
-      // reads of the server) than the union's one.
+      // A full update, or a circle's move: the screen or the old box is
+      // covered again, the window copied in whole and the screen or the
+      // union sent. Boxes about a circle's rim alone would cost more writes
+      // (and, under a compositor, more reads of the server) than the union.
       cover = {full ? screen : old};
       copy = {window};
       shown = {full ? screen : old.united(window)};
