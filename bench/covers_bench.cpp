@@ -1,5 +1,6 @@
 // The blinds' and windows' moves on the X11 screen of a private 1920 x 1080
-// Xvfb, in both presentations: the tool's whole step (the pointer's place,
+// Xvfb, in both presentations (the compositor argument: 0 none, 1 xcompmgr,
+// 2 picom with its xrender backend): the tool's whole step (the pointer's place,
 // the slots, the drawing and the write to the server) against its budget,
 // twice a plain copy of the rectangle's bytes plus one transfer of it (a
 // shared-memory put of the same area), both measured in the same run. The
@@ -62,16 +63,17 @@ struct ReadCounter final : gdi::SurfaceObserver {
 // The program's cover tools on the X11 desktop, with the screen saved as a
 // tool's start saves it and the pointer grabbed.
 struct CoverBench {
-  CoverBench(bool compositor, int tool) : server({}, kW, kH) {
+  CoverBench(int compositor, int tool) : server({}, kW, kH) {
     if (!server.ok()) return;
     if (compositor) {
-      comp = std::make_unique<xtest_env::Compositor>(server.name());
+      comp = std::make_unique<xtest_env::Compositor>(
+          server.name(), compositor == 2 ? xtest_env::CompositorKind::Picom : xtest_env::CompositorKind::Xcompmgr);
       if (!comp->ok()) return;
     }
     user = std::make_unique<xtest_env::User>(server.name());
     desk = std::make_unique<x11::X11Desktop>(server.name());
     if (!desk->ok() ||
-        !xtest_env::WaitFor([&] { return desk->composited() == compositor; }, [&] { desk->processEvents(0); }))
+        !xtest_env::WaitFor([&] { return desk->composited() == (compositor != 0); }, [&] { desk->processEvents(0); }))
       return;
     tables.InitCatalogue();
     tables.ResetToolRecords(kW, kH, false);
@@ -147,7 +149,7 @@ struct CoverBench {
 // Blank [Lower] (10) and Shade [Lower] (29): the edge moves 10 rows up and
 // down, each step covering or uncovering one strip of the screen's width.
 void BlindMove(benchmark::State& state) {
-  CoverBench b(state.range(0) != 0, static_cast<int>(state.range(1)));
+  CoverBench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (!b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -179,14 +181,14 @@ void BlindMove(benchmark::State& state) {
 }
 BENCHMARK(BlindMove)
     ->ArgNames({"compositor", "tool"})
-    ->ArgsProduct({{0, 1}, {10, 29}})
+    ->ArgsProduct({{0, 1, 2}, {10, 29}})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
 // Blank [Square] (34), [Hor] (32) and [Circle] (69): the window moves 8
 // pixels down and back; the budget is that of the union of both places.
 void WindowMove(benchmark::State& state) {
-  CoverBench b(state.range(0) != 0, static_cast<int>(state.range(1)));
+  CoverBench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (!b.ok) {
     state.SkipWithError("no test display");
     return;
@@ -224,7 +226,7 @@ void WindowMove(benchmark::State& state) {
 }
 BENCHMARK(WindowMove)
     ->ArgNames({"compositor", "tool"})
-    ->ArgsProduct({{0, 1}, {34, 32, 69}})
+    ->ArgsProduct({{0, 1, 2}, {34, 32, 69}})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 

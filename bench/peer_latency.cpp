@@ -20,11 +20,11 @@
 // without asserting them: the exit status is 0 whenever the table printed.
 //
 //   peer_latency [--toolbox PATH] [--moves N] [--draw-seconds S] [--idle-seconds S] [--only toolbox|gromit]
+//                [--presentation plain|xcompmgr|picom] [--shapes 0|1]
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +111,8 @@ struct Options {
   int drawSeconds = 8;
   int idleSeconds = 10;
   std::string only;
+  std::string presentation;  // empty: all three
+  bool shapes = true;
 };
 
 struct Figures {
@@ -130,72 +132,36 @@ struct Figures {
 };
 
 // Counts the requests of every client but the ones named, and the damage
-// subtractions (one per frame drawn) of the compositing manager, through the
-// RECORD extension on two connections of its own.
+// subtractions (one per frame drawn) of the compositing manager.
 class RequestCounter {
  public:
   RequestCounter(const std::string& display, std::vector<XID> skip, XID manager)
-      : skip_(std::move(skip)), manager_(manager) {
-    control_ = XOpenDisplay(display.c_str());
-    data_ = XOpenDisplay(display.c_str());
-    int major = 0, minor = 0;
-    if (!control_ || !data_ || !XRecordQueryVersion(control_, &major, &minor)) return;
-    int op = 0, event = 0, error = 0;
-    if (XQueryExtension(control_, "MIT-SHM", &op, &event, &error)) shm_ = op;
-    if (XQueryExtension(control_, "DAMAGE", &op, &event, &error)) damage_ = op;
-    XRecordRange* range = XRecordAllocRange();
-    range->core_requests = {1, 127};
-    range->ext_requests.ext_major = {128, 255};
-    range->ext_requests.ext_minor = {0, 255};
-    XRecordClientSpec all = XRecordAllClients;
-    context_ = XRecordCreateContext(control_, 0, &all, 1, &range, 1);
-    XFree(range);
-    XSync(control_, False);
-    if (context_) ok_ = XRecordEnableContextAsync(data_, context_, &RequestCounter::Intercept, reinterpret_cast<XPointer>(this));
+      : skip_(std::move(skip)), manager_(manager),
+        recorder_(display, [this](XID base, const unsigned char* request, std::size_t) { count(base, request); }) {
+    shm_ = recorder_.opcode("MIT-SHM");
+    damage_ = recorder_.opcode("DAMAGE");
   }
-  ~RequestCounter() {
-    if (context_) {
-      XRecordDisableContext(control_, context_);
-      XSync(control_, False);
-      if (ok_) XRecordProcessReplies(data_);
-      XRecordFreeContext(control_, context_);
-    }
-    if (data_) XCloseDisplay(data_);
-    if (control_) XCloseDisplay(control_);
-  }
-  bool ok() const { return ok_; }
-  void poll() {
-    if (ok_) XRecordProcessReplies(data_);
-  }
+  bool ok() const { return recorder_.ok(); }
+  void poll() { recorder_.poll(); }
   long requests = 0, reads = 0, frames = 0;
 
  private:
-  static void Intercept(XPointer self, XRecordInterceptData* d) {
-    auto& c = *reinterpret_cast<RequestCounter*>(self);
-    if (d->category == XRecordFromClient && d->data && d->data_len > 0) {
-      const int major = d->data[0], minor = d->data[1];
-      const XID base = d->id_base;
-      if (c.manager_ && base == c.manager_) {
-        if (major == c.damage_ && minor == 3) ++c.frames;  // DamageSubtract
-      } else if (std::find(c.skip_.begin(), c.skip_.end(), base) == c.skip_.end()) {
-        ++c.requests;
-        if (major == X_GetImage || (major == c.shm_ && minor == 4)) ++c.reads;  // ShmGetImage
-      }
+  void count(XID base, const unsigned char* request) {
+    const int major = request[0], minor = request[1];
+    if (manager_ && base == manager_) {
+      if (major == damage_ && minor == 3) ++frames;  // DamageSubtract
+    } else if (std::find(skip_.begin(), skip_.end(), base) == skip_.end()) {
+      ++requests;
+      if (major == X_GetImage || (major == shm_ && minor == 4)) ++reads;  // ShmGetImage
     }
-    XRecordFreeData(d);
   }
   std::vector<XID> skip_;
   XID manager_ = 0;
-  Display* control_ = nullptr;
-  Display* data_ = nullptr;
-  XRecordContext context_ = 0;
   int shm_ = -1, damage_ = -1;
-  bool ok_ = false;
+  xtest_env::RequestRecorder recorder_;  // last: it may still count while it ends
 };
 
-// The client that made resource `id`: the X server gives each client a range
-// of ids, 2^21 with its default resource mask, named by the bits above it.
-XID ClientBase(XID id) { return id & ~XID{0x001FFFFF}; }
+using xtest_env::ClientBase;
 
 // utime + stime of a process, in seconds.
 std::optional<double> CpuSeconds(pid_t pid) {
@@ -628,6 +594,8 @@ int main(int argc, char** argv) {
     else if (k == "--draw-seconds") o.drawSeconds = std::max(1, std::atoi(v.c_str()));
     else if (k == "--idle-seconds") o.idleSeconds = std::max(1, std::atoi(v.c_str()));
     else if (k == "--only") o.only = v;
+    else if (k == "--presentation") o.presentation = v;
+    else if (k == "--shapes") o.shapes = v != "0";
   }
 
   xtest_env::XServer server({}, kWidth, kHeight);
@@ -645,6 +613,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   for (const std::string presentation : {"plain", "xcompmgr", "picom"}) {
+    if (!o.presentation.empty() && presentation != o.presentation) continue;
     const bool composited = presentation != "plain";
     Desk d(server.name(), composited ? presentation : std::string());
     if (!d.ok) {
@@ -669,7 +638,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       rows.push_back({program, presentation, f});
     }
-    if (!o.only.empty() && std::string("toolbox").rfind(o.only, 0) != 0) continue;
+    if (!o.shapes || (!o.only.empty() && std::string("toolbox").rfind(o.only, 0) != 0)) continue;
     for (const Shape& shape : kShapes) {
       std::printf("[%s] measuring toolbox %s ...\n", presentation.c_str(), shape.name);
       std::fflush(stdout);

@@ -136,7 +136,8 @@ int main() {
   const double timerShare = CoreShare(desk, 5s);
   mm::timeKillEvent(bare);
   // A line without a descriptor that tells of its changes (as the parallel
-  // and serial ports): the driver polls it every 4 ms. The first code
+  // port, or a serial port that refuses to wait for a change of its modem
+  // lines): the driver polls it every 4 ms. The first code
   // outside 0 to 9 selects no port, a line that reads idle.
   INSTALLDRIVER(200);
   const double polledShare = CoreShare(desk, 5s);

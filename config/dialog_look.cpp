@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "config/surface_image.h"
@@ -103,9 +105,11 @@ LookDialog::LookDialog(QWidget* owner, const DialogTemplate& form, const DialogL
     setPalette(p);
   }
 
-  for (int i = 0; i < form.controlCount; ++i) make(form.controls[i]);
+  std::vector<QWidget*> made;
+  for (int i = 0; i < form.controlCount; ++i) made.push_back(make(form.controls[i]));
   const platform::Rect client = UnitsToPixels(form.units, base_);
-  setFixedSize(client.width(), client.height());
+  const int widen = fitTexts(made, client.width());
+  setFixedSize(client.width() + widen, client.height());
   if (owner) {
     QRect placed(owner->mapToGlobal(QPoint(client.left, client.top)), size());
     if (form.centred) placed.moveCenter(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()).center());
@@ -193,6 +197,73 @@ QWidget* LookDialog::make(const ControlTemplate& control) {
 QWidget* LookDialog::Control(int id) const {
   const auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second;
+}
+
+// The templates were laid out for a narrower font than the desktop's: a
+// check box whose text needs more room than its template gives grows to
+// fit it. The controls after it in its row move over as far as it then
+// comes closer to the nearest of them than a character's width (or their
+// gap in the template, when smaller). Where a control passes its panel's
+// inner margin (or the dialog's, outside a panel), the dialog (`width`
+// wide) and the panels around the changed controls widen by as much; a
+// control centred in the dialog stays centred. Returns how much wider the
+// dialog becomes.
+int LookDialog::fitTexts(const std::vector<QWidget*>& made, int width) {
+  std::vector<QRect> before;
+  for (const QWidget* w : made) before.push_back(w->geometry());
+  auto isPanel = [](const QWidget* w) { return dynamic_cast<const FramedPanel*>(w) != nullptr; };
+  auto sameRow = [](const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); };
+  std::vector<std::size_t> leftToRight(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) leftToRight[i] = i;
+  std::stable_sort(leftToRight.begin(), leftToRight.end(),
+                   [&](std::size_t a, std::size_t b) { return before[a].left() < before[b].left(); });
+  for (const std::size_t i : leftToRight) {
+    auto* box = dynamic_cast<QCheckBox*>(made[i]);
+    if (!box || box->sizeHint().width() <= box->width()) continue;
+    const QRect was = box->geometry();
+    box->resize(box->sizeHint().width(), was.height());
+    std::vector<QWidget*> after;
+    QWidget* nearest = nullptr;
+    for (QWidget* other : made)
+      if (other != box && !isPanel(other) && sameRow(other->geometry(), was) && other->x() > was.right()) {
+        after.push_back(other);
+        if (!nearest || other->x() < nearest->x()) nearest = other;
+      }
+    if (!nearest) continue;
+    const int gap = std::min(nearest->x() - was.right() - 1, base_.charWidth);
+    const int shift = std::max(0, box->geometry().right() + 1 + gap - nearest->x());
+    for (QWidget* other : after) other->move(other->x() + shift, other->y());
+  }
+  // How far each changed control passes the margin it had to keep.
+  int dialogLeft = width;
+  for (const QRect& r : before) dialogLeft = std::min(dialogLeft, r.left());
+  int widen = 0;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (isPanel(made[i]) || made[i]->geometry() == before[i]) continue;
+    int limit = width - 1 - dialogLeft;
+    for (std::size_t p = 0; p < made.size(); ++p) {
+      if (!isPanel(made[p]) || !before[p].contains(before[i])) continue;
+      int margin = before[p].width();
+      for (std::size_t j = 0; j < made.size(); ++j)
+        if (j != p && before[p].contains(before[j])) margin = std::min(margin, before[j].left() - before[p].left());
+      limit = std::min(limit, before[p].right() - margin);
+    }
+    widen = std::max(widen, made[i]->geometry().right() - std::max(limit, before[i].right()));
+  }
+  if (widen <= 0) return 0;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    QWidget* w = made[i];
+    if (isPanel(w)) {
+      bool holdsAChange = false;
+      for (std::size_t j = 0; j < made.size(); ++j)
+        holdsAChange = holdsAChange || (made[j]->geometry() != before[j] && before[i].contains(before[j]));
+      if (holdsAChange) w->resize(w->width() + widen, w->height());
+    } else if (w->geometry() == before[i] &&
+               std::abs(2 * before[i].left() + before[i].width() - width) <= base_.charWidth) {
+      w->move(w->x() + widen / 2, w->y());
+    }
+  }
+  return widen;
 }
 
 // The background is filled before this runs; the panels' frames go on top

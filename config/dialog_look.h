@@ -66,6 +66,7 @@ class LookDialog : public QDialog {
 
  private:
   QWidget* make(const ControlTemplate& control);
+  int fitTexts(const std::vector<QWidget*>& made, int width);
 
   DialogLook look_;
   DialogBase base_;

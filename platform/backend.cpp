@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -31,6 +32,27 @@ void Backend::emptyLoop(std::uint64_t rounds) {
 void Backend::waitButtonChange(std::uint64_t, std::uint32_t until) {
   const auto left = static_cast<std::int32_t>(until - now());
   if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
+
+bool WindowContentFits(const gdi::Surface& content, const gdi::BitmapObject& bitmap) {
+  const gdi::Surface* s = bitmap.surface.get();
+  return s && !s->mono() && !bitmap.selectedInto && s->width() == content.width() && s->height() == content.height();
+}
+
+gdi::Bitmap Backend::windowBitmap(user::Hwnd hwnd) {
+  const gdi::Surface* content = windowSurface(hwnd);
+  return content ? gdi::CreateCompatibleBitmap(content->width(), content->height()) : gdi::Bitmap{};
+}
+
+bool Backend::swapWindowContent(user::Hwnd hwnd, gdi::BitmapObject& bitmap) {
+  gdi::Surface* content = windowSurface(hwnd);
+  if (!content || !WindowContentFits(*content, bitmap)) return false;
+  // One write of every pixel: the window shows it as any other.
+  content->noteWriting(content->bounds(), true);
+  const std::size_t n = static_cast<std::size_t>(content->width()) * static_cast<std::size_t>(content->height());
+  std::swap_ranges(content->row(0), content->row(0) + n, bitmap.surface->row(0));
+  content->noteWrite(content->bounds());
+  return true;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/types.h"
 #include "platform/user/window.h"
@@ -145,6 +146,15 @@ class Backend {
   // A pop-up's writes are held back (held) or shown together from now on
   // (released: what was held shows in one transfer).
   virtual void windowUpdatesHeld(user::Hwnd, bool /*held*/) {}
+  // A bitmap of a pop-up's size that the pop-up can take as its content
+  // without a copy (empty when the window is none of ours), and the exchange
+  // of a pop-up's content with such a bitmap: the window shows the bitmap's
+  // picture in one transfer, taking away what tools drew over it, and the
+  // bitmap holds what the window showed before. False, and nothing changed,
+  // when the bitmap does not fit (WindowContentFits). These defaults
+  // exchange the pixels.
+  virtual gdi::Bitmap windowBitmap(user::Hwnd hwnd);
+  virtual bool swapWindowContent(user::Hwnd hwnd, gdi::BitmapObject& bitmap);
   // The main window became an icon (the tray icon or an iconic window, with
   // a menu offering "Configuration" and closing) or was restored (the icon
   // goes; the program shows its configuration screen itself).
@@ -183,6 +193,10 @@ class Backend {
   // program holds), as text for the presenter; empty when nothing is missing.
   virtual std::string platformCheck() { return {}; }
 };
+
+// Whether a bitmap can change places with a window's content: a colour
+// bitmap of the same size, selected into no context.
+bool WindowContentFits(const gdi::Surface& content, const gdi::BitmapObject& bitmap);
 
 // Installs a back-end (nullptr: none). Without one, the services run on a
 // quiet stand-in: a monotonic clock, no screen, no input.

@@ -1,6 +1,7 @@
 #include "slides/player.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/bitmaps/bitmaps.h"
 #include "platform/gdi/dc.h"
@@ -33,6 +34,24 @@ void FillAround(gdi::Dc& dc, const Rect& window, const Rect& picture, const gdi:
                            Rect{window.left, picture.top, picture.left, picture.bottom},
                            Rect{picture.right, picture.top, window.right, picture.bottom}})
     if (!band.empty()) gdi::FillRect(dc, band, brush);
+}
+
+// Paints a slide over the whole of a W x H context: black, or its background
+// colour when it is smaller than the screen and not fitted, and its picture
+// (an empty one: the background alone).
+void PaintSlide(gdi::Dc& dc, const gdi::Bitmap& device, bool fit, int backColor, int W, int H) {
+  const int w = device ? device->surface->width() : 0, h = device ? device->surface->height() : 0;
+  const SlidePlacement place = PlaceSlide(w, h, W, H, fit);
+  const Rect window{0, 0, W + 1, H + 1};
+  const Rect picture = device ? place.Destination : Rect{};
+  bitmaps::Palette palette = device ? bitmaps::CreateIdentityPalette() : bitmaps::Palette();
+  bitmaps::Palette previous = bitmaps::SelectPalette(dc, palette, false);
+  if (place.Background)
+    FillAround(dc, window, picture, gdi::CreateSolidBrush(model::StandardColor(backColor + 1)));
+  else
+    FillAround(dc, window, picture, gdi::GetStockBrush(gdi::BLACK_BRUSH));
+  bitmaps::BitmapPaint(dc, place.Destination, device, place.Source, palette);
+  if (previous) bitmaps::SelectPalette(dc, previous, true);
 }
 
 }  // namespace
@@ -74,31 +93,43 @@ void Player::ShowSlide(int n) {
   const Slide& slide = store_.Slides[static_cast<std::size_t>(index)];
   if (!store_.SlideFileExists(slide.Name)) return;
   const SlideRecord rec = store_.GetSlideRecord(index);
-  const std::string path = store_.SlideFilePath(slide.Name);
 
   if (SetPointerShape) SetPointerShape(layer_.LoadedCursor(kSlidePointerId));
   CentrePointer();
+  if (!layer_.SlideshowWindow) return;
+  if (window_ != layer_.SlideshowWindow) {
+    DropPainted();
+    window_ = layer_.SlideshowWindow;
+  }
 
-  // A file that holds no picture (truncated, corrupt, not a bitmap) gives an
-  // empty bitmap: the slide shows its background alone.
-  const gdi::Bitmap device = DeviceFor(path);
-  const int w = device ? device->surface->width() : 0, h = device ? device->surface->height() : 0;
-  gdi::Dc* dc = layer_.OpenSlideshowWindowDc();
-  if (!dc) return;
-  const int W = layer_.ScreenWidth, H = layer_.ScreenHeight;
-  const SlidePlacement place = PlaceSlide(w, h, W, H, rec.FitToScreen != 0);
-
-  // Black, or the slide's background colour when it is smaller than the
-  // screen and not fitted; the writes show together when the context closes.
-  const Rect window{0, 0, W + 1, H + 1};
-  const Rect picture = device ? place.Destination : Rect{};
-  bitmaps::Palette palette = device ? bitmaps::CreateIdentityPalette() : bitmaps::Palette();
-  bitmaps::Palette previous = bitmaps::SelectPalette(*dc, palette, false);
-  if (place.Background)
-    FillAround(*dc, window, picture, gdi::CreateSolidBrush(model::StandardColor(rec.BackColor + 1)));
-  else
-    FillAround(*dc, window, picture, gdi::GetStockBrush(gdi::BLACK_BRUSH));
-  bitmaps::BitmapPaint(*dc, place.Destination, device, place.Source, palette);
+  // The slide painted ahead, else painted now; the window takes the picture
+  // as its content, and the picture the window showed comes back.
+  Painted key = KeyOf(index);
+  gdi::Bitmap picture;
+  auto ready = std::find_if(ahead_.begin(), ahead_.end(), [&](const Painted& p) { return p.same(key); });
+  if (ready != ahead_.end()) {
+    picture = std::move(ready->picture);
+    ahead_.erase(ready);
+  } else {
+    picture = PaintInto(key, std::exchange(spare_, {}));
+  }
+  if (picture && layer_.ShowSlideshowBitmap(picture)) {
+    if (showing_ && shown_) {
+      shown_->picture = std::move(picture);
+      Keep(std::move(*shown_));
+    } else if (!spare_) {
+      spare_ = std::move(picture);
+    }
+    shown_.reset();
+    if (showing_ && key.stamp) shown_ = std::move(key);
+  } else if (gdi::Dc* dc = layer_.OpenSlideshowWindowDc()) {
+    // No picture of the window's size to be had: the slide is painted on the
+    // window itself, whose writes show together when the context closes.
+    PaintSlide(*dc, bitmaps::BitmapLoadDevice(key.path), key.fit, key.backColor, layer_.ScreenWidth,
+               layer_.ScreenHeight);
+    layer_.CloseSlideshowWindowDc();
+    shown_.reset();
+  }
 
   if (rec.PlaySound) {
     const std::string sound(SlideRecordSoundFile(rec));
@@ -106,27 +137,54 @@ void Player::ShowSlide(int n) {
     if (!sound.empty())
       platform::mm::sndPlaySound(sound.front() == '/' ? sound : store_.ProgramDir + sound, platform::mm::SND_ASYNC);
   }
-  if (previous) bitmaps::SelectPalette(*dc, previous, true);
-  layer_.CloseSlideshowWindowDc();
   if (showing_ && !aheadPosted_ && MainWindow)
     aheadPosted_ = user::PostMessage(MainWindow, UM_DECODEAHEAD, 0, 0);
 }
 
-gdi::Bitmap Player::DeviceFor(const std::string& path) {
-  const std::optional<platform::files::FileStamp> stamp = platform::files::StampOf(path);
-  if (stamp)
-    for (const Decoded& d : decoded_)
-      if (d.path == path && d.stamp == *stamp) return d.device;
-  gdi::Bitmap device = bitmaps::BitmapLoadDevice(path);
-  // The stamp was taken before the read: a file changed in between is read again next time.
-  if (showing_ && stamp) Keep(path, *stamp, device);
-  return device;
+Player::Painted Player::KeyOf(int index) const {
+  const Slide& slide = store_.Slides[static_cast<std::size_t>(index)];
+  const SlideRecord rec = store_.GetSlideRecord(index);
+  Painted key;
+  key.fit = rec.FitToScreen != 0;
+  key.backColor = rec.BackColor;
+  if (!store_.SlideFileExists(slide.Name)) return key;
+  key.path = store_.SlideFilePath(slide.Name);
+  // The stamp is taken before the read: a file changed in between is read again next time.
+  key.stamp = platform::files::StampOf(key.path);
+  return key;
 }
 
-void Player::Keep(const std::string& path, const platform::files::FileStamp& stamp, const gdi::Bitmap& device) {
-  std::erase_if(decoded_, [&](const Decoded& d) { return d.path == path; });
-  decoded_.push_back({path, stamp, device});
-  if (decoded_.size() > 3) decoded_.erase(decoded_.begin());
+gdi::Bitmap Player::PaintInto(const Painted& key, gdi::Bitmap picture) {
+  if (!picture) picture = layer_.CreateSlideshowBitmap();
+  std::unique_ptr<gdi::Dc> dc = picture ? gdi::CreateCompatibleDC() : nullptr;
+  if (!dc || !gdi::SelectObject(*dc, picture)) return {};
+  // A file that holds no picture (truncated, corrupt, not a bitmap) gives an
+  // empty bitmap: the slide shows its background alone.
+  PaintSlide(*dc, bitmaps::BitmapLoadDevice(key.path), key.fit, key.backColor, layer_.ScreenWidth,
+             layer_.ScreenHeight);
+  return picture;
+}
+
+void Player::Keep(Painted painted) {
+  std::erase_if(ahead_, [&](const Painted& p) { return p.path == painted.path; });
+  ahead_.push_back(std::move(painted));
+  if (ahead_.size() > 3) {
+    if (!spare_) spare_ = std::move(ahead_.front().picture);
+    ahead_.erase(ahead_.begin());
+  }
+}
+
+void Player::DropPainted() {
+  shown_.reset();
+  ahead_.clear();
+  spare_.reset();
+}
+
+std::size_t Player::DecodedSlides() const {
+  std::size_t n = shown_ ? 1 : 0;
+  for (const Painted& p : ahead_)
+    if (!shown_ || p.path != shown_->path) ++n;
+  return n;
 }
 
 void Player::Bind(user::MessageTable& table) {
@@ -139,25 +197,43 @@ void Player::Bind(user::MessageTable& table) {
 
 void Player::DecodeAhead() {
   const int count = store_.ShowCount;
-  if (!showing_ || count <= 0 || CurrentSlide < 0 || CurrentSlide >= count) return;
-  std::vector<Decoded> kept;
-  for (int index : {int{CurrentSlide}, (CurrentSlide + 1) % count, (CurrentSlide + count - 1) % count}) {
-    const Slide& slide = store_.Slides[static_cast<std::size_t>(index)];
-    const std::string path = store_.SlideFilePath(slide.Name);
-    if (path.empty() || std::any_of(kept.begin(), kept.end(), [&](const Decoded& d) { return d.path == path; }))
+  if (!showing_ || count <= 0 || CurrentSlide < 0 || CurrentSlide >= count || !window_ ||
+      window_ != layer_.SlideshowWindow)
+    return;
+  std::vector<Painted> wanted;
+  for (int index : {(CurrentSlide + 1) % count, (CurrentSlide + count - 1) % count}) {
+    Painted key = KeyOf(index);
+    if (!key.stamp || std::any_of(wanted.begin(), wanted.end(), [&](const Painted& w) { return w.path == key.path; }))
       continue;
-    const std::optional<platform::files::FileStamp> stamp = platform::files::StampOf(path);
-    if (!stamp) continue;
-    auto old = std::find_if(decoded_.begin(), decoded_.end(),
-                            [&](const Decoded& d) { return d.path == path && d.stamp == *stamp; });
-    kept.push_back(old != decoded_.end() ? std::move(*old) : Decoded{path, *stamp, bitmaps::BitmapLoadDevice(path)});
+    auto old = std::find_if(ahead_.begin(), ahead_.end(), [&](const Painted& p) { return p.same(key); });
+    if (old != ahead_.end()) {
+      wanted.push_back(std::move(*old));
+      ahead_.erase(old);
+    } else {
+      wanted.push_back(std::move(key));
+    }
   }
-  decoded_ = std::move(kept);
+  // The pictures no longer wanted are painted over.
+  std::vector<gdi::Bitmap> free;
+  for (Painted& p : ahead_) free.push_back(std::move(p.picture));
+  if (spare_) free.push_back(std::exchange(spare_, {}));
+  for (Painted& w : wanted) {
+    if (w.picture) continue;
+    gdi::Bitmap into;
+    if (!free.empty()) {
+      into = std::move(free.back());
+      free.pop_back();
+    }
+    w.picture = PaintInto(w, std::move(into));
+  }
+  std::erase_if(wanted, [](const Painted& w) { return !w.picture; });
+  ahead_ = std::move(wanted);
+  if (!free.empty()) spare_ = std::move(free.back());
 }
 
 void Player::EndShow() {
   showing_ = false;
-  decoded_.clear();
+  DropPainted();
 }
 
 void Player::NextSlide() {
@@ -241,7 +317,10 @@ void Player::PreviewStart() {
   ShowSlide(PreviewSlide);
 }
 
-void Player::PreviewStop() { layer_.DestroySlideshowWindow(); }
+void Player::PreviewStop() {
+  layer_.DestroySlideshowWindow();
+  DropPainted();
+}
 
 std::uint8_t Player::AskSlideDelay(int toolId, const std::function<void(bool)>& busy) {
   if (busy) busy(true);

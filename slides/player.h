@@ -96,17 +96,37 @@ class Player {
 
   // Installs the handler of UM_DECODEAHEAD in the main window's table.
   void Bind(platform::user::MessageTable& table);
-  // Decodes the slides before and after the current one of a running show,
-  // keeping at most three device bitmaps: those two and the current one.
+  // Paints the slides before and after the current one of a running show
+  // ahead, each as the window will show it, so that a step is an exchange
+  // of the window's content with a picture made ready.
   void DecodeAhead();
-  std::size_t DecodedSlides() const { return decoded_.size(); }
+  // The slides held painted: the one the window shows and those painted ahead
+  // (at most three: the current one, the next and the previous).
+  std::size_t DecodedSlides() const;
 
  private:
+  // A slide painted as the window shows it: its file as read (path and
+  // stamp), how it was placed, and the picture of the window's size (empty
+  // for the one the window shows, whose picture is the window's content).
+  struct Painted {
+    std::string path;
+    std::optional<platform::files::FileStamp> stamp;  // none: not to be kept
+    bool fit = false;
+    std::int16_t backColor = 0;
+    platform::gdi::Bitmap picture;
+    bool same(const Painted& o) const {
+      return stamp && o.stamp && path == o.path && *stamp == *o.stamp && fit == o.fit && backColor == o.backColor;
+    }
+  };
+  // What slide `index` of the store would be painted from now; no path when
+  // its file is missing.
+  Painted KeyOf(int index) const;
+  // The slide read from its file now and painted into `picture` (empty: a
+  // new one of the window's size); empty when no picture can be made.
+  platform::gdi::Bitmap PaintInto(const Painted& key, platform::gdi::Bitmap picture);
+  void Keep(Painted painted);
+  void DropPainted();
   void CentrePointer();
-  // The device bitmap of a slide's file: the one decoded before while the
-  // file is still the same, else the file read now.
-  platform::gdi::Bitmap DeviceFor(const std::string& path);
-  void Keep(const std::string& path, const platform::files::FileStamp& stamp, const platform::gdi::Bitmap& device);
   void EndShow();
 
   model::ToolTables& tables_;
@@ -116,12 +136,12 @@ class Player {
   std::uint8_t manualHidden_ = 0, stopHidden_ = 1;
   // A manual or automatic show runs; a decode-ahead message is on its way.
   bool showing_ = false, aheadPosted_ = false;
-  struct Decoded {
-    std::string path;
-    platform::files::FileStamp stamp;
-    platform::gdi::Bitmap device;
-  };
-  std::vector<Decoded> decoded_;  // at most three, dropped with the show
+  // The window the pictures below were made for, what it shows (while a
+  // show runs), the slides painted ahead and one picture to paint into.
+  platform::user::Hwnd window_ = 0;
+  std::optional<Painted> shown_;
+  std::vector<Painted> ahead_;
+  platform::gdi::Bitmap spare_;
 };
 
 }  // namespace orvanta::slides

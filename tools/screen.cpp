@@ -351,4 +351,12 @@ void DrawingLayer::CloseSlideshowWindowDc() {
   user::ReleaseWindowUpdates(SlideshowWindow);
 }
 
+gdi::Bitmap DrawingLayer::CreateSlideshowBitmap() const { return user::CreateWindowBitmap(SlideshowWindow); }
+
+bool DrawingLayer::ShowSlideshowBitmap(const gdi::Bitmap& picture) {
+  // An open context would go on drawing into the content that leaves.
+  CloseSlideshowWindowDc();
+  return user::SwapWindowBitmap(SlideshowWindow, picture);
+}
+
 }  // namespace orvanta::tools

@@ -103,6 +103,12 @@ class DrawingLayer {
   void DestroySlideshowWindow();
   gdi::Dc* OpenSlideshowWindowDc();
   void CloseSlideshowWindowDc();
+  // A picture painted before the window shows it: a bitmap of the window's
+  // size (empty without the window), and the exchange of the window's
+  // content with it, shown in one transfer; the bitmap then holds what the
+  // window showed. False when the bitmap does not fit the window.
+  gdi::Bitmap CreateSlideshowBitmap() const;
+  bool ShowSlideshowBitmap(const gdi::Bitmap& picture);
   platform::user::Hwnd SlideshowWindow = 0;
 
   // ---- the pointer ----

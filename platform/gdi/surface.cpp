@@ -37,11 +37,14 @@ std::unique_ptr<Surface> Surface::Create(Format format, int width, int height) {
   return s;
 }
 
-std::unique_ptr<Surface> Surface::Wrap(int width, int height, Pixel* pixels) {
+std::unique_ptr<Surface> Surface::Wrap(int width, int height, Pixel* pixels, std::shared_ptr<void> keeper) {
   if (width <= 0 || height <= 0 || !pixels) return nullptr;
   if (static_cast<long long>(width) * height > kMaxPixels) return nullptr;
   std::unique_ptr<Surface> s(new (std::nothrow) Surface(Format::Color, width, height));
-  if (s) s->data_ = pixels;
+  if (s) {
+    s->data_ = pixels;
+    s->keeper_ = std::move(keeper);
+  }
   return s;
 }
 

@@ -78,13 +78,16 @@ class Surface {
   // Null when the size is impossible (zero, negative or too large for memory).
   static std::unique_ptr<Surface> Create(Format format, int width, int height);
   // A colour surface over pixels kept elsewhere (rows of `width` pixels, one
-  // after the other), which must outlive it. Null when the size is impossible.
-  static std::unique_ptr<Surface> Wrap(int width, int height, Pixel* pixels);
+  // after the other), which must outlive it: `keeper`, when given, is what
+  // holds them, and the surface keeps it alive. Null when the size is impossible.
+  static std::unique_ptr<Surface> Wrap(int width, int height, Pixel* pixels, std::shared_ptr<void> keeper = {});
 
   int width() const { return width_; }
   int height() const { return height_; }
   Format format() const { return format_; }
   bool mono() const { return format_ == Format::Mono; }
+  // What holds the pixels of a wrapping surface made with one (else null).
+  const std::shared_ptr<void>& keeper() const { return keeper_; }
   Rect bounds() const { return {0, 0, width_, height_}; }
 
   Pixel* row(int y) { return data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
@@ -123,6 +126,7 @@ class Surface {
   int height_;
   std::vector<Pixel> pixels_;  // empty for a wrapping surface
   Pixel* data_ = nullptr;
+  std::shared_ptr<void> keeper_;
   SurfaceObserver* observer_ = nullptr;
 };
 

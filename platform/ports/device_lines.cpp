@@ -3,14 +3,20 @@
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform::ports {
@@ -110,6 +116,119 @@ class ParallelLine final : public SignalLine {
   bool claimed_ = false;
 };
 
+// ---- the watch of a serial port's modem lines ----
+
+void Interrupted(int) {}
+
+// The signal that takes a watch's thread out of TIOCMIWAIT: the first
+// real-time signal nobody handles, claimed with a handler that does nothing
+// and (without SA_RESTART) makes the wait return EINTR. -1 when none is free.
+int WakeSignal() {
+  static const int chosen = [] {
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+      struct sigaction old {};
+      if (::sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+      struct sigaction mine {};
+      mine.sa_handler = Interrupted;
+      sigemptyset(&mine.sa_mask);
+      if (::sigaction(s, &mine, nullptr) == 0) return s;
+    }
+    return -1;
+  }();
+  return chosen;
+}
+
+void Tell(int eventFd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto n = ::write(eventFd, &one, sizeof one);
+}
+
+}  // namespace
+
+// What the watch and its thread share. The thread keeps it alive, and waits
+// on a descriptor of its own for the port, so that a thread that could not
+// be stopped (another handler took over the signal, one that restarts the
+// wait) is let go without waiting on a descriptor number that is reused.
+struct ModemChangeWatch::Shared {
+  int tty = -1, mask = 0, event = -1, wake = -1;
+  std::atomic<std::uint64_t> changes{0};
+  std::atomic<bool> refused{false}, stop{false}, ended{false};
+
+  ~Shared() {
+    if (tty >= 0) ::close(tty);
+    if (event >= 0) ::close(event);
+  }
+
+  void run() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, wake);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // A change in the moment between two waits is told with the next one;
+    // a remote's edges are hundreds of microseconds apart.
+    while (!stop.load()) {
+      if (::ioctl(tty, TIOCMIWAIT, mask) == 0) {
+        changes.fetch_add(1);
+        Tell(event);
+      } else if (errno != EINTR) {
+        refused = true;
+        Tell(event);
+        break;
+      }
+    }
+    ended = true;
+  }
+};
+
+ModemChangeWatch::ModemChangeWatch(int ttyFd, int tiocmMask) {
+  const int wake = WakeSignal();
+  if (wake < 0) return;
+  auto s = std::make_shared<Shared>();
+  s->mask = tiocmMask;
+  s->wake = wake;
+  s->tty = ::fcntl(ttyFd, F_DUPFD_CLOEXEC, 0);
+  s->event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (s->tty < 0 || s->event < 0) return;
+  try {
+    thread_ = std::thread([s] { s->run(); });
+  } catch (const std::system_error&) {
+    return;
+  }
+  shared_ = std::move(s);
+}
+
+ModemChangeWatch::~ModemChangeWatch() {
+  if (!shared_) return;
+  shared_->stop = true;
+  // The signal may come just before the thread enters the wait: it is sent
+  // again until the thread has ended, for up to a second.
+  for (int i = 0; i < 1000 && !shared_->ended.load(); ++i) {
+    pthread_kill(thread_.native_handle(), shared_->wake);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (shared_->ended.load())
+    thread_.join();
+  else
+    thread_.detach();  // it ends at the next change of the lines, or with the process
+}
+
+int ModemChangeWatch::descriptor() const { return shared_ ? shared_->event : -1; }
+
+bool ModemChangeWatch::refused() const { return shared_ && shared_->refused.load(); }
+
+void ModemChangeWatch::take() {
+  if (!shared_ || shared_->refused.load()) return;
+  const std::uint64_t changes = shared_->changes.load();
+  if (changes == taken_) return;
+  taken_ = changes;
+  std::uint64_t count;
+  [[maybe_unused]] const auto n = ::read(shared_->event, &count, sizeof count);
+  // Refused meanwhile: the descriptor must stay readable.
+  if (shared_->refused.load()) Tell(shared_->event);
+}
+
+namespace {
+
 class SerialLine final : public SignalLine {
  public:
   SerialLine(int portCode, const std::string& path) : SignalLine(portCode) {
@@ -117,14 +236,19 @@ class SerialLine final : public SignalLine {
     std::string error = open(path);
     if (error.empty()) {
       markOpen();
+      watch_ = std::make_unique<ModemChangeWatch>(fd_.get(), TIOCM_DSR);
     } else {
       fd_.reset();
       failOpen(std::move(error));
     }
   }
 
+  // Data set ready's changes, told by the watch: a listener sleeps until one.
+  int changeDescriptor() const override { return watch_ ? watch_->descriptor() : -1; }
+
  private:
   std::uint8_t sample(std::uint64_t) override {
+    if (watch_) watch_->take();
     int bits = 0;
     if (!fd_.valid() || Ioctl(fd_.get(), TIOCMGET, &bits) < 0) return idleByte();
     return ModemStatusFromTiocm(bits);
@@ -142,6 +266,7 @@ class SerialLine final : public SignalLine {
   }
 
   UniqueFd fd_;
+  std::unique_ptr<ModemChangeWatch> watch_;  // ends before the port closes
 };
 
 class GameLine final : public SignalLine {

@@ -102,9 +102,10 @@ class SignalLine {
     return count_;
   }
   // A descriptor that has something to read whenever the line may have
-  // changed since its last poll (a joystick's stream of events), so that a
-  // listener can sleep until then; -1 for a line that must be polled to be
-  // seen (a status register, the modem lines, a simulated line).
+  // changed since its last poll (a joystick's stream of events, a serial
+  // port's watch of its modem lines), so that a listener can sleep until
+  // then; -1 for a line that must be polled to be seen (a status register,
+  // a simulated line).
   virtual int changeDescriptor() const { return -1; }
 
   // Paces the count at pollsPerMs; only a line read in real time takes it.

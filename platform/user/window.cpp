@@ -159,6 +159,14 @@ void ReleaseWindowUpdates(Hwnd hwnd) {
   if (IsWindow(hwnd)) CurrentBackend().windowUpdatesHeld(hwnd, false);
 }
 
+gdi::Bitmap CreateWindowBitmap(Hwnd hwnd) {
+  return hwnd && IsWindow(hwnd) ? CurrentBackend().windowBitmap(hwnd) : gdi::Bitmap{};
+}
+
+bool SwapWindowBitmap(Hwnd hwnd, const gdi::Bitmap& bitmap) {
+  return hwnd && bitmap && IsWindow(hwnd) && CurrentBackend().swapWindowContent(hwnd, *bitmap);
+}
+
 std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd) {
   gdi::Surface* surface = hwnd ? CurrentBackend().windowSurface(hwnd) : CurrentBackend().screen();
   if (!surface) return nullptr;

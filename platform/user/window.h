@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/objects.h"
 #include "platform/types.h"
 
 namespace platform::gdi {
@@ -118,6 +119,15 @@ std::unique_ptr<gdi::Dc> GetDC(Hwnd hwnd);
 // several writes never shows its steps. Calls on other windows do nothing.
 void HoldWindowUpdates(Hwnd hwnd);
 void ReleaseWindowUpdates(Hwnd hwnd);
+// A picture made ready before a pop-up shows it: a bitmap of the window's
+// size (empty for a window that is none of our pop-ups) that the window
+// takes as its content without a copy. SwapWindowBitmap makes the bitmap's
+// picture the window's content, shown in one transfer that takes away what
+// tools drew over the window; the bitmap then holds the window's previous
+// content. False, and nothing changed, when the bitmap is not a colour
+// bitmap of the window's size or is selected into a context.
+gdi::Bitmap CreateWindowBitmap(Hwnd hwnd);
+bool SwapWindowBitmap(Hwnd hwnd, const gdi::Bitmap& bitmap);
 
 // Safe from any thread; never waits. False when the window does not exist.
 bool PostMessage(Hwnd hwnd, unsigned message, WParam wParam, LParam lParam);

@@ -156,6 +156,11 @@ void X11Desktop::windowDestroyed(user::Hwnd hwnd) {
 void X11Desktop::windowShown(user::Hwnd hwnd, bool shown) { popups_->shown(hwnd, shown); }
 gdi::Surface* X11Desktop::windowSurface(user::Hwnd hwnd) { return popups_->surface(hwnd); }
 void X11Desktop::windowUpdatesHeld(user::Hwnd hwnd, bool held) { popups_->held(hwnd, held); }
+gdi::Bitmap X11Desktop::windowBitmap(user::Hwnd hwnd) { return popups_->bitmap(hwnd); }
+bool X11Desktop::swapWindowContent(user::Hwnd hwnd, gdi::BitmapObject& bitmap) {
+  // A bitmap in ordinary memory changes its pixels with the content.
+  return popups_->swap(hwnd, bitmap) || Backend::swapWindowContent(hwnd, bitmap);
+}
 
 Backend::DisplayCaps X11Desktop::displayCaps() {
   DisplayCaps caps;
@@ -220,18 +225,9 @@ void X11Desktop::setHookInterest(HookInterest interest) { input_->setInterest(in
 
 user::Hwnd X11Desktop::activeWindow() {
   const Window root = DefaultRootWindow(dpy_);
-  const Atom active = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  Window w = None;
-  if (XGetWindowProperty(dpy_, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    if (count == 1 && format == 32) w = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    XFree(data);
-  }
+  const std::vector<unsigned long> active =
+      PropertyItems(dpy_, root, XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 1);
+  const Window w = active.size() == 1 ? static_cast<Window>(active[0]) : None;
   if (w == None) return 0;
   auto it = foreign_.find(w);
   if (it != foreign_.end() && user::IsWindow(it->second)) return it->second;

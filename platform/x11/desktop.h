@@ -81,6 +81,8 @@ class X11Desktop final : public Backend {
   void windowShown(user::Hwnd hwnd, bool shown) override;
   gdi::Surface* windowSurface(user::Hwnd hwnd) override;
   void windowUpdatesHeld(user::Hwnd hwnd, bool held) override;
+  gdi::Bitmap windowBitmap(user::Hwnd hwnd) override;
+  bool swapWindowContent(user::Hwnd hwnd, gdi::BitmapObject& bitmap) override;
   DisplayCaps displayCaps() override;
   user::Hwnd activeWindow() override;
   bool windowFrame(user::Hwnd hwnd, Rect& frame) override;

@@ -308,6 +308,7 @@ void Input::runGrabs() {
           XFlush(grab_);
           break;
         case Command::Inject:
+          readMapChanges();
           for (const InjectedInput& in : c.inputs) sendInjected(in);
           XSync(grab_, False);
           break;
@@ -554,6 +555,21 @@ void Input::readKeyTable() {
   for (auto& codes : codesOfVk_) codes.clear();
   for (std::size_t code = 0; code < vks.size(); ++code)
     if (vks[code] > 0 && vks[code] < 256) codesOfVk_[static_cast<std::size_t>(vks[code])].push_back(static_cast<int>(code));
+}
+
+// Commands are handled before the events that came with them: a change of
+// the keyboard map already on the connection is read before keys go out,
+// which would otherwise be typed from the old map. The other events stay
+// queued in their order.
+void Input::readMapChanges() {
+  XEvent e;
+  bool changed = false;
+  while (XCheckTypedEvent(grab_, MappingNotify, &e)) {
+    XRefreshKeyboardMapping(&e.xmapping);
+    changed = true;
+  }
+  while (xkbEventBase_ >= 0 && XCheckTypedEvent(grab_, xkbEventBase_, &e)) changed = true;
+  if (changed) readKeyTable();
 }
 
 // The program's injections travel the road of real input: a grab of ours

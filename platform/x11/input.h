@@ -128,6 +128,7 @@ class Input {
   void lift();
   void noteHeld();
   void readKeyTable();
+  void readMapChanges();
   void keepChange(int vk, bool down, std::uint32_t serverTime);
   bool findChange(int vk, bool down, std::uint32_t serverTime, std::uint64_t& seq, std::uint32_t& time);
 

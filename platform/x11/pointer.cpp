@@ -6,6 +6,8 @@
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
+#include "platform/x11/xutil.h"
+
 namespace platform::x11 {
 
 namespace {
@@ -152,16 +154,7 @@ void Pointer::restoreArrow() {
 // A program that died left its replacement on the screen and its copy gone:
 // the theme's own arrow takes the replacement's place.
 void Pointer::repairLeftover() {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, root_, leftover_, 0, 256, False, XA_STRING, &type, &format, &count, &after, &data) !=
-          Success ||
-      !data)
-    return;
-  const std::string name(reinterpret_cast<const char*>(data), count);
-  XFree(data);
+  const std::string name = PropertyText(dpy_, root_, leftover_, XA_STRING, 1024);
   if (name.empty()) return;
   const Cursor arrow = loadArrow();
   XFixesChangeCursorByName(dpy_, arrow, name.c_str());

@@ -18,8 +18,10 @@ struct Popups::Popup final : gdi::SurfaceObserver {
   bool held = false;
   Rect pending;  // written while held
   std::unique_ptr<gdi::Surface> content;
-  std::unique_ptr<Image> image;
-  bool wrapped = false;  // content lies in the image's pixels
+  // The image the content lies in (wrapped), or the one it is packed into
+  // for a put where the server's format is not the engine's.
+  std::shared_ptr<Image> image;
+  bool wrapped = false;
 
   // The content's area goes into the window's image, and the image to the
   // window in one put: without a compositor, whatever the tools drew over
@@ -65,6 +67,30 @@ Popups::~Popups() {
   popups_.clear();
   if (gc_) XFreeGC(dpy_, gc_);
   XSync(dpy_, False);
+  for (const std::weak_ptr<Image>& w : images_)
+    if (std::shared_ptr<Image> image = w.lock()) image->leave();
+}
+
+std::unique_ptr<gdi::Surface> Popups::imageSurface(int w, int h) {
+  const int s = DefaultScreen(dpy_);
+  // 32 bits a pixel at depth 24, as the screen's image is.
+  if (DefaultDepth(dpy_, s) != 24) return nullptr;
+  auto image = std::make_shared<Image>(dpy_, DefaultVisual(dpy_, s), 24, w, h);
+  if (!image->ok()) return nullptr;
+  gdi::Pixel* pixels = image->pixels();
+  std::unique_ptr<gdi::Surface> surface = gdi::Surface::Wrap(w, h, pixels, image);
+  if (!surface) return nullptr;
+  std::erase_if(images_, [](const std::weak_ptr<Image>& i) { return i.expired(); });
+  images_.push_back(image);
+  return surface;
+}
+
+std::shared_ptr<Image> Popups::imageOf(const gdi::Surface& surface) const {
+  const std::shared_ptr<void>& keeper = surface.keeper();
+  if (!keeper) return nullptr;
+  for (const std::weak_ptr<Image>& w : images_)
+    if (!w.owner_before(keeper) && !keeper.owner_before(w)) return w.lock();
+  return nullptr;
 }
 
 void Popups::created(user::Hwnd hwnd, const user::WindowDesc& desc) {
@@ -95,15 +121,16 @@ void Popups::created(user::Hwnd hwnd, const user::WindowDesc& desc) {
     XFixesDestroyRegion(dpy_, none);
   }
   if (!gc_) gc_ = XCreateGC(dpy_, p->window, 0, nullptr);
-  p->image = std::make_unique<Image>(dpy_, DefaultVisual(dpy_, s), DefaultDepth(dpy_, s), desc.rect.width(),
-                                     desc.rect.height());
-  // The content lives in the image where the server's format is the
-  // engine's (32 bits a pixel at depth 24, as the screen's image is).
-  if (p->image->ok() && DefaultDepth(dpy_, s) == 24) {
-    p->content = gdi::Surface::Wrap(desc.rect.width(), desc.rect.height(), p->image->pixels());
-    p->wrapped = p->content != nullptr;
+  // The content lives in its image where the server's format is the engine's.
+  p->content = imageSurface(desc.rect.width(), desc.rect.height());
+  if (p->content) {
+    p->image = imageOf(*p->content);
+    p->wrapped = true;
+  } else {
+    p->image = std::make_shared<Image>(dpy_, DefaultVisual(dpy_, s), DefaultDepth(dpy_, s), desc.rect.width(),
+                                       desc.rect.height());
+    p->content = gdi::Surface::Create(gdi::Format::Color, desc.rect.width(), desc.rect.height());
   }
-  if (!p->content) p->content = gdi::Surface::Create(gdi::Format::Color, desc.rect.width(), desc.rect.height());
   if (!p->content) {
     XDestroyWindow(dpy_, p->window);
     return;
@@ -156,6 +183,38 @@ void Popups::shown(user::Hwnd hwnd, bool shown) {
 gdi::Surface* Popups::surface(user::Hwnd hwnd) {
   auto it = popups_.find(hwnd);
   return it == popups_.end() ? nullptr : it->second->content.get();
+}
+
+gdi::Bitmap Popups::bitmap(user::Hwnd hwnd) {
+  auto it = popups_.find(hwnd);
+  if (it == popups_.end()) return {};
+  const gdi::Surface& content = *it->second->content;
+  auto b = std::make_shared<gdi::BitmapObject>();
+  if (it->second->wrapped) b->surface = imageSurface(content.width(), content.height());
+  if (b->surface) {
+    b->surface->fill(gdi::kOwned);
+    return gdi::Bitmap(std::move(b));
+  }
+  return gdi::CreateCompatibleBitmap(content.width(), content.height());
+}
+
+bool Popups::swap(user::Hwnd hwnd, gdi::BitmapObject& bitmap) {
+  auto it = popups_.find(hwnd);
+  if (it == popups_.end() || !WindowContentFits(*it->second->content, bitmap)) return false;
+  Popup& p = *it->second;
+  std::shared_ptr<Image> incoming = imageOf(*bitmap.surface);
+  // A window whose content lies in an image takes only a bitmap that lies in one.
+  if (p.wrapped && !incoming) return false;
+  // The surfaces change places, and with them the images they lie in: the
+  // window puts from the bitmap's pixels as they stand.
+  std::swap(p.content, bitmap.surface);
+  bitmap.surface->setObserver(nullptr);
+  p.content->setObserver(&p);
+  if (p.wrapped) p.image = std::move(incoming);
+  if (p.shown) screen_.popupShown(&p, p.rect, p.content.get());
+  p.written(p.content->bounds());
+  XFlush(dpy_);
+  return true;
 }
 
 bool Popups::frame(user::Hwnd hwnd, Rect& frame) const {

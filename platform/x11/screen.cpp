@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -187,9 +188,11 @@ Screen::~Screen() {
 
 bool Screen::handleEvent(const XEvent& e) {
   // A top-level mapped or restacked by anyone: the overlay goes back above
-  // other programs' windows (a window mapped after a stroke would hide it).
-  if ((e.type == MapNotify && e.xmap.event == root_ && e.xmap.window != overlay_) ||
-      (e.type == ConfigureNotify && e.xconfigure.event == root_ && e.xconfigure.window != overlay_)) {
+  // other programs' windows (a window mapped after a stroke would hide it)
+  // and below ours. The overlay's own restacks count too: a raise that
+  // answered an older event may have put it above a dialog raised since.
+  if ((e.type == MapNotify && e.xmap.event == root_) ||
+      (e.type == ConfigureNotify && e.xconfigure.event == root_)) {
     if (overlay_) KeepOverlayOnTop(dpy_, root_, overlay_);
     return true;
   }
@@ -299,6 +302,7 @@ bool Screen::givenBackLately() {
 
 void Screen::dropOwned() {
   if (!mirror_) return;
+  settle();
   fetched_.clear();
   // Nothing is ours any more. With a compositor the whole screen is taken
   // afresh from the desktop; without one the windows are repainting what
@@ -328,6 +332,7 @@ void Screen::dropOwned() {
 
 void Screen::giveBackArea(const Rect& area, const gdi::Surface* content, int left, int top) {
   if (!composited_ || !mirror_) return;
+  settle();
   fetched_.clear();
   const Rect a = area.intersected(mirror_->bounds());
   bool any = false;
@@ -383,6 +388,7 @@ void Screen::invalidate() {
 }
 
 void Screen::fetch(const Rect& a) {
+  settle();
   sendInverts(false);  // the read must see them
   const int w = a.width(), h = a.height();
   // With a compositor, pixels of ours are taken from memory: the compositor
@@ -495,6 +501,7 @@ void Screen::beforeRead(gdi::Surface&, const Rect& area) {
 }
 
 void Screen::beforeWrite(gdi::Surface&, const Rect& area, bool everyPixel) {
+  settle();  // the write changes pixels the server may still be taking
   pending_ = area.intersected(mirror_->bounds());
   pendingEvery_ = everyPixel;
   // With a compositor the old pixels are kept even when every one is set:
@@ -576,7 +583,27 @@ void Screen::writeRoot(const Rect& a, bool every) {
   rootImage_->put(root_, rootGc_, a.left, a.top, w, h);
 }
 
+void Screen::settle() {
+  // The overlay's images, sent without a wait, may be written again.
+  if (mirrorArgb_) mirrorArgb_->take();
+  if (overlayImage_) overlayImage_->take();
+  if (lateFresh_) std::exchange(lateFresh_, nullptr)();
+  if (late_.empty()) return;
+  const bool live = rootImage_->take();
+  const int w = lateArea_.width();
+  for (const LatePixel& p : late_) {
+    if (!live) break;  // the desktop could not be read: memory is all there is
+    const int x = static_cast<int>(p.at % static_cast<std::uint32_t>(width_)) - lateArea_.left;
+    const int y = static_cast<int>(p.at / static_cast<std::uint32_t>(width_)) - lateArea_.top;
+    const Pixel value = rootImage_->row(y, w)[x] & gdi::kColorBits;
+    // Where the root still shows the ink given back there, memory holds the pixel.
+    if (value != p.ink) covered_[p.at] = value;
+  }
+  late_.clear();
+}
+
 void Screen::writeOverlay(const Rect& a, bool every) {
+  settle();
   const int w = a.width(), h = a.height();
   if (every && static_cast<long long>(w) * h > kRunArea) return writeOverlayWhole(a);
   const bool announced = pending_ == a;  // before_ holds the area's old pixels
@@ -621,8 +648,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
   // unless this area was fetched for the drawing that led to this write
   // (a read-modify-write, or the pieces of one batch), which left them in
   // memory: the old pixels kept at the write's announcement.
+  // The read does not wait: the pixels are given their values from it later.
   const bool fetchedNow = announced && std::find(fetched_.begin(), fetched_.end(), a) != fetched_.end();
-  const bool haveLive = needLive && !fetchedNow && rootImage_->get(root_, a.left, a.top, w, h);
+  const bool asked = needLive && !fetchedNow && rootImage_->request(root_, a.left, a.top, w, h);
+  if (asked) lateArea_ = a;
   Runs runs;
   bool few = !every || static_cast<long long>(w) * h <= kRunArea;
   for (int y = bandTop; y < bandBottom; ++y) {
@@ -633,7 +662,6 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     }
     Pixel* row = mirror_->row(y);
     Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
-    const std::uint32_t* live = haveLive ? rootImage_->row(y - a.top, w) - a.left : nullptr;
     for (int x = a.left; x < a.right; ++x) {
       if (!changed(x, y, every)) continue;
       const bool was = ownedBit(x, y);
@@ -641,8 +669,10 @@ void Screen::writeOverlay(const Rect& a, bool every) {
         if (!was) {
           // A pixel given back a moment ago may still show its old ink on
           // the root window: the desktop value is then the one in memory.
-          const bool stale = live && givenBackBit(x, y) && (live[x] & gdi::kColorBits) == covered[x];
-          covered[x] = (live && !stale ? live[x] : announced ? before(x, y) : row[x]) & gdi::kColorBits;
+          if (asked)
+            late_.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * width_ + x),
+                             givenBackBit(x, y) ? covered[x] : kNoInk});
+          covered[x] = (announced ? before(x, y) : row[x]) & gdi::kColorBits;
           setOwnedBit(x, y, true);
         } else if ((row[x] & gdi::kColorBits) == covered[x]) {
           row[x] = covered[x];  // given back what it covered: no longer ours
@@ -674,7 +704,7 @@ void Screen::writeOverlay(const Rect& a, bool every) {
     const Pixel* row = mirror_->row(bandTop + y) + a.left;
     for (int x = 0; x < w; ++x) out[x] = OverlayValue(row[x]);
   }
-  overlayImage_->put(overlay_, overlayGc_, a.left, bandTop, w, bh);
+  overlayImage_->put(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
 }
 
 }  // namespace platform::x11

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,24 @@ class Screen final : public gdi::SurfaceObserver {
   std::chrono::steady_clock::time_point givenBackAt_{};
   bool givenBackUnstamped_ = false;
   static constexpr std::chrono::milliseconds kGivenBackTime{1000};
+  // With a compositor: pixels that became ours in a small write, whose
+  // desktop values are being read from the root without a wait. The read
+  // goes out before the write that makes them ours, so the server reads what
+  // they covered, not our ink; until its answer is taken they hold the value
+  // in memory. The overlay's puts do not wait either. Every step that looks
+  // at covered values, uses the root's or the overlay's image, or changes
+  // the mirror takes what is on its way first (settle).
+  struct LatePixel {
+    std::uint32_t at;  // the pixel's index in covered_
+    gdi::Pixel ink;    // given back lately: the ink the root may still show there; else kNoInk
+  };
+  static constexpr gdi::Pixel kNoInk = ~gdi::Pixel{0};  // no colour: colours have no alpha
+  std::vector<LatePixel> late_;
+  Rect lateArea_;
+  // The same for the pixels that became ours in a large write: gives them
+  // their values from the read.
+  std::function<void()> lateFresh_;
+  void settle();
   // Our pop-ups on view, the one shown last at the end.
   struct ShownPopup {
     const void* key;

@@ -150,11 +150,11 @@ void Screen::writeOverlayWhole(const Rect& a) {
   // The pixels of each word that became ours with this write; they are
   // given their covered values once the desktop's have been read.
   freshBits_.resize(static_cast<std::size_t>(nw) * h);
-  auto freshAt = [&](int y, int j) -> std::uint64_t& {
+  auto freshAt = [this, a, nw, first](int y, int j) -> std::uint64_t& {
     return freshBits_[static_cast<std::size_t>(y - a.top) * nw + static_cast<std::size_t>(j - first)];
   };
   // The row's pixels before the write (what the overlay showed at an owned one).
-  auto beforeRow = [&](int y) { return before_.data() + static_cast<std::size_t>(y - a.top) * w - a.left; };
+  auto beforeRow = [this, a, w](int y) { return before_.data() + static_cast<std::size_t>(y - a.top) * w - a.left; };
   // The overlay's image, kept in the screen's layout, and which rows of it
   // still need their values (a row all ours needs none when the band goes
   // straight from the mirror).
@@ -225,37 +225,43 @@ void Screen::writeOverlayWhole(const Rect& a) {
 
   // Pixels that became ours keep the desktop value they cover. One given
   // back a moment ago may still show its old ink on the root window: the
-  // desktop value is then the one in memory.
+  // desktop value is then the one in memory. The desktop's are asked for
+  // now, before the overlay's pixels go out (so the server reads them before
+  // it draws those), and taken when the screen is next used (settle): the
+  // fresh bits, the old pixels and the mirror stay as they are until then.
   if (freshTop < freshBottom) {
-    const bool haveLive = rootImage_->get(root_, a.left, freshTop, w, freshBottom - freshTop);
-    for (int y = freshTop; y < freshBottom; ++y) {
-      const Pixel* row = mirror_->row(y);
-      Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
-      const std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
-      const Pixel* old = announced ? beforeRow(y) : nullptr;
-      const std::uint32_t* live = haveLive ? rootImage_->row(y - freshTop, w) - a.left : nullptr;
-      for (int j = first; j <= last; ++j) {
-        const std::uint64_t fresh = freshAt(y, j);
-        if (!fresh) continue;
-        const Word wd = WordAt(j, a.left, a.right);
-        const std::uint64_t lately = back[j] & fresh;
-        const Pixel* memory = old ? old : row;
-        if (!live) {
-          // The desktop could not be read: memory is all there is.
-          ForBits(wd, fresh, [&](int x) { covered[x] = memory[x] & gdi::kColorBits; });
-        } else if (fresh == wd.mask && lately == 0) {
-          KeepColours(covered + wd.x0, live + wd.x0, wd.n);
-        } else if (fresh == wd.mask && lately == wd.mask) {
-          KeepLiveOrMemory(covered + wd.x0, live + wd.x0, memory + wd.x0, wd.n);
-        } else {
-          ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = live[x] & gdi::kColorBits; });
-          ForBits(wd, lately, [&](int x) {
-            const Pixel l = live[x] & gdi::kColorBits;
-            covered[x] = l == covered[x] ? (memory[x] & gdi::kColorBits) : l;
-          });
+    const bool asked = rootImage_->request(root_, a.left, freshTop, w, freshBottom - freshTop);
+    lateFresh_ = [=, this] {
+      const bool haveLive = asked && rootImage_->take();
+      for (int y = freshTop; y < freshBottom; ++y) {
+        const Pixel* row = mirror_->row(y);
+        Pixel* covered = covered_.data() + static_cast<std::size_t>(y) * width_;
+        const std::uint64_t* back = givenBack_.data() + static_cast<std::size_t>(y) * words_;
+        const Pixel* old = announced ? beforeRow(y) : nullptr;
+        const std::uint32_t* live = haveLive ? rootImage_->row(y - freshTop, w) - a.left : nullptr;
+        for (int j = first; j <= last; ++j) {
+          const std::uint64_t fresh = freshAt(y, j);
+          if (!fresh) continue;
+          const Word wd = WordAt(j, a.left, a.right);
+          const std::uint64_t lately = back[j] & fresh;
+          const Pixel* memory = old ? old : row;
+          if (!live) {
+            // The desktop could not be read: memory is all there is.
+            ForBits(wd, fresh, [&](int x) { covered[x] = memory[x] & gdi::kColorBits; });
+          } else if (fresh == wd.mask && lately == 0) {
+            KeepColours(covered + wd.x0, live + wd.x0, wd.n);
+          } else if (fresh == wd.mask && lately == wd.mask) {
+            KeepLiveOrMemory(covered + wd.x0, live + wd.x0, memory + wd.x0, wd.n);
+          } else {
+            ForBits(wd, fresh & ~lately, [&](int x) { covered[x] = live[x] & gdi::kColorBits; });
+            ForBits(wd, lately, [&](int x) {
+              const Pixel l = live[x] & gdi::kColorBits;
+              covered[x] = l == covered[x] ? (memory[x] & gdi::kColorBits) : l;
+            });
+          }
         }
       }
-    }
+    };
   }
 
   if (!overlay_) return;
@@ -271,7 +277,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
                                    [](std::uint8_t kind) { return kind == kAllOurs; });
   if (allOurs && mirrorArgb_ && mirrorArgb_->ok()) {
     // Every pixel of the band is ours: the mirror holds what the overlay shows.
-    mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+    mirrorArgb_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
     return;
   }
   if (!shown) return;
@@ -285,7 +291,7 @@ void Screen::writeOverlayWhole(const Rect& a) {
     else if (kind == kAlone)
       std::memset(shownRow(y) + a.left, 0, bytes);
   }
-  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh);
+  overlayImage_->putArea(overlay_, overlayGc_, a.left, bandTop, w, bh, false);
 }
 
 }  // namespace platform::x11

@@ -21,18 +21,12 @@ std::vector<Window> Children(Display* dpy, Window w) {
   return all;
 }
 
+// Atoms are interned on each use (Xlib keeps them per connection): a tester
+// may open more than one server, and each numbers its atoms its own way.
 bool OwnPid(Display* dpy, Window w) {
-  static const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool ours = false;
-  if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
-      data && format == 32 && n == 1)
-    ours = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data)) == getpid();
-  if (data) XFree(data);
-  return ours;
+  const std::vector<unsigned long> pid =
+      PropertyItems(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 1);
+  return pid.size() == 1 && static_cast<pid_t>(pid[0]) == getpid();
 }
 
 // A top-level that shows on the screen (`screen` its size): mapped, and not
@@ -58,21 +52,11 @@ bool OursAbove(Display* dpy, Window w) {
 // (on it or on the client inside a window manager's frame) holds
 // _NET_WM_STATE_ABOVE.
 bool AsksToStayAbove(Display* dpy, Window w) {
-  static const Atom stateAtom = XInternAtom(dpy, "_NET_WM_STATE", False);
-  static const Atom aboveAtom = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+  const Atom stateAtom = XInternAtom(dpy, "_NET_WM_STATE", False);
+  const Atom aboveAtom = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
   auto above = [&](Window x) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(dpy, x, stateAtom, 0, 32, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
-        data && format == 32) {
-      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-      for (unsigned long i = 0; i < n && !found; ++i) found = atoms[i] == aboveAtom;
-    }
-    if (data) XFree(data);
-    return found;
+    const std::vector<unsigned long> states = PropertyItems(dpy, x, stateAtom, XA_ATOM, 32);
+    return std::find(states.begin(), states.end(), aboveAtom) != states.end();
   };
   if (OwnPid(dpy, w)) return above(w);
   for (Window child : Children(dpy, w))
@@ -115,24 +99,25 @@ bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay) {
   XWindowAttributes screen;
   if (!XGetWindowAttributes(dpy, root, &screen)) return false;
   const std::vector<Window> stack = Children(dpy, root);  // bottom to top
-  std::size_t at = stack.size();
-  for (std::size_t i = 0; i < stack.size(); ++i)
-    if (stack[i] == overlay) at = i;
-  if (at == stack.size()) return false;
-  // Above the overlay: the highest window that is not ours to leave there,
-  // and the lowest of ours above that one.
-  bool foreignAbove = false;
+  if (std::find(stack.begin(), stack.end(), overlay) == stack.end()) return false;
+  // From the top down to the highest window that is not ours to leave above
+  // the overlay: the overlay belongs right below the lowest of ours there.
+  // It is out of place below that window, and also above one of ours (a
+  // raise of its own, answering an older restack, can land after one of our
+  // dialogs was raised).
   Window lowestOurs = 0;
-  for (std::size_t i = at + 1; i < stack.size(); ++i) {
-    if (!Shows(dpy, screen, stack[i])) continue;
-    if (OursAbove(dpy, stack[i])) {
-      if (!lowestOurs) lowestOurs = stack[i];
-    } else {
-      foreignAbove = true;
-      lowestOurs = 0;
+  bool overlaySeen = false, oursBelowOverlay = false;
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    if (stack[i] == overlay) {
+      overlaySeen = true;
+      continue;
     }
+    if (!Shows(dpy, screen, stack[i])) continue;
+    if (!OursAbove(dpy, stack[i])) break;
+    lowestOurs = stack[i];
+    oursBelowOverlay = overlaySeen;
   }
-  if (!foreignAbove) return false;
+  if (overlaySeen && !oursBelowOverlay) return false;
   if (lowestOurs) {
     XWindowChanges c{};
     c.sibling = lowestOurs;

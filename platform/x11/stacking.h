@@ -9,11 +9,12 @@
 
 namespace platform::x11 {
 
-// Puts `overlay` back above every window that lies above it, except this
+// Puts `overlay` above every other program's window and below this
 // process's own managed windows (a dialog, a message box: a top-level whose
 // _NET_WM_PID, on it or on the client inside a window manager's frame, is
-// ours), which stay above. Does nothing when the overlay is where it belongs.
-// Returns true when it moved the overlay.
+// ours) that lie above them: right below the lowest of those. Does nothing
+// when the overlay is where it belongs. Returns true when it moved the
+// overlay.
 bool KeepOverlayOnTop(Display* dpy, Window root, Window overlay);
 
 // Under a window manager our dialogs and message boxes are managed windows

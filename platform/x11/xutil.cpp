@@ -4,12 +4,16 @@
 #include <sys/shm.h>
 
 #include <unistd.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/shm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -78,18 +82,47 @@ bool IsTrueColor24(Display* dpy, int screen) {
   return packed;
 }
 
-bool WindowManagerRuns(Display* dpy) {
-  const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
-  if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
-  Atom type = None;
+namespace {
+
+// Reads up to `units` 32-bit units of the property and hands its data, item
+// count and format to `take`, when the window has it in the type asked for.
+template <typename Take>
+void ReadProperty(Display* dpy, Window w, Atom property, Atom type, long units, Take take) {
+  Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool named = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
-                                        0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-                     data && count == 1;
+  if (XGetWindowProperty(dpy, w, property, 0, units, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data && actual != None && (type == AnyPropertyType || actual == type))
+    take(data, count, format);
   if (data) XFree(data);
-  return named;
+}
+
+}  // namespace
+
+std::vector<unsigned long> PropertyItems(Display* dpy, Window w, Atom property, Atom type, long max) {
+  std::vector<unsigned long> items;
+  ReadProperty(dpy, w, property, type, max, [&](const unsigned char* data, unsigned long count, int format) {
+    // Xlib hands 32-bit items as longs.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32) items.assign(longs, longs + count);
+  });
+  return items;
+}
+
+std::string PropertyText(Display* dpy, Window w, Atom property, Atom type, long max) {
+  std::string text;
+  ReadProperty(dpy, w, property, type, (max + 3) / 4, [&](const unsigned char* data, unsigned long count, int format) {
+    if (format == 8) text.assign(reinterpret_cast<const char*>(data), std::min<unsigned long>(count, max));
+  });
+  return text;
+}
+
+bool WindowManagerRuns(Display* dpy) {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(dpy));
+  if (XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False)) != None) return true;
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  return PropertyItems(dpy, DefaultRootWindow(dpy), check, AnyPropertyType, 1).size() == 1;
 }
 
 void InstallErrorHandler() { XSetErrorHandler(RecordError); }
@@ -165,11 +198,14 @@ Image::Image(Image& pixels, Visual* visual, int depth)
 
 Image::~Image() {
   if (!image_) return;
+  take();
   if (alias_) {
     image_->data = nullptr;
   } else if (shared_) {
-    XShmDetach(dpy_, &shm_);
-    XSync(dpy_, False);
+    if (!left_) {
+      XShmDetach(dpy_, &shm_);
+      XSync(dpy_, False);
+    }
     shmdt(shm_.shmaddr);
     image_->data = nullptr;
   }
@@ -181,6 +217,7 @@ std::uint32_t* Image::row(int y, int w) {
 }
 
 bool Image::get(Drawable d, int x, int y, int w, int h) {
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
   // Both requests wait for their reply, which says whether they failed.
   if (shared_) {
@@ -202,7 +239,69 @@ bool Image::get(Drawable d, int x, int y, int w, int h) {
   return true;
 }
 
-void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
+bool Image::request(Drawable d, int x, int y, int w, int h) {
+  take();
+  if (!image_ || w <= 0 || h <= 0 || w > width_ || h > height_) return false;
+  // Xlib hands its own pending requests to XCB before this one, and takes
+  // the connection back for the ones that follow: their order holds.
+  xcb_connection_t* c = XGetXCBConnection(dpy_);
+  const auto x16 = static_cast<std::int16_t>(x), y16 = static_cast<std::int16_t>(y);
+  const auto w16 = static_cast<std::uint16_t>(w), h16 = static_cast<std::uint16_t>(h);
+  // The shared image is written with the area's geometry, rows packed.
+  sequence_ = shared_ ? xcb_shm_get_image(c, static_cast<xcb_drawable_t>(d), x16, y16, w16, h16, ~0u,
+                                          XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_shm_seg_t>(shm_.shmseg), 0)
+                            .sequence
+                      : xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(d), x16, y16, w16, h16, ~0u)
+                            .sequence;
+  pending_ = Pending::kRead;
+  requestedW_ = w;
+  requestedH_ = h;
+  xcb_flush(c);  // the server reads while the caller goes on
+  return true;
+}
+
+bool Image::take() {
+  if (pending_ == Pending::kNothing) return false;
+  const Pending pending = std::exchange(pending_, Pending::kNothing);
+  xcb_connection_t* c = XGetXCBConnection(dpy_);
+  xcb_generic_error_t* error = nullptr;
+  bool ok = false;
+  if (pending == Pending::kPut) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus_cookie_t{sequence_}, &error));
+  } else if (shared_) {
+    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(c, xcb_shm_get_image_cookie_t{sequence_}, &error);
+    ok = reply != nullptr;
+    std::free(reply);
+  } else {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, xcb_get_image_cookie_t{sequence_}, &error);
+    const std::size_t bytes = static_cast<std::size_t>(requestedW_) * requestedH_ * 4;
+    ok = reply && static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= bytes;
+    if (ok) std::memcpy(image_->data, xcb_get_image_data(reply), bytes);
+    std::free(reply);
+  }
+  std::free(error);
+  return ok;
+}
+
+void Image::settlePut(bool wait) {
+  // The server reads shared memory after the request: the pixels may change
+  // only once it has answered a request sent after it.
+  if (wait) {
+    XSync(dpy_, False);
+    return;
+  }
+  if (!shared_) {
+    XFlush(dpy_);  // the request holds its own copy of the pixels
+    return;
+  }
+  xcb_connection_t* c = XGetXCBConnection(dpy_);
+  sequence_ = xcb_get_input_focus(c).sequence;
+  pending_ = Pending::kPut;
+  xcb_flush(c);
+}
+
+void Image::put(Drawable d, GC gc, int x, int y, int w, int h, bool wait) {
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || w <= 0 || h <= 0) return;
   const int savedW = image_->width, savedH = image_->height, savedBpl = image_->bytes_per_line;
   image_->width = w;
@@ -215,12 +314,11 @@ void Image::put(Drawable d, GC gc, int x, int y, int w, int h) {
   image_->width = savedW;
   image_->height = savedH;
   image_->bytes_per_line = savedBpl;
-  // The server reads shared memory after the request; wait for it before the
-  // image is filled again.
-  XSync(dpy_, False);
+  settlePut(wait);
 }
 
 bool Image::getRows(Drawable d, int y, int h) {
+  take();  // a transfer still on its way uses these pixels
   if (!image_ || y < 0 || h <= 0 || y + h > height_) return false;
   // Both requests wait for their reply, which says whether they failed.
   if (!shared_)
@@ -237,9 +335,11 @@ bool Image::getRows(Drawable d, int y, int h) {
   return ok;
 }
 
-void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h) {
+void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h, bool wait) {
+  take();  // a transfer still on its way uses these pixels
+  if (!image_ || w <= 0 || h <= 0) return;
   sendArea(d, gc, x, y, w, h);
-  XSync(dpy_, False);
+  settlePut(wait);
 }
 
 void Image::sendArea(Drawable d, GC gc, int x, int y, int w, int h) {

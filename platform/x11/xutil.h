@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -24,6 +25,15 @@ bool IsTrueColor24(Display* dpy, int screen);
 // Whether a window manager runs on the display's default screen (it owns
 // the WM_S0 selection, or the root window names its check window).
 bool WindowManagerRuns(Display* dpy);
+
+// The items of property `property` on `w` held in 32-bit units (cardinals,
+// windows, atoms), up to `max` of them; empty when the window lacks it, or
+// holds it in another type (`type`; AnyPropertyType takes any) or format.
+std::vector<unsigned long> PropertyItems(Display* dpy, Window w, Atom property, Atom type, long max);
+
+// The text of property `property` (of type `type`, 8-bit units) on `w`, up
+// to `max` bytes; empty when the window lacks it.
+std::string PropertyText(Display* dpy, Window w, Atom property, Atom type, long max);
 
 // Installs the process-wide error handler that records errors instead of
 // ending the process. Safe to call more than once.
@@ -62,15 +72,31 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
+  // The connection closes while the image lives on: from now on it makes no
+  // request (its end lets go of the shared memory on this side only).
+  void leave() { left_ = true; }
+
   bool ok() const { return image_ != nullptr; }
   bool shared() const { return shared_; }
   // The row y of the pixels last fetched or about to be put, `w` pixels wide.
   std::uint32_t* row(int y, int w);
   // Reads the area of the drawable into the image (packed rows of w pixels).
   bool get(Drawable d, int x, int y, int w, int h);
+  // The same read without waiting for it: the server reads the area where
+  // the request stands among the connection's requests, so that what the
+  // connection sends after it does not change what it reads, and the caller
+  // goes on at once. take() waits for the answer (usually there by then) and
+  // says whether the pixels are in; until it is called the image is not to
+  // be read or used for another transfer. False when nothing could be asked.
+  bool request(Drawable d, int x, int y, int w, int h);
+  // Waits for the read asked for, or for the server to have taken the pixels
+  // of a put that did not wait; true when the pixels of a read are in.
+  bool take();
   // Writes the first w x h pixels of the image to the drawable and waits
-  // until the server has taken them.
-  void put(Drawable d, GC gc, int x, int y, int w, int h);
+  // until the server has taken them; with `wait` false it returns at once,
+  // and the pixels are the server's until take() has waited for it (the
+  // image's next transfer does so first).
+  void put(Drawable d, GC gc, int x, int y, int w, int h, bool wait = true);
 
   // The image at its full size: rows of its whole width, one after another.
   std::uint32_t* pixels() { return reinterpret_cast<std::uint32_t*>(image_->data); }
@@ -78,10 +104,11 @@ class Image {
   // into the same rows of the full-size image.
   bool getRows(Drawable d, int y, int h);
   // Writes the area (x, y, w, h) of the full-size image to the same place of
-  // the drawable and waits until the server has taken it.
-  void putArea(Drawable d, GC gc, int x, int y, int w, int h);
-  // The same without the wait: the pixels must stay as they are until an
-  // XSync (the last of several puts waits once for all).
+  // the drawable and waits until the server has taken it (`wait` as for put).
+  void putArea(Drawable d, GC gc, int x, int y, int w, int h, bool wait = true);
+  // The put alone: no wait for it, nor for a transfer still on its way. For
+  // pixels whose later changes the server may take with it (the several
+  // puts of one batch on the root window, followed by one XSync).
   void sendArea(Drawable d, GC gc, int x, int y, int w, int h);
 
  private:
@@ -90,7 +117,15 @@ class Image {
   XShmSegmentInfo shm_{};
   bool shared_ = false;
   bool alias_ = false;  // the pixels and the segment are another image's
+  bool left_ = false;   // the connection is gone
   int width_ = 0, height_ = 0;
+  // A read asked for and not yet taken, or a put not yet waited for: the
+  // sequence number of the request whose answer ends it, and the read's size.
+  enum class Pending : std::uint8_t { kNothing, kRead, kPut };
+  void settlePut(bool wait);
+  Pending pending_ = Pending::kNothing;
+  unsigned int sequence_ = 0;
+  int requestedW_ = 0, requestedH_ = 0;
 };
 
 }  // namespace platform::x11

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -39,6 +41,29 @@ void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << "
 
 QColor Of(platform::ColorRef c) {
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+// The check boxes `ids`, one row of dialog `d`: each one's text is drawn
+// whole (its contents' room holds the text), they do not overlap, the
+// dialog's panel holds them, and OK stays centred.
+void ExpectTextsFitInRow(LookDialog& d, std::initializer_list<int> ids) {
+  const QRect panel = d.Control(kEditPanel)->geometry();
+  int right = -1;
+  for (const int id : ids) {
+    auto* box = dynamic_cast<QCheckBox*>(d.Control(id));
+    ASSERT_NE(box, nullptr);
+    const std::string text = box->text().toStdString();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    EXPECT_GE(contents.width(), box->fontMetrics().horizontalAdvance(box->text())) << "\"" << text << "\" clipped";
+    EXPECT_GT(box->x(), right) << "\"" << text << "\" overlaps the box before it";
+    right = box->geometry().right();
+    EXPECT_TRUE(panel.contains(box->geometry())) << "\"" << text << "\" inside the panel";
+  }
+  const QRect ok = d.Control(kEditOk)->geometry();
+  EXPECT_LE(std::abs(ok.left() + ok.right() + 1 - d.width()), d.Base().charWidth) << "OK centred";
 }
 
 class EditDialogs : public ::testing::Test {
@@ -183,7 +208,8 @@ TEST_F(EditDialogs, KeystrokeDialogOverTheToolDialogShowsTheCodeRefusesAnUnknown
       EXPECT_EQ(d.windowTitle().toStdString(), "Edit Keystroke");
       EXPECT_EQ(d.parentWidget(), &tool) << "it opens over the tool dialog";
       const DialogBase base = d.Base();
-      EXPECT_EQ(d.size(), QSize(UnitsToPixelsX(116, base), UnitsToPixelsY(81, base)));
+      EXPECT_GE(d.width(), UnitsToPixelsX(116, base)) << "as wide as the template, or as the texts need";
+      EXPECT_EQ(d.height(), UnitsToPixelsY(81, base));
       EXPECT_TRUE(dynamic_cast<QPushButton*>(d.Control(kEditOk))->isDefault());
       EXPECT_NE(dynamic_cast<FramedPanel*>(d.Control(kEditPanel)), nullptr);
       std::vector<std::string> boxes;
@@ -193,6 +219,10 @@ TEST_F(EditDialogs, KeystrokeDialogOverTheToolDialogShowsTheCodeRefusesAnUnknown
         boxes.push_back(box->text().toStdString() + (box->isChecked() ? "+" : "-"));
       }
       EXPECT_EQ(boxes, (std::vector<std::string>{"Shift+", "Control-", "Alt+"}));
+      // With the desktop's font the texts need more room than the template
+      // gives: each is drawn whole, the boxes stay apart inside the panel,
+      // and OK stays centred.
+      ExpectTextsFitInRow(d, {kKeyShift, kKeyControl, kKeyAlt});
       const QImage shot = d.grab().toImage();
       const QRect shift = d.Control(kKeyShift)->geometry();
       EXPECT_EQ(shot.pixelColor(shift.right() - 1, shift.top() + 1), kControlGrey) << "the look's grey check boxes";
@@ -272,6 +302,9 @@ TEST_F(EditDialogs, SlideDialogShowsTheColourAndTheToolsAndStoresTheChoice) {
   frame.Slides.PutSlideRecord(0, r);
   whenOpen<SlideDialog>([&](SlideDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "Edit Slide");
+    ExpectTextsFitInRow(d, {kSlidePlaySound});
+    ExpectTextsFitInRow(d, {kSlideFit});
+    EXPECT_GT(d.Control(kSlideSelect)->x(), d.Control(kSlidePlaySound)->geometry().right()) << "Select beside the box";
     QComboBox* colors = d.Colors();
     QComboBox* tools = d.Tools();
     EXPECT_EQ(colors->count(), 16);

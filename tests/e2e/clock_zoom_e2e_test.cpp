@@ -44,6 +44,12 @@ class ClockZoom : public ToolScenario {
     desk->user->key(k, true);
     desk->user->key(k, false);
   }
+  // Lets `time` pass with the application served: a check after it sees the
+  // application as it has painted itself, as a user would.
+  void pass(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+  }
   // The columns between the first and the last of colour `ink` in the rows of the text.
   int inkWidth(unsigned long ink) {
     const std::vector<unsigned long> band = desk->user->pixels(0, 160, 640, 160);
@@ -70,6 +76,7 @@ TEST_P(ClockZoom, TimeFillsTheScreenAndTicksOnlyInItsText) {
   };
   const auto first = band();
   ASSERT_TRUE(waitFor([&] { return band() != first; })) << "the seconds tick";
+  ASSERT_TRUE(waitFor([&] { return desk->programHoldsTheKeyboard(); })) << "the clock takes the keys";
   // (The program's icon may lie above a corner.)
   for (int y : {40, 100, 380, 440})
     for (int x = 0; x < 640; x += 16) ASSERT_EQ(at(x, y), kBlue) << "(" << x << ", " << y << ")";
@@ -93,6 +100,7 @@ TEST_P(ClockZoom, CountdownTextFollowsItsKeysAndTicksBelowZero) {
   startWith(42);
   desk->shortRightClick(300, 200);
   ASSERT_TRUE(waitFor([&] { return at(60, 5) == kBlue && inkWidth(kYellow) > 100; })) << "5:05 on blue";
+  ASSERT_TRUE(waitFor([&] { return desk->programHoldsTheKeyboard(); })) << "the clock takes the keys";
   const int start = inkWidth(kYellow);
   key(XK_Up);
   ASSERT_TRUE(waitFor([&] { return inkWidth(kYellow) > start + 20; })) << "10:05 is wider than 5:05";
@@ -112,8 +120,9 @@ TEST_P(ClockZoom, CountdownTextFollowsItsKeysAndTicksBelowZero) {
 TEST_P(ClockZoom, FactorZoomMagnifiesAroundTheClickAndGivesTheScreenBack) {
   startWith(46);
   desk->shortRightClick(300, 200);
-  std::this_thread::sleep_for(200ms);
+  pass(200ms);
   EXPECT_EQ(at(150, 150), kGreen) << "nothing changes before the click";
+  ASSERT_TRUE(waitFor([&] { return desk->programHoldsThePointer(); })) << "the zoom waits for its click";
   // Near the top-left corner: (0, 0, 320, 240) over the whole screen, so the
   // application's corner at (100, 100) shows at (200, 200).
   desk->user->moveTo(10, 10);
@@ -137,6 +146,7 @@ TEST_P(ClockZoom, BoundZoomStretchesTheDraggedRectangle) {
   desk->shortRightClick(300, 200);
   const unsigned long desktop = at(50, 50);
   ASSERT_NE(desktop, kGreen);
+  ASSERT_TRUE(waitFor([&] { return desk->programHoldsThePointer(); })) << "the zoom waits for its drag";
   auto drag = [&](int x0, int y0, int x1, int y1) {
     desk->user->moveTo(x0, y0);
     desk->user->button(1, true);
@@ -149,7 +159,7 @@ TEST_P(ClockZoom, BoundZoomStretchesTheDraggedRectangle) {
   };
   // A rectangle of 5 pixels or less gives the screen back and waits.
   drag(150, 150, 152, 300);
-  std::this_thread::sleep_for(300ms);
+  pass(300ms);
   EXPECT_EQ(at(50, 50), desktop);
   for (int y = 150; y < 300; y += 10) EXPECT_EQ(at(151, y), kGreen) << "no outline left at y " << y;
   // 160 x 120 inside the application: green fills the screen.

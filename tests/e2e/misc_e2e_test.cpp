@@ -116,16 +116,6 @@ class Desk : public Desktop {
     return true;
   }
   Shown cursor() { return ShownPointer(user->dpy()); }
-  // Whether the program holds the pointer (a tool waits for it): then a
-  // grab of the user's own is refused.
-  bool programHoldsThePointer() {
-    Display* u = user->dpy();
-    const int r = XGrabPointer(u, DefaultRootWindow(u), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                               CurrentTime);
-    if (r == GrabSuccess) XUngrabPointer(u, CurrentTime);
-    XSync(u, False);
-    return r == AlreadyGrabbed;
-  }
   // The pointer over the application: the standard arrow while it is not replaced.
   Shown overTheApp() {
     user->moveTo(300, 200);

@@ -112,6 +112,37 @@ class Desktop {
     app = std::make_unique<xtest_env::TestApp>(server.name(), kAppX, kAppY, kAppW, kAppH, kGreen);
     user = std::make_unique<xtest_env::User>(server.name());
     ok = app->ok() && user->dpy() && waitFor([&] { return app->exposed(); });
+    // The scenarios read what the user sees. Under a compositing manager
+    // that is the manager's picture, which on a loaded machine can show the
+    // mapped application seconds late: a tool started before then would
+    // magnify or cover the bare desktop.
+    ok = ok && waitFor([&] { return applicationShows(); });
+  }
+  // Whether the program holds the pointer or the keyboard (a tool waits
+  // for it): then a grab of the user's own is refused. One that is granted
+  // is let go at once (a grab the program makes meanwhile is tried again).
+  bool programHoldsThePointer() {
+    Display* u = user->dpy();
+    const int r = XGrabPointer(u, DefaultRootWindow(u), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                               CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(u, CurrentTime);
+    XSync(u, False);
+    return r == AlreadyGrabbed;
+  }
+  bool programHoldsTheKeyboard() {
+    Display* u = user->dpy();
+    const int r = XGrabKeyboard(u, DefaultRootWindow(u), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (r == GrabSuccess) XUngrabKeyboard(u, CurrentTime);
+    XSync(u, False);
+    return r == AlreadyGrabbed;
+  }
+  // The application's middle shows its green on the screen.
+  bool applicationShows() {
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(user->dpy(), app->window(), DefaultRootWindow(user->dpy()), kAppW / 2, kAppH / 2, &x, &y,
+                          &child);
+    return user->pixel(x, y) == kGreen;
   }
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
     return WaitFor(done, [&] { app->pump(); }, timeout);

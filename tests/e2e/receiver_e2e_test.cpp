@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,37 @@ class Host {
   std::vector<std::string> lines_;
 };
 
+// Whether a process runs and where each of its threads waits (name, state,
+// kernel wait channel): a driver that stopped answering shows there.
+std::string ThreadsOf(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  if (pid <= 0 || !fs::exists(tasks, error)) return "the host has ended";
+  std::string out = "the host's threads:";
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    auto read = [&](const char* name) {
+      std::ifstream in(task.path() / name);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    const std::string stat = read("stat");
+    const auto close = stat.rfind(')');
+    const std::string state = close == std::string::npos ? "?" : stat.substr(close + 2, 1);
+    out += " " + read("comm") + " " + state + " " + read("wchan") + ",";
+  }
+  return out;
+}
+
+std::string NameOf(Display* dpy, Window w) {
+  const xtest_env::XErrorTrap trap(dpy);
+  char* name = nullptr;
+  if (w == None || !XFetchName(dpy, w, &name) || !name) return "";
+  const std::string text = name;
+  XFree(name);
+  return text;
+}
+
 struct PointerState {
   int x, y;
   unsigned mask;
@@ -179,18 +211,53 @@ class Receiver : public ::testing::TestWithParam<Presentation> {
     XQueryPointer(user->dpy(), DefaultRootWindow(user->dpy()), &r, &c, &x, &y, &wx, &wy, &m);
     return {x, y, m};
   }
+  // What the user has when a step fails: the pointer, the window under it
+  // and what the application received.
+  std::string Seen(Host& host) {
+    app->pump();
+    Window r, c;
+    int x, y, wx, wy;
+    unsigned m;
+    XQueryPointer(user->dpy(), DefaultRootWindow(user->dpy()), &r, &c, &x, &y, &wx, &wy, &m);
+    std::ostringstream out;
+    out << "; the pointer at (" << x << ", " << y << "), buttons 0x" << std::hex << (m & 0x1F00) << std::dec
+        << ", over window 0x" << std::hex << c << std::dec << " \"" << NameOf(user->dpy(), c)
+        << "\" (the application's: 0x" << std::hex << app->window() << std::dec << "); the application received:";
+    for (const auto& e : app->events()) {
+      const char* kind = e.type == ButtonPress ? "button press " : e.type == ButtonRelease ? "button release "
+                         : e.type == KeyPress  ? "key press "     : "key release ";
+      out << ' ' << kind << std::hex << "0x" << e.detail << std::dec << ',';
+    }
+    if (app->events().empty()) out << " nothing";
+    out << "; " << ThreadsOf(host.pid()) << " the host printed:";
+    for (const auto& line : host.lines()) out << " " << line << ",";
+    return out.str();
+  }
   std::unique_ptr<Host> StartHost() {
     auto host = std::make_unique<Host>(server.name(), kGame, fifo.deviceDir());
     if (!host->waitFor("ready") || !fifo.open()) return nullptr;
     return host;
   }
+  // Two presses less than a second apart make a pair (12 and 12 centre, 12
+  // and a direction jump, 15 and 1 toggle the left button), also across two
+  // sends or two steps. A garbled press that is sent again, or the last press
+  // of the step before, would then complete a pair the step never asked for
+  // (12 resent after a centring centres once more, where the step wants a
+  // jump). So a send starts only when no press played before can pair with
+  // its first one.
+  static constexpr auto kApart = 1500ms;
+  std::chrono::milliseconds UntilApart() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(fifo.lastChange + kApart - Clock::now());
+    return std::max(left, 0ms);
+  }
   // Presses the keys, one after the other, again and again until `done`.
   bool sendUntil(const std::vector<std::uint8_t>& keys, const std::function<bool()>& done, int repeats = 0,
                  std::chrono::seconds timeout = 120s) {
     const auto until = Clock::now() + timeout;
+    waitFor([] { return false; }, UntilApart());
     for (int sent = 1; Clock::now() < until; ++sent) {
       for (std::uint8_t key : keys) fifo.play(remote::Press(key, repeats, 250'000));
-      if (waitFor(done, 500ms)) {
+      if (waitFor(done, std::max(500ms, UntilApart()))) {
         // How often a loaded machine garbles a frame written in real time.
         if (sent > 1) std::printf("[ note ] the keys were sent %d times\n", sent);
         return true;
@@ -216,21 +283,23 @@ TEST_P(Receiver, DrivesThePointerButtonsAndKeys) {
 
   user->moveTo(20, 20);
   ASSERT_TRUE(sendUntil({12, 12}, [&] { return pointer().x == 319 && pointer().y == 239; }))
-      << "12 twice centres the pointer";
+      << "12 twice centres the pointer" << Seen(*host);
 
   user->moveTo(200, 200);
   ASSERT_TRUE(sendUntil({12, 5}, [&] { return pointer().x == 639 - 63 && pointer().y == 200; }))
-      << "12 then 5 jumps to the right edge, a tenth of the screen back";
+      << "12 then 5 jumps to the right edge, a tenth of the screen back" << Seen(*host);
 
   user->moveTo(300, 200);
-  ASSERT_TRUE(sendUntil({1}, [&] { return app->count(ButtonRelease, 1) >= 1; })) << "1 clicks the application";
+  ASSERT_TRUE(sendUntil({1}, [&] { return app->count(ButtonRelease, 1) >= 1; }))
+      << "1 clicks the application" << Seen(*host);
   EXPECT_EQ(app->count(ButtonPress, 1), app->count(ButtonRelease, 1));
 
-  ASSERT_TRUE(sendUntil({11}, [&] { return app->count(KeyRelease, XK_Escape) >= 1; })) << "11 types Escape";
+  ASSERT_TRUE(sendUntil({11}, [&] { return app->count(KeyRelease, XK_Escape) >= 1; }))
+      << "11 types Escape" << Seen(*host);
   EXPECT_GE(app->count(KeyPress, XK_Escape), 1u);
 
   ASSERT_TRUE(sendUntil({15, 1}, [&] { return (pointer().mask & Button1Mask) != 0; }))
-      << "15 then 1 leaves the left button down";
+      << "15 then 1 leaves the left button down" << Seen(*host);
   std::this_thread::sleep_for(500ms);
   EXPECT_NE(pointer().mask & Button1Mask, 0u) << "after key 1's release too";
   host->send("remove");
@@ -253,7 +322,8 @@ TEST_P(Receiver, KeyTwoHeldCallsUpTheToolbar) {
   ASSERT_TRUE(host);
   const int px = 250, py = 200;
   user->moveTo(px, py);
-  ASSERT_TRUE(sendUntil({2}, [&] { return user->pixel(px + 30, py) != kGreen; }, 9)) << "the toolbar shows";
+  ASSERT_TRUE(sendUntil({2}, [&] { return user->pixel(px + 30, py) != kGreen; }, 9))
+      << "the toolbar shows" << Seen(*host);
   host->stop();
   program.stop();
 }
@@ -329,6 +399,10 @@ TEST(ReceiverPorts, TheConsoleUartIsAStuckLine) {
   XQueryPointer(user.dpy(), DefaultRootWindow(user.dpy()), &r, &c, &x, &y, &wx, &wy, &m);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(m & (Button1Mask | Button3Mask), 0u);
+  // The line's watch waits for a change of the modem lines that never
+  // comes; removing the driver still ends it, and the host with it.
+  host.stop();
+  EXPECT_TRUE(WIFEXITED(host.exitStatus()) && WEXITSTATUS(host.exitStatus()) == 0) << "status " << host.exitStatus();
 }
 
 // In its loopback mode a UART's DTR drives its DSR: the test plays the

@@ -6,9 +6,12 @@
 
 #include <signal.h>
 
+#include <X11/Xproto.h>
+
 #include <QImage>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,7 +39,8 @@ std::string Record(const std::string& name, int activeTool, int backColor, bool 
 
 class Slides : public ::testing::TestWithParam<Presentation> {
  protected:
-  // Two slides of 320 x 200 on grey, the second starting the Pen; the
+  // Two slides of 320 x 200 on grey, the second starting the Pen (or the
+  // tool at secondTool_); the
   // settings' lines, then the show started at (x, y) by a short right click
   // or, with `doubleClick`, a right double click.
   void startWith(const std::string& settings, bool doubleClick = false, int x = 300, int y = 400) {
@@ -52,7 +56,7 @@ class Slides : public ::testing::TestWithParam<Presentation> {
       ASSERT_TRUE(image.save(QString::fromStdString((slides / (std::string(name) + ".bmp")).string()), "BMP"));
     }
     std::ofstream(slides / "Slideshw.ini", std::ios::binary)
-        << Record("NumSlids", 2, 0) << Record("one", 0, 13) << Record("two", kPenPosition, 13);
+        << Record("NumSlids", 2, 0) << Record("one", 0, 13) << Record("two", secondTool_, 13);
     program->writeSettings(settings);
     ASSERT_TRUE(program->start(child));
     ASSERT_TRUE(desk->waitFor([&] { return desk->iconShown(); }));
@@ -69,11 +73,12 @@ class Slides : public ::testing::TestWithParam<Presentation> {
     }));
     before = desk->user->pixels(0, 0, 640, 480);
     ASSERT_FALSE(before.empty());
-    desk->hold(3, 80);
-    if (doubleClick) {
-      std::this_thread::sleep_for(100ms);
-      desk->hold(3, 80);
-    }
+    pressed = std::chrono::steady_clock::now();
+    // Timed by the server: a busy machine cannot make two clicks of one.
+    if (doubleClick)
+      desk->user->clicks(3, {80, 100, 80});
+    else
+      desk->user->clicks(3, {80});
     std::this_thread::sleep_for(700ms);  // a short click is known once its 500 ms have passed
   }
   unsigned long at(int x, int y) { return desk->user->pixel(x, y); }
@@ -173,7 +178,9 @@ class Slides : public ::testing::TestWithParam<Presentation> {
   std::unique_ptr<Program> program;
   xtest_env::Child child;
   std::vector<unsigned long> before;
+  std::chrono::steady_clock::time_point pressed;  // the right press that started the show
   bool windowManager_ = false;
+  int secondTool_ = kPenPosition;
 };
 
 TEST_P(Slides, TheManualShowStepsTakesInkAwayAndGivesTheDesktopBack) {
@@ -198,12 +205,13 @@ TEST_P(Slides, TheManualShowStepsTakesInkAwayAndGivesTheDesktopBack) {
   EXPECT_EQ(at(120, 60), kRed) << "leaving the pen keeps its ink";
   key(XK_Left);
   ASSERT_TRUE(waitFor([&] { return showing(kCyan) && at(120, 60) == kGrey; })) << "Left: back, and the ink is gone";
+  // The first slide starts no tool, so the show itself hears the next
+  // click: held 80 ms as the server times it, a short one once its 500 ms
+  // have passed. Back from the first wraps to the last, starting nothing.
+  desk->user->clicks(3, {80});
+  ASSERT_TRUE(waitFor([&] { return showing(kYellow); })) << "a short right click goes back";
   key(XK_Right);
-  ASSERT_TRUE(waitFor([&] { return showing(kYellow); })) << "Right: forward";
-  desk->hold(3, 80);  // leaves the pen the slide started
-  std::this_thread::sleep_for(700ms);
-  desk->hold(3, 80);  // a short right click after its 500 ms: back
-  ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "a short right click goes back";
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "Right: forward, from the last to the first";
 
   // During a show the toolbar lies in the top-left corner; "Stop
   // Slideshow" is its last button, after the nine defaults.
@@ -216,15 +224,99 @@ TEST_P(Slides, TheManualShowStepsTakesInkAwayAndGivesTheDesktopBack) {
   child.stop();
 }
 
+// The one window of the program that shows the slide: mapped above
+// everything, of the screen's size and depth (the program's overlay under a
+// compositor has 32 bits a pixel; a compositor's own window is the server's).
+Window SlideWindow(Display* dpy) {
+  const xtest_env::XErrorTrap trap(dpy);
+  Window root = None, parent = None, *children = nullptr;
+  unsigned n = 0;
+  std::vector<Window> found;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return None;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+        a.c_class == InputOutput && a.width == 640 && a.height == 480 && a.depth == DefaultDepth(dpy, DefaultScreen(dpy)) &&
+        xtest_env::ClientBase(children[i]) != 0)
+      found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found.size() == 1 ? found.front() : None;
+}
+
+// What a request writes into `window`: "put x,y wxh" for an image (shared
+// or not), the request's name for any other drawing; nothing for a request
+// that leaves the window's pixels alone. The program runs on this machine:
+// its requests come in this machine's byte order.
+std::optional<std::string> WriteInto(Window window, int shmOpcode, const unsigned char* r, std::size_t bytes) {
+  auto u16 = [&](std::size_t at) { return at + 2 <= bytes ? r[at] | (r[at + 1] << 8) : -1; };
+  auto u32 = [&](std::size_t at) {
+    return at + 4 <= bytes ? XID{r[at]} | XID{r[at + 1]} << 8 | XID{r[at + 2]} << 16 | XID{r[at + 3]} << 24 : XID{0};
+  };
+  auto put = [&](int x, int y, int w, int h) {
+    return "put " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+  };
+  const int major = r[0];
+  if (major == shmOpcode && r[1] == 3 /* ShmPutImage */ && u32(4) == window)
+    return put(u16(24), u16(26), u16(20), u16(22));
+  if (major == X_PutImage && u32(4) == window) return put(u16(16), u16(18), u16(12), u16(14));
+  if ((major == X_CopyArea || major == X_CopyPlane) && u32(8) == window) return "copy " + std::to_string(major);
+  if ((major == X_ClearArea || (major >= X_PolyPoint && major <= X_PolyFillArc) ||
+       (major >= X_PolyText8 && major <= X_ImageText16)) &&
+      u32(4) == window)
+    return "draw " + std::to_string(major);
+  return std::nullopt;
+}
+
+// Each step of a show is one transfer: the program sends the slide's window
+// one put of the whole window and nothing else, so the screen goes from one
+// slide to the next without a black or half-painted frame between them.
+// Seen in the requests the X server gets, through its RECORD extension.
+TEST_P(Slides, EachStepIsOnePutOfTheWholeSlide) {
+  secondTool_ = 0;  // no tool: the keys step on
+  startWith("Trigger [153]=54\n", true);
+  ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "the show's first slide";
+  Display* dpy = desk->user->dpy();
+  const Window slide = SlideWindow(dpy);
+  ASSERT_NE(slide, None) << "one window of the screen's size shows the slide";
+  int shm = 0, event = 0, error = 0;
+  ASSERT_TRUE(XQueryExtension(dpy, "MIT-SHM", &shm, &event, &error));
+  std::vector<std::string> writes;
+  xtest_env::RequestRecorder recorder(desk->server.name(), [&](XID, const unsigned char* request, std::size_t bytes) {
+    if (std::optional<std::string> w = WriteInto(slide, shm, request, bytes)) writes.push_back(*w);
+  });
+  ASSERT_TRUE(recorder.ok()) << "the server records requests";
+  struct Step {
+    KeySym key;
+    unsigned long colour;
+  };
+  for (const Step& step : {Step{XK_Right, kYellow}, Step{XK_Left, kCyan}, Step{XK_Down, kYellow}, Step{XK_Up, kCyan}}) {
+    std::this_thread::sleep_for(300ms);  // what the last step sent after its slide showed is in, too
+    recorder.poll();
+    writes.clear();
+    key(step.key);
+    ASSERT_TRUE(waitFor([&] {
+      recorder.poll();
+      return showing(step.colour);
+    })) << XKeysymToString(step.key);
+    std::this_thread::sleep_for(300ms);
+    recorder.poll();
+    EXPECT_EQ(writes, std::vector<std::string>{"put 0,0 640x480"}) << XKeysymToString(step.key);
+  }
+  child.stop();
+}
+
 TEST_P(Slides, TheAutomaticShowKeepsTimeAndARightPressEndsIt) {
   startWith("Trigger [151]=72\nOption  [72]=2\n");
+  // The screen may show a slide late (a compositor under load), never
+  // early: the show starts after the press that asked for it, and each slide
+  // stands its 2 s, so the second cannot be seen sooner than 2 s after the
+  // press, nor the first again sooner than 4 s.
   ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "from the first slide";
-  const auto shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitFor([&] { return showing(kYellow); }));
-  const auto next = std::chrono::steady_clock::now();
-  EXPECT_GE(next - shown, 1500ms) << "not before its delay";
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, 2000ms) << "not before its delay";
   ASSERT_TRUE(waitFor([&] { return showing(kCyan); })) << "round again";
-  EXPECT_GE(std::chrono::steady_clock::now() - next, 1500ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, 4000ms);
   desk->hold(3, 80);
   EXPECT_TRUE(waitFor([&] { return givenBack(); })) << "a right press ends it and gives the desktop back";
   child.stop();

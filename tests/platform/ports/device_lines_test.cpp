@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <linux/joystick.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -98,6 +99,62 @@ TEST(SerialLine, PseudoTerminalIsNotOpened) {
   ::close(master);
 }
 
+// --- Telling of a serial port's changes -----------------------------------
+
+bool Readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, ms) == 1;
+}
+
+// A device that refuses to wait for a change of its modem lines (a
+// pseudo-terminal answers TIOCMIWAIT with ENOTTY): the descriptor becomes
+// readable and stays so, taken or not, so that a listener looks at the
+// line at every tick instead of waiting for a change that is never told.
+TEST(ModemChangeWatch, ADeviceThatRefusesTheWaitStaysReadable) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals: " << std::strerror(errno);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  {
+    ModemChangeWatch watch(slave, TIOCM_DSR);
+    ASSERT_GE(watch.descriptor(), 0);
+    ASSERT_TRUE(Readable(watch.descriptor(), 10000)) << "the refusal is told";
+    EXPECT_TRUE(watch.refused());
+    for (int i = 0; i < 3; ++i) {
+      watch.take();
+      EXPECT_TRUE(Readable(watch.descriptor(), 0)) << "after take " << i + 1;
+    }
+  }
+  ::close(slave);
+  ::close(master);
+}
+
+// A UART accepts the wait. On the console's UART of this machine the modem
+// lines never change: the serial line's change descriptor has nothing to
+// read, and the line closes, the port and the watch's descriptors with it,
+// although the watch's thread is waiting for a change that never comes
+// (without the signal that takes it out of the wait, the thread would stay,
+// holding the port open). Skipped where /dev/ttyS0 has no modem lines.
+TEST(ModemChangeWatch, AWaitingWatchHasNothingToReadAndEndsWithTheLine) {
+  const int probe = ::open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int bits = 0;
+  const bool lines = probe >= 0 && ::ioctl(probe, TIOCMGET, &bits) == 0;
+  if (probe >= 0) ::close(probe);
+  if (!lines) GTEST_SKIP() << "/dev/ttyS0 cannot be opened or has no modem lines";
+  const int descriptors = OpenDescriptorCount();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::unique_ptr<SignalLine> line = OpenSignalLine(6, "/dev");
+    ASSERT_TRUE(line->isOpen()) << line->openError();
+    ASSERT_GE(line->changeDescriptor(), 0);
+    line->poll();
+    EXPECT_FALSE(Readable(line->changeDescriptor(), 300)) << "no change told";
+  }
+  EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the port and the watch's descriptor closed";
+}
+
 // --- A real serial port in loopback --------------------------------------
 
 TEST(SerialLine, RealPortFollowsItsModemLines) {
@@ -137,6 +194,24 @@ TEST(SerialLine, RealPortFollowsItsModemLines) {
   EXPECT_TRUE(line->isIdle(line->poll()));
   port.set(TIOCM_DTR, true);
   EXPECT_FALSE(line->isIdle(line->poll()));
+
+  // A change of data set ready is told on the change descriptor until a
+  // poll takes it; the other lines' changes are not.
+  const int told = line->changeDescriptor();
+  ASSERT_GE(told, 0);
+  Readable(told, 100);
+  line->poll();
+  EXPECT_FALSE(Readable(told, 100)) << "all taken";
+  port.set(TIOCM_DTR, false);
+  EXPECT_TRUE(Readable(told, 1000)) << "data set ready";
+  line->poll();
+  EXPECT_FALSE(Readable(told, 100));
+  port.set(TIOCM_RTS, false);
+  EXPECT_FALSE(Readable(told, 100)) << "clear to send";
+  port.set(TIOCM_DTR, true);
+  EXPECT_TRUE(Readable(told, 1000)) << "data set ready";
+  EXPECT_FALSE(line->isIdle(line->poll()));
+  EXPECT_FALSE(Readable(told, 100));
 }
 
 // --- Game port through a FIFO of joystick events --------------------------

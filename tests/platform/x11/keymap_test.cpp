@@ -5,6 +5,7 @@
 // injected keys reach the application as the characters they stand for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/user/input.h"
@@ -232,6 +233,63 @@ TEST(KeymapInjection, KeysArriveAsTheirUsLegendsAlsoWithTheLayoutRebound) {
   // No modifier is left down: the sentinel "q" came without Shift.
   EXPECT_EQ(s.app->events().back().state & (ShiftMask | ControlMask | Mod1Mask | Mod5Mask), 0u);
   EXPECT_GT(s.app->events().size(), before);
+}
+
+// Another client changes the map right before the program sends keys: the
+// change is already on the program's connection, beside the keys' command,
+// and the keys are typed from the new map, not the one read before it.
+TEST(KeymapInjection, KeysSentRightAfterAMapChangeAreTypedFromTheNewMap) {
+  Session s;
+  ASSERT_TRUE(s.ok());
+  Display* dpy = s.user->dpy();
+  const int semicolon = XKeysymToKeycode(dpy, XK_semicolon);
+  s.user->moveTo(200, 200);
+  Injector injector;
+  using namespace platform::user;
+  struct Row {
+    const char* what;
+    std::function<bool()> rebind;
+    const char* typed;  // by ";", Shift + ";" and the sentinel "q"
+  };
+  const Row rows[] = {
+      {"; on the second level of its key",
+       [&] {
+         Bind(dpy, semicolon, {XK_comma, XK_semicolon});
+         return true;
+       },
+       ";:q"},
+      {"; and : behind the level-3 shift",
+       [&] { return BindFourLevels(dpy, semicolon, {XK_comma, XK_less, XK_semicolon, XK_colon}); }, ";:q"},
+      {"the US map again",
+       [&] {
+         Bind(dpy, semicolon, {XK_semicolon, XK_colon});
+         return true;
+       },
+       ";:q"},
+  };
+  int sentinels = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    bool rebound = false;
+    // Each row's keys are read with its own map: typed() reads with the map as it is now.
+    const std::size_t before = s.app->events().size();
+    injector.onMessage = [&] {
+      rebound = row.rebind();
+      for (bool shift : {false, true}) {
+        if (shift) keybd_event(VK_SHIFT, 54, 0, 0);
+        keybd_event(0xBA, 39, 0, 0);
+        keybd_event(0xBA, 39, KEYEVENTF_KEYUP, 0);
+        if (shift) keybd_event(VK_SHIFT, 54, KEYEVENTF_KEYUP, 0);
+      }
+      keybd_event('Q', 16, 0, 0);
+      keybd_event('Q', 16, KEYEVENTF_KEYUP, 0);
+    };
+    PostMessage(injector.window, WM_USER, 0, 0);
+    ++sentinels;
+    ASSERT_TRUE(s.waitFor([&] { return s.app->count(KeyRelease, XK_q) == static_cast<std::size_t>(sentinels); }));
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(s.app->typed(before), row.typed);
+  }
 }
 
 TEST(KeymapInjection, AKeyThatCannotBeTypedSendsNothingAndLeavesNoModifierDown) {

@@ -200,6 +200,38 @@ TEST_P(Screen, AReadRightAfterAPopupWriteHoldsItsNewContent) {
   user::DestroyWindow(popup);
 }
 
+// Ink keeps what the desktop shows under it when it is drawn, not what was
+// last read there: the application repaints in another colour after the
+// screen last read the area, ink goes over it, and the next write puts that
+// colour back as ours, at once. Given back, the pixels are not ours, and the
+// application shows through when it changes again.
+TEST_P(Screen, InkOverADesktopThatChangedKeepsWhatItShowsNow) {
+  // A small area goes to the overlay as runs, a large one as an image.
+  const Rect areas[] = {{150, 150, 170, 170}, {120, 120, 320, 220}};
+  ASSERT_LE(static_cast<long long>(areas[0].width()) * areas[0].height(), x11::Screen::kRunArea);
+  ASSERT_GT(static_cast<long long>(areas[1].width()) * areas[1].height(), x11::Screen::kRunArea);
+  auto screen = user::GetDC(0);
+  for (const Rect& a : areas) {
+    SCOPED_TRACE(a.width());
+    const Point probe{a.left + a.width() / 2, a.top + a.height() / 2};
+    ASSERT_EQ(gdi::GetPixel(*screen, probe.x, probe.y), Ref(kGreen)) << "the screen reads the application";
+    s.app->setColor(kBlue);
+    ASSERT_TRUE(shows(probe.x, probe.y, kBlue));
+    gdi::FillRect(*screen, a, gdi::CreateSolidBrush(Ref(kRed)));
+    // The colour the ink covered, with nothing read in between.
+    gdi::FillRect(*screen, a, gdi::CreateSolidBrush(Ref(kBlue)));
+    if (GetParam().compositor) {
+      EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(probe.x, probe.y))) << "given back what it covered";
+      EXPECT_FALSE(gdi::IsOwned(s.desk->screen()->at(a.left, a.top)));
+    }
+    s.app->setColor(kGreen);
+    EXPECT_TRUE(shows(probe.x, probe.y, kGreen)) << "the application shows through";
+    EXPECT_TRUE(shows(a.left, a.bottom - 1, kGreen));
+    user::InvalidateScreen();
+    ASSERT_TRUE(shows(probe.x, probe.y, kGreen));
+  }
+}
+
 TEST_P(Screen, InvertingTwiceLeavesNothingOfOurs) {
   auto dc = user::GetDC(0);
   gdi::InvertRect(*dc, {150, 150, 200, 200});
@@ -335,6 +367,95 @@ TEST_P(Screen, PopupShowsItsContentWithoutTakingTheFocus) {
   user::ShowWindow(popup, user::SW_SHOWNA);
   EXPECT_TRUE(shows(470, 100, kBlue));
   user::DestroyWindow(popup);
+}
+
+// A picture painted before a pop-up shows it takes the window's place in
+// one exchange: the window shows it (the ink over it gone, the ink beside it
+// kept), a read at once finds it, and the picture hands back what the window
+// showed. A bitmap of ordinary memory is exchanged as well; one of another
+// size, or selected into a context, is refused and changes nothing.
+TEST_P(Screen, APopupTakesAPictureAsItsContentInOneExchange) {
+  user::WindowDesc desc;
+  desc.kind = user::WindowKind::Popup;
+  desc.rect = {200, 150, 300, 250};
+  const user::Hwnd popup = user::CreateWindowObject(desc, {});
+  {
+    auto content = user::GetDC(popup);
+    ASSERT_TRUE(content);
+    gdi::FillRect(*content, {0, 0, 100, 100}, gdi::CreateSolidBrush(Ref(kBlue)));
+  }
+  user::ShowWindow(popup, user::SW_SHOWNA);
+  ASSERT_TRUE(shows(250, 200, kBlue));
+  fill({180, 190, 320, 210}, kRed);  // ink across the pop-up and beside it
+  ASSERT_TRUE(shows(250, 200, kRed));
+
+  constexpr unsigned long kCyan = 0x00FFFF, kYellow = 0xFFFF00, kMagenta = 0xFF00FF;
+  auto painted = [](gdi::Bitmap b, unsigned long left, unsigned long right) {
+    auto dc = gdi::CreateCompatibleDC();
+    gdi::SelectObject(*dc, b);
+    gdi::FillRect(*dc, {0, 0, 50, 100}, gdi::CreateSolidBrush(Ref(left)));
+    gdi::FillRect(*dc, {50, 0, 100, 100}, gdi::CreateSolidBrush(Ref(right)));
+    return b;
+  };
+  auto colourAt = [](const gdi::Bitmap& b, int x, int y) { return b->surface->at(x, y) & gdi::kColorBits; };
+  const gdi::Bitmap picture = painted(user::CreateWindowBitmap(popup), kCyan, kYellow);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->surface->width(), 100);
+  ASSERT_EQ(picture->surface->height(), 100);
+  ASSERT_TRUE(user::SwapWindowBitmap(popup, picture));
+  {
+    // At once, before anything has waited for the compositor.
+    auto screen = user::GetDC(0);
+    auto copy = gdi::CreateCompatibleDC();
+    gdi::Bitmap read = gdi::CreateCompatibleBitmap(140, 100);
+    gdi::SelectObject(*copy, read);
+    gdi::BitBlt(*copy, 0, 0, 140, 100, screen.get(), 180, 150, gdi::SRCCOPY);
+    EXPECT_EQ(colourAt(read, 40, 50), gdi::ToPixel(Ref(kCyan))) << "(220, 200)";
+    EXPECT_EQ(colourAt(read, 90, 50), gdi::ToPixel(Ref(kYellow))) << "(270, 200)";
+    EXPECT_EQ(colourAt(read, 5, 50), gdi::ToPixel(Ref(kRed))) << "the ink beside the pop-up stays";
+  }
+  EXPECT_TRUE(shows(220, 200, kCyan)) << "the ink over the pop-up is gone";
+  EXPECT_TRUE(shows(270, 200, kYellow));
+  EXPECT_TRUE(shows(190, 200, kRed));
+  EXPECT_EQ(colourAt(picture, 10, 10), gdi::ToPixel(Ref(kBlue))) << "the picture holds what the window showed";
+  EXPECT_EQ(colourAt(picture, 90, 90), gdi::ToPixel(Ref(kBlue)));
+
+  const gdi::Bitmap plain = painted(gdi::CreateCompatibleBitmap(100, 100), kMagenta, kMagenta);
+  ASSERT_TRUE(user::SwapWindowBitmap(popup, plain));
+  EXPECT_TRUE(shows(250, 200, kMagenta)) << "a bitmap of ordinary memory";
+  EXPECT_EQ(colourAt(plain, 10, 10), gdi::ToPixel(Ref(kCyan)));
+  EXPECT_EQ(colourAt(plain, 90, 10), gdi::ToPixel(Ref(kYellow)));
+
+  const gdi::Bitmap small = painted(gdi::CreateCompatibleBitmap(50, 100), kCyan, kCyan);
+  EXPECT_FALSE(user::SwapWindowBitmap(popup, small)) << "another size";
+  auto holder = gdi::CreateCompatibleDC();
+  gdi::SelectObject(*holder, picture);
+  EXPECT_FALSE(user::SwapWindowBitmap(popup, picture)) << "selected into a context";
+  EXPECT_EQ(colourAt(picture, 10, 10), gdi::ToPixel(Ref(kBlue)));
+  EXPECT_EQ(s.user->pixel(250, 200), kMagenta) << "nothing changed";
+  holder.reset();
+  user::DestroyWindow(popup);
+  EXPECT_TRUE(shows(250, 200, kGreen)) << "the application again, with no ink";
+}
+
+// A picture painted for a pop-up may be let go after the desktop and its
+// connection ended: it stays readable and asks nothing of the server then.
+TEST(ScreenPopups, AWindowPictureMayOutliveTheDesktop) {
+  gdi::Bitmap kept;
+  {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    user::WindowDesc desc;
+    desc.kind = user::WindowKind::Popup;
+    desc.rect = {0, 0, 64, 32};
+    const user::Hwnd popup = user::CreateWindowObject(desc, {});
+    kept = user::CreateWindowBitmap(popup);
+    ASSERT_TRUE(kept);
+    user::DestroyWindow(popup);
+  }
+  kept->surface->set(63, 31, 0x123456);
+  EXPECT_EQ(kept->surface->at(63, 31), 0x123456u);
+  kept.reset();
 }
 
 // A picture put over an area with one write (a zoom, a clock's frame, a
@@ -501,7 +622,35 @@ TEST(ScreenCompositor, OverlayGoesWhenTheCompositorExits) {
 // Another program maps or raises a window after a stroke: the overlay goes
 // back above it and the stroke stays in sight. A window of this process
 // (a dialog or message box of ours, known by its _NET_WM_PID) stays above.
-class Stacking : public ::testing::TestWithParam<xtest_env::CompositorKind> {};
+class Stacking : public ::testing::TestWithParam<xtest_env::CompositorKind> {
+ protected:
+  // The overlay, as any client sees it: the top-level of that name.
+  static Window OverlayOn(Display* dpy) {
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(dpy, children[i], &name) && name && std::string(name) == "orvanta screen") found = children[i];
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // Whether top-level `upper` lies above `lower` in the server's stack.
+  static bool Stacked(Display* dpy, Window upper, Window lower) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+    int u = -1, l = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      if (children[i] == upper) u = static_cast<int>(i);
+      if (children[i] == lower) l = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return u >= 0 && l >= 0 && u > l;
+  }
+};
 
 TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
   Session s(true, {}, GetParam());
@@ -509,6 +658,9 @@ TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
   auto dc = user::GetDC(0);
   gdi::FillRect(*dc, {150, 150, 200, 200}, gdi::CreateSolidBrush(Ref(kRed)));
   ASSERT_TRUE(s.waitFor([&] { return s.user->pixel(175, 175) == kRed; }));
+  Display* user = s.user->dpy();
+  const Window overlay = OverlayOn(user);
+  ASSERT_NE(overlay, 0u);
 
   xtest_env::TestApp later(s.server.name(), 120, 120, 200, 200, kBlue);
   ASSERT_TRUE(later.ok());
@@ -516,23 +668,30 @@ TEST_P(Stacking, StrokesStayAboveWindowsMappedLaterAndBelowOurDialogs) {
     s.pump();
     later.pump();
   };
+  // Each answer is waited for in the stack as well as on the screen: the
+  // compositor may still show the last frame when the stack has changed.
+  auto inkOnTop = [&] { return Stacked(user, overlay, later.window()) && s.user->pixel(175, 175) == kRed; };
+  auto dialogOnTop = [&] { return Stacked(user, later.window(), overlay) && s.user->pixel(175, 175) == kBlue; };
   ASSERT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(300, 300) == kBlue; }, pumpBoth));
-  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kRed; }, pumpBoth))
-      << "the stroke is above the window mapped after it";
-  XRaiseWindow(s.user->dpy(), later.window());
-  XSync(s.user->dpy(), False);
-  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kRed; }, pumpBoth))
-      << "and above it when it is raised again";
+  EXPECT_TRUE(xtest_env::WaitFor(inkOnTop, pumpBoth)) << "the stroke is above the window mapped after it";
+  XRaiseWindow(user, later.window());
+  XSync(user, False);
+  EXPECT_TRUE(xtest_env::WaitFor(inkOnTop, pumpBoth)) << "and above it when it is raised again";
 
   // The same window as one of ours: raised, it stays above the overlay.
-  const Atom pid = XInternAtom(s.user->dpy(), "_NET_WM_PID", False);
+  const Atom pid = XInternAtom(user, "_NET_WM_PID", False);
   const unsigned long self = static_cast<unsigned long>(getpid());
-  XChangeProperty(s.user->dpy(), later.window(), pid, XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(user, later.window(), pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&self), 1);
-  XRaiseWindow(s.user->dpy(), later.window());
-  XSync(s.user->dpy(), False);
-  EXPECT_TRUE(xtest_env::WaitFor([&] { return s.user->pixel(175, 175) == kBlue; }, pumpBoth))
-      << "our own dialog lies above the ink";
+  XRaiseWindow(user, later.window());
+  XSync(user, False);
+  EXPECT_TRUE(xtest_env::WaitFor(dialogOnTop, pumpBoth)) << "our own dialog lies above the ink";
+
+  // A raise of the overlay that lands after our dialog's (as an answer to
+  // an older restack can): the overlay goes back below the dialog.
+  XRaiseWindow(user, overlay);
+  XSync(user, False);
+  EXPECT_TRUE(xtest_env::WaitFor(dialogOnTop, pumpBoth)) << "a late raise of the overlay is undone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Stacking,

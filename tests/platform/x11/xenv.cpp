@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <grp.h>
@@ -241,6 +242,18 @@ void User::button(unsigned b, bool press) {
   XSync(dpy_, False);
 }
 
+void User::clicks(unsigned b, std::initializer_list<int> gaps) {
+  XTestFakeButtonEvent(dpy_, b, True, CurrentTime);
+  bool press = false;
+  for (int gap : gaps) {
+    // A delayed fake event holds this connection in the server until it is sent.
+    XTestFakeButtonEvent(dpy_, b, press, static_cast<unsigned long>(gap));
+    press = !press;
+  }
+  if (!press) XTestFakeButtonEvent(dpy_, b, False, CurrentTime);  // never left down
+  XSync(dpy_, False);
+}
+
 void User::key(KeySym sym, bool press) {
   XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), press, CurrentTime);
   XSync(dpy_, False);
@@ -346,14 +359,15 @@ void TestApp::pump() {
   }
 }
 
-std::string TestApp::typed() const {
+std::string TestApp::typed(std::size_t from) const {
   // A connection of its own: it has no stale copy of the map.
   Display* dpy = XOpenDisplay(display_.c_str());
   if (!dpy) return "(no connection)";
   XkbStateRec state{};
   XkbGetState(dpy, XkbUseCoreKbd, &state);
   std::string out;
-  for (const Event& e : events_) {
+  for (std::size_t i = from; i < events_.size(); ++i) {
+    const Event& e = events_[i];
     if (e.type != KeyPress) continue;
     const int level = ((e.state & ShiftMask) ? 1 : 0) + ((e.state & Mod5Mask) ? 2 : 0);
     const KeySym sym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(e.keycode), state.group, level);
@@ -361,6 +375,51 @@ std::string TestApp::typed() const {
   }
   XCloseDisplay(dpy);
   return out;
+}
+
+RequestRecorder::RequestRecorder(const std::string& display,
+                                 std::function<void(XID, const unsigned char*, std::size_t)> seen)
+    : seen_(std::move(seen)) {
+  control_ = XOpenDisplay(display.c_str());
+  data_ = XOpenDisplay(display.c_str());
+  int major = 0, minor = 0;
+  if (!control_ || !data_ || !XRecordQueryVersion(control_, &major, &minor)) return;
+  XRecordRange* range = XRecordAllocRange();
+  if (!range) return;
+  range->core_requests = {1, 127};
+  range->ext_requests.ext_major = {128, 255};
+  range->ext_requests.ext_minor = {0, 255};
+  XRecordClientSpec all = XRecordAllClients;
+  context_ = XRecordCreateContext(control_, 0, &all, 1, &range, 1);
+  XFree(range);
+  XSync(control_, False);
+  XRecordInterceptProc intercept = [](XPointer self, XRecordInterceptData* d) {
+    auto& r = *reinterpret_cast<RequestRecorder*>(self);
+    if (d->category == XRecordFromClient && d->data && d->data_len > 0 && r.seen_)
+      r.seen_(d->id_base, d->data, std::size_t{d->data_len} * 4);
+    XRecordFreeData(d);
+  };
+  if (context_) ok_ = XRecordEnableContextAsync(data_, context_, intercept, reinterpret_cast<XPointer>(this));
+}
+
+RequestRecorder::~RequestRecorder() {
+  if (context_) {
+    XRecordDisableContext(control_, context_);
+    XSync(control_, False);
+    if (ok_) XRecordProcessReplies(data_);
+    XRecordFreeContext(control_, context_);
+  }
+  if (data_) XCloseDisplay(data_);
+  if (control_) XCloseDisplay(control_);
+}
+
+void RequestRecorder::poll() {
+  if (ok_) XRecordProcessReplies(data_);
+}
+
+int RequestRecorder::opcode(const char* extension) const {
+  int op = 0, event = 0, error = 0;
+  return control_ && XQueryExtension(control_, extension, &op, &event, &error) ? op : -1;
 }
 
 std::size_t TestApp::count(int type, unsigned detail) const {

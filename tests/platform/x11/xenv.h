@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,34 @@ std::vector<Window> ClientsNamed(Display* dpy, const std::string& name);
 bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump,
              std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
+// The requests the clients of a display send, seen through the RECORD
+// extension on two connections of its own: `seen` is called from poll()
+// with each request's bytes and the resource-id base of the client that
+// sent it (the bits above 2^21 of the ids the server gave it).
+class RequestRecorder {
+ public:
+  RequestRecorder(const std::string& display, std::function<void(XID base, const unsigned char* request, std::size_t bytes)> seen);
+  ~RequestRecorder();
+  RequestRecorder(const RequestRecorder&) = delete;
+  RequestRecorder& operator=(const RequestRecorder&) = delete;
+  bool ok() const { return ok_; }
+  // Hands the requests recorded so far to `seen`.
+  void poll();
+  // The major opcode of an extension, -1 when the server lacks it.
+  int opcode(const char* extension) const;
+
+ private:
+  std::function<void(XID, const unsigned char*, std::size_t)> seen_;
+  Display* control_ = nullptr;
+  Display* data_ = nullptr;
+  unsigned long context_ = 0;
+  bool ok_ = false;
+};
+
+// The client that made resource `id`: the X server gives each client a range
+// of ids, 2^21 with its default resource mask, named by the bits above it.
+inline XID ClientBase(XID id) { return id & ~XID{0x001FFFFF}; }
+
 // The user at the desk: a connection that moves, clicks and types through
 // XTest and reads the screen's pixels.
 class User {
@@ -120,6 +149,11 @@ class User {
     button(b, true);
     button(b, false);
   }
+  // Presses and releases `b` by turns, each change `gaps` ms after the one
+  // before ({80}: a click held 80 ms; {80, 100, 80}: a double click). The
+  // server waits between the changes, not this process: a busy machine
+  // cannot stretch a click or the gap after it. Returns once all are done.
+  void clicks(unsigned b, std::initializer_list<int> gaps);
   void key(KeySym sym, bool press);
   // The colour the screen shows at (x, y), as 0xRRGGBB.
   unsigned long pixel(int x, int y);
@@ -150,9 +184,10 @@ class TestApp {
   void setColor(unsigned long color);
   const std::vector<Event>& events() const { return events_; }
   std::size_t count(int type, unsigned detail) const;
-  // The printable characters its key presses type, read with the keyboard
-  // map as the server holds it now.
-  std::string typed() const;
+  // The printable characters its key presses from event `from` on (an
+  // index into events()) type, read with the keyboard map as the server
+  // holds it now.
+  std::string typed(std::size_t from = 0) const;
   bool exposed() const { return exposed_; }
   void focus();
 
