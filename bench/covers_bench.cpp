@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kW = 1920, kH = 1080;
 
 // Counts the areas the screen reads from the server, passing every call on
-// to the screen's own observer.
+// to the screen's own observer (batches included, as the program has them).
 struct ReadCounter final : gdi::SurfaceObserver {
   explicit ReadCounter(gdi::Surface& s) : surface(s), inner(s.observer()) { s.setObserver(this); }
   ~ReadCounter() override { surface.setObserver(inner); }
@@ -56,6 +56,10 @@ struct ReadCounter final : gdi::SurfaceObserver {
     inner->beforeWrite(s, area, everyPixel);
   }
   void afterWrite(gdi::Surface& s, const Rect& area) override { inner->afterWrite(s, area); }
+  bool beginBatch(gdi::Surface& s) override { return inner->beginBatch(s); }
+  void endBatch(gdi::Surface& s) override { inner->endBatch(s); }
+  bool invertsInPlace(const gdi::Surface& s) const override { return inner->invertsInPlace(s); }
+  void beforeInvert(gdi::Surface& s, const Rect& area) override { inner->beforeInvert(s, area); }
   gdi::Surface& surface;
   gdi::SurfaceObserver* inner;
   int reads = 0;

@@ -1,6 +1,8 @@
 #include "tools/covers.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "platform/user/input.h"
 #include "tools/shapes.h"
@@ -36,6 +38,15 @@ CoverKind KindOf(int tool) {
   }
 }
 
+// What of `a` lies outside `b`: up to four bands (above, below, left and
+// right of b), some of them empty.
+std::array<Rect, 4> Outside(const Rect& a, const Rect& b) {
+  const int midTop = std::max(a.top, b.top), midBottom = std::min(a.bottom, b.bottom);
+  return {Rect{a.left, a.top, a.right, std::min(a.bottom, b.top)},
+          Rect{a.left, std::max(a.top, b.bottom), a.right, a.bottom},
+          Rect{a.left, midTop, std::min(a.right, b.left), midBottom},
+          Rect{std::max(a.left, b.right), midTop, a.right, midBottom}};
+}
 
 }  // namespace
 
@@ -184,33 +195,43 @@ void Covers::HoleUpdate(bool full, bool keepPlace) {
   if (layer_.Slots[0].Dc && layer_.Slots[1].Dc && layer_.Slots[2].Dc) {
     const Rect screen{0, 0, layer_.ScreenWidth, layer_.ScreenHeight};
     const Rect old = Rect::FromInclusive(HoleRect), window = Rect::FromInclusive(next);
-    if (full || record.Option != 0) {
-      Cover(2, full ? screen : old);
+    // The picture, ScreenCopyB, shows the saved screen in the old window and
+    // the cover everywhere else. A move covers the parts `cover` again,
+    // copies the saved screen into the parts `copy` (inside the window's
+    // ellipse for a circle) and writes the parts `shown` to the screen.
+    std::vector<Rect> cover, copy, shown;
+    // A circle's window is the ellipse inscribed in its box; unclipped when
+    // the region cannot be made.
+    gdi::Region ellipse;
+    if (record.Option != 0) ellipse = gdi::CreateEllipticRgn(window.left, window.top, window.right, window.bottom);
+    if (!full && record.Option == 0) {
+      // Only what the window leaves is covered again and only what it
+      // reaches is copied in; only those parts of the union change.
+      for (const Rect& band : Outside(old, window))
+        if (!band.empty()) cover.push_back(band);
+      for (const Rect& band : Outside(window, old))
+        if (!band.empty()) copy.push_back(band);
+      shown = cover;
+      shown.insert(shown.end(), copy.begin(), copy.end());
     } else {
-      // The picture is covered everywhere but in the old window, and the new
-      // window is copied whole below: only what the window leaves is covered
-      // again (the bands of the old place above, below and beside the new).
-      const int midTop = std::max(old.top, window.top), midBottom = std::min(old.bottom, window.bottom);
-      const Rect bands[] = {{old.left, old.top, old.right, std::min(old.bottom, window.top)},
-                            {old.left, std::max(old.top, window.bottom), old.right, old.bottom},
-                            {old.left, midTop, std::min(old.right, window.left), midBottom},
-                            {std::max(old.left, window.right), midTop, old.right, midBottom}};
-      for (const Rect& band : bands)
-        if (!band.empty()) Cover(2, band);
+      // A full update, or a circle's move: the screen or the old box is
+      // covered again, the window copied in whole and the screen or the
+      // union sent. Boxes about a circle's rim alone would cost more writes
+      // (and, under a compositor, more reads of the server) than the union.
+      cover = {full ? screen : old};
+      copy = {window};
+      shown = {full ? screen : old.united(window)};
     }
     gdi::Dc& picture = layer_.Slot(2);
-    if (record.Option != 0) {
-      // The window is the ellipse inscribed in its box; unclipped when the
-      // region cannot be made.
-      const gdi::Region ellipse = gdi::CreateEllipticRgn(window.left, window.top, window.right, window.bottom);
-      gdi::SelectClipRgn(picture, ellipse);
-    }
-    gdi::BitBlt(picture, window.left, window.top, window.width(), window.height(), &layer_.Slot(1), window.left,
-                window.top, gdi::SRCCOPY);
+    for (const Rect& r : cover) Cover(2, r);
+    if (ellipse) gdi::SelectClipRgn(picture, ellipse);
+    for (const Rect& r : copy)
+      gdi::BitBlt(picture, r.left, r.top, r.width(), r.height(), &layer_.Slot(1), r.left, r.top, gdi::SRCCOPY);
     gdi::SelectClipRgn(picture, gdi::Region{});
-    const Rect shown = full ? screen : old.united(window);
-    gdi::BitBlt(layer_.Slot(0), shown.left, shown.top, shown.width(), shown.height(), &picture, shown.left, shown.top,
-                gdi::SRCCOPY);
+    // The parts reach the screen together.
+    const gdi::DrawingBatch batch(&layer_.Slot(0));
+    for (const Rect& r : shown)
+      gdi::BitBlt(layer_.Slot(0), r.left, r.top, r.width(), r.height(), &picture, r.left, r.top, gdi::SRCCOPY);
   }
   HoleRect = next;
   layer_.ReleaseSlot(0);

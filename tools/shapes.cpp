@@ -98,9 +98,13 @@ void RubberBand::RubberStep(bool keepAspect, bool ellipse) {
     if (std::abs(corner.x - p.x) > 4 || std::abs(corner.y - p.y) > 4) user::SetCursorPos(corner.x, corner.y);
   }
   layer_.AcquireSlot(0);
-  Invert(LastOutline, OutlineIsEllipse);  // the last outline inverted back is gone
-  OutlineIsEllipse = ellipse;
-  Invert(r, ellipse);
+  {
+    // Both outlines reach the screen together: one update a move.
+    const gdi::DrawingBatch batch(layer_.Slots[0].Dc.get());
+    Invert(LastOutline, OutlineIsEllipse);  // the last outline inverted back is gone
+    OutlineIsEllipse = ellipse;
+    Invert(r, ellipse);
+  }
   layer_.ReleaseSlot(0);
   LastOutline = r;
 }

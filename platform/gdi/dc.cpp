@@ -285,8 +285,12 @@ class RunPainter {
         brush_(dc, HasBrush(dc) ? dc.brush().get() : nullptr) {
     if (code_ == R2_NOP || area_.empty()) return;
     active_ = true;
-    if (Rop2UsesDest(code_) && !readAhead) s_.noteRead(area_);
-    s_.noteWriting(area_, false);
+    if (code_ == R2_NOT && s_.invertsInPlace()) {
+      s_.noteInverting(area_);
+    } else {
+      if (Rop2UsesDest(code_) && !readAhead) s_.noteRead(area_);
+      s_.noteWriting(area_, false);
+    }
     pat_ = ScratchRow(0, area_.width());
     opaque_ = ScratchMask(area_.width());
   }
@@ -361,6 +365,7 @@ class PieceBatch {
   PieceBatch(Dc& dc, const std::vector<Rect>& areas) : s_(dc.surface()) {
     ahead_ = s_.noteBatch(true);
     if (!ahead_ || dc.rop2() == R2_NOP || !Rop2UsesDest(dc.rop2())) return;
+    if (dc.rop2() == R2_NOT && s_.invertsInPlace()) return;  // nothing to read
     for (const Rect& a : areas)
       if (!a.empty()) s_.noteRead(a);
   }

@@ -126,6 +126,25 @@ bool Polygon(Dc& dc, const Point* points, int count);
 bool Rectangle(Dc& dc, int left, int top, int right, int bottom);
 bool Ellipse(Dc& dc, int left, int top, int right, int bottom);
 
+// Brackets the drawing calls of one step on a context's surface (a rubber
+// band's last outline inverted back and its next one inverted): an observer
+// that batches (the screen) sends their writes together at the end, not call
+// by call. A null context brackets nothing.
+class DrawingBatch {
+ public:
+  explicit DrawingBatch(Dc* dc) : surface_(dc ? &dc->surface() : nullptr) {
+    if (surface_) surface_->noteBatch(true);
+  }
+  ~DrawingBatch() {
+    if (surface_) surface_->noteBatch(false);
+  }
+  DrawingBatch(const DrawingBatch&) = delete;
+  DrawingBatch& operator=(const DrawingBatch&) = delete;
+
+ private:
+  Surface* surface_;
+};
+
 // Rectangle fills that ignore the pen and the mix mode.
 int FillRect(Dc& dc, const Rect& rect, const Brush& brush);
 int FrameRect(Dc& dc, const Rect& rect, const Brush& brush);

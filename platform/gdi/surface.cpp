@@ -68,6 +68,12 @@ void Surface::noteWrite(const Rect& area) {
   if (!r.empty()) observer_->afterWrite(*this, r);
 }
 
+void Surface::noteInverting(const Rect& area) {
+  if (!observer_) return;
+  const Rect r = area.intersected(bounds());
+  if (!r.empty()) observer_->beforeInvert(*this, r);
+}
+
 bool Surface::noteBatch(bool begin) {
   if (!observer_) return false;
   if (begin) return observer_->beginBatch(*this);

@@ -52,14 +52,25 @@ class SurfaceObserver {
   }
   virtual void afterWrite(Surface& surface, const Rect& area) = 0;
   // The reads and writes between the two belong to one shape (the pieces of
-  // an outline). An observer that returns true holds the writes back until
-  // the end and sends them together, and then takes every piece's read
-  // before the first write; endBatch follows every beginBatch.
+  // an outline) or one drawing step; batches nest. An observer that returns
+  // true holds the writes back until the end and sends them together; a
+  // shape's pieces then have every read taken before their first write (a
+  // read after writes sends those first). endBatch follows every beginBatch.
   virtual bool beginBatch(Surface& surface) {
     (void)surface;
     return false;
   }
   virtual void endBatch(Surface& surface) { (void)surface; }
+  // Whether the observer inverts pixels where they also live (the screen's
+  // server), so that a write that only inverts them (the R2_NOT outline of a
+  // rubber band) needs no read first. Such a write is announced with
+  // beforeInvert instead of beforeRead and beforeWrite; every pixel that
+  // changes in it is its old value inverted, whatever that value was there.
+  virtual bool invertsInPlace(const Surface& surface) const {
+    (void)surface;
+    return false;
+  }
+  virtual void beforeInvert(Surface& surface, const Rect& area) { beforeWrite(surface, area, false); }
 };
 
 class Surface {
@@ -96,6 +107,10 @@ class Surface {
   void noteWrite(const Rect& area);
   // Begins (true: whether the observer batches) or ends a batch.
   bool noteBatch(bool begin);
+  // For a write that only inverts pixels: whether the observer does that on
+  // its side (then noteInverting replaces noteRead and noteWriting).
+  bool invertsInPlace() const { return observer_ && observer_->invertsInPlace(*this); }
+  void noteInverting(const Rect& area);
 
   // A monochrome surface stores the one value of every pixel as 0 or
   // kMonoOne; this turns any computed value into what the surface keeps.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -38,25 +39,28 @@ bool AnyOwnedPixel(const Pixel* p, int n) {
 // What the overlay shows of a pixel: ours opaque, anything else transparent.
 std::uint32_t OverlayValue(Pixel p) { return gdi::IsOwned(p) ? (0xFF000000u | (p & gdi::kColorBits)) : 0u; }
 
-// Changed pixels as horizontal runs of one value, sent as filled rectangles:
-// a pen segment or an outline costs no image and no wait for the server.
+// Changed pixels as runs of one value, sent as filled rectangles: a pen
+// segment or an outline costs no image and no wait for the server. A run
+// is horizontal; one that lies under a run of the row above with the same
+// ends and value lengthens it instead (an outline's side is one rectangle).
+// Pixels are added row by row, left to right.
 class Runs {
  public:
+  // `limited`: add refuses the run beyond kMax rectangles.
+  explicit Runs(bool limited = true) : limited_(limited) {}
   // Adds the pixel at (x, y) after the last one; false once there are too many.
   bool add(std::uint32_t value, int x, int y) {
-    if (!runs_.empty()) {
-      Run& last = runs_.back();
-      if (last.value == value && last.rect.y == y && last.rect.x + last.rect.width == x) {
-        ++last.rect.width;
-        return true;
-      }
+    if (open_ && open_->value == value && open_->rect.y == y && open_->rect.x + open_->rect.width == x) {
+      ++open_->rect.width;
+      return true;
     }
-    if (runs_.size() == kMax) return false;
-    runs_.push_back({value, {static_cast<short>(x), static_cast<short>(y), 1, 1}});
+    if (open_ && !commit()) return false;
+    open_ = Run{value, {static_cast<short>(x), static_cast<short>(y), 1, 1}};
     return true;
   }
   // Sends the runs; `flush` false leaves them in the connection's buffer.
   void send(Display* dpy, Drawable d, GC gc, bool flush = true) {
+    finish();
     std::stable_sort(runs_.begin(), runs_.end(), [](const Run& l, const Run& r) { return l.value < r.value; });
     std::vector<XRectangle> rects;
     for (std::size_t i = 0; i < runs_.size();) {
@@ -69,6 +73,11 @@ class Runs {
     }
     if (flush) XFlush(dpy);
   }
+  // The rectangles whatever their value, added to `out`.
+  void appendRects(std::vector<XRectangle>& out) {
+    finish();
+    for (const Run& r : runs_) out.push_back(r.rect);
+  }
 
  private:
   static constexpr std::size_t kMax = 256;
@@ -76,7 +85,45 @@ class Runs {
     std::uint32_t value;
     XRectangle rect;
   };
+  // Puts the open run into the rectangles: it lengthens the rectangle of
+  // the row above with its ends and value, or becomes one.
+  bool commit() {
+    const Run run = *open_;
+    open_.reset();
+    if (run.rect.y != row_) {
+      above_.swap(current_);
+      if (run.rect.y != row_ + 1) above_.clear();
+      current_.clear();
+      next_ = 0;
+      row_ = run.rect.y;
+    }
+    while (next_ < above_.size() && runs_[above_[next_]].rect.x < run.rect.x) ++next_;
+    if (next_ < above_.size()) {
+      Run& up = runs_[above_[next_]];
+      if (up.rect.x == run.rect.x && up.rect.width == run.rect.width && up.value == run.value) {
+        ++up.rect.height;
+        current_.push_back(above_[next_++]);
+        return true;
+      }
+    }
+    if (limited_ && runs_.size() == kMax) return false;
+    runs_.push_back(run);
+    current_.push_back(runs_.size() - 1);
+    return true;
+  }
+  void finish() {
+    if (!open_) return;
+    limited_ = false;  // the last run goes in whatever the count
+    commit();
+  }
+  bool limited_;
   std::vector<Run> runs_;
+  std::optional<Run> open_;
+  // The rectangles that reach row row_ (current_) and row_ - 1 (above_),
+  // left to right, and the next of above_ a run may lengthen.
+  std::vector<std::size_t> above_, current_;
+  std::size_t next_ = 0;
+  int row_ = -2;
 };
 
 }  // namespace
@@ -129,6 +176,7 @@ Screen::~Screen() {
   if (repainter_) XDestroyWindow(dpy_, repainter_);
   if (overlayGc_) XFreeGC(dpy_, overlayGc_);
   if (rootGc_) XFreeGC(dpy_, rootGc_);
+  if (invertGc_) XFreeGC(dpy_, invertGc_);
   mirror_.reset();
   mirrorArgb_.reset();
   mirrorImage_.reset();
@@ -158,6 +206,7 @@ bool Screen::handleEvent(const XEvent& e) {
 void Screen::setComposited(bool on) {
   keptArea_ = {};
   if (on == composited_ && (overlay_ != 0) == on) return;
+  sendInverts(true);
   if (!on) {
     // Without a compositor the overlay's transparent pixels would be black:
     // it goes at once.
@@ -344,6 +393,7 @@ void Screen::invalidate() {
 void Screen::fetch(const Rect& a) {
   settle();
   keptArea_ = {};
+  sendInverts(false);  // the read must see them
   const int w = a.width(), h = a.height();
   // With a compositor, pixels of ours are taken from memory: the compositor
   // may not have shown the last write yet, and the root window lies below them.
@@ -408,7 +458,6 @@ void Screen::noteFetched(const Rect& a) {
 }
 
 bool Screen::beginBatch(gdi::Surface&) {
-  if (!composited_) return false;
   ++batch_;
   return true;
 }
@@ -416,8 +465,38 @@ bool Screen::beginBatch(gdi::Surface&) {
 void Screen::endBatch(gdi::Surface&) {
   if (batch_ == 0 || --batch_ > 0) return;
   fetched_.clear();
-  if (unflushed_) XFlush(dpy_);
-  unflushed_ = false;
+  sendInverts(false);
+  if (unsynced_)
+    XSync(dpy_, False);
+  else if (unflushed_)
+    XFlush(dpy_);
+  unflushed_ = unsynced_ = false;
+}
+
+bool Screen::invertsInPlace(const gdi::Surface&) const { return !composited_ && mirror_ != nullptr; }
+
+void Screen::beforeInvert(gdi::Surface& surface, const Rect& area) {
+  beforeWrite(surface, area, false);
+  inverting_ = true;
+}
+
+void Screen::sendInverts(bool flush) {
+  if (!inverts_.empty()) {
+    if (!invertGc_) {
+      XGCValues v{};
+      v.function = GXinvert;
+      v.subwindow_mode = IncludeInferiors;
+      v.graphics_exposures = False;
+      invertGc_ = XCreateGC(dpy_, root_, GCFunction | GCSubwindowMode | GCGraphicsExposures, &v);
+    }
+    XFillRectangles(dpy_, root_, invertGc_, inverts_.data(), static_cast<int>(inverts_.size()));
+    inverts_.clear();
+    unflushed_ = true;
+  }
+  if (flush && unflushed_) {
+    XFlush(dpy_);
+    unflushed_ = false;
+  }
 }
 
 void Screen::beforeRead(gdi::Surface&, const Rect& area) {
@@ -449,15 +528,29 @@ void Screen::afterWrite(gdi::Surface&, const Rect& area) {
   if (!a.empty()) {
     if (composited_)
       writeOverlay(a, every);
+    else if (inverting_ && !every)
+      writeRootInverted(a);
     else
       writeRoot(a, every);
   }
   pending_ = {};
+  inverting_ = false;
   if (batch_ == 0) fetched_.clear();
+}
+
+void Screen::writeRootInverted(const Rect& a) {
+  // The server inverts what the screen shows there now, read or not.
+  Runs runs(false);
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x)
+      if (changed(x, y, false)) runs.add(0, x, y);
+  runs.appendRects(inverts_);
+  if (batch_ == 0) sendInverts(true);
 }
 
 void Screen::writeRoot(const Rect& a, bool every) {
   keptArea_ = {};
+  sendInverts(false);  // in the order drawn
   const int w = a.width(), h = a.height();
   if (!every || static_cast<long long>(w) * h <= kRunArea) {
     Runs runs;
@@ -474,7 +567,15 @@ void Screen::writeRoot(const Rect& a, bool every) {
     }
   }
   if (every) {
-    mirrorImage_->putArea(root_, rootGc_, a.left, a.top, w, h);
+    // In a batch the puts wait for the server once, at its end: on the root
+    // window a later write of the batch that the server reads with an
+    // earlier put shows what the batch ends with anyway.
+    if (batch_ > 0) {
+      mirrorImage_->sendArea(root_, rootGc_, a.left, a.top, w, h);
+      unsynced_ = true;
+    } else {
+      mirrorImage_->putArea(root_, rootGc_, a.left, a.top, w, h);
+    }
     return;
   }
   // Pixels of the area that the write left alone keep what the screen shows now.

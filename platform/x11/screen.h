@@ -74,10 +74,15 @@ class Screen final : public gdi::SurfaceObserver {
   void beforeRead(gdi::Surface& surface, const Rect& area) override;
   void beforeWrite(gdi::Surface& surface, const Rect& area, bool everyPixel) override;
   void afterWrite(gdi::Surface& surface, const Rect& area) override;
-  // With a compositor, the writes of a batch go to the server together at
-  // its end (one compositor frame for an outline, not one per piece).
+  // The writes of a batch go to the server together at its end (with a
+  // compositor, one frame for an outline, not one per piece).
   bool beginBatch(gdi::Surface& surface) override;
   void endBatch(gdi::Surface& surface) override;
+  // Without a compositor an inverting write (a rubber band's outline) is
+  // sent as rectangles that the server inverts: no read before it, and a
+  // batch's inversions go in one request.
+  bool invertsInPlace(const gdi::Surface& surface) const override;
+  void beforeInvert(gdi::Surface& surface, const Rect& area) override;
 
  private:
   void setComposited(bool on);
@@ -87,6 +92,11 @@ class Screen final : public gdi::SurfaceObserver {
   // compositor the changed pixels go onto the root window; with one,
   // ownership is brought up to date and the overlay shows the owned pixels.
   void writeRoot(const Rect& a, bool every);
+  // The changed pixels of an inverting write, inverted by the server.
+  void writeRootInverted(const Rect& a);
+  // Sends the inversions held back (in a batch); with `flush`, every write
+  // held back goes to the server.
+  void sendInverts(bool flush);
   void writeOverlay(const Rect& a, bool every);
   // The overlay's part of a write that set every pixel of an area larger
   // than runs are sent for (a picture over the whole screen, a restored
@@ -154,9 +164,12 @@ class Screen final : public gdi::SurfaceObserver {
   // its pixels as they were.
   Rect pending_;
   bool pendingEvery_ = false;
+  bool inverting_ = false;  // the announced write only inverts
+  std::vector<XRectangle> inverts_;
   // Inside a batch: how deep, and whether writes wait to be flushed.
   int batch_ = 0;
   bool unflushed_ = false;
+  bool unsynced_ = false;  // puts of the mirror not yet taken by the server
   // With a compositor: the areas fetched from the root since the last write
   // (outside a batch) or since the batch began, whose desktop values are
   // then in memory.
@@ -217,6 +230,7 @@ class Screen final : public gdi::SurfaceObserver {
   // pixels of each row (the words of the owned bits).
   std::vector<std::uint64_t> freshBits_;
   GC rootGc_ = nullptr;
+  GC invertGc_ = nullptr;  // GXinvert, for inversions
   GC overlayGc_ = nullptr;
   Window overlay_ = 0;
   Window repainter_ = 0;

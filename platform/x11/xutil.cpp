@@ -338,11 +338,16 @@ bool Image::getRows(Drawable d, int y, int h) {
 void Image::putArea(Drawable d, GC gc, int x, int y, int w, int h, bool wait) {
   take();  // a transfer still on its way uses these pixels
   if (!image_ || w <= 0 || h <= 0) return;
+  sendArea(d, gc, x, y, w, h);
+  settlePut(wait);
+}
+
+void Image::sendArea(Drawable d, GC gc, int x, int y, int w, int h) {
+  if (!image_ || w <= 0 || h <= 0) return;
   if (shared_)
     XShmPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
   else
     XPutImage(dpy_, d, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  settlePut(wait);
 }
 
 }  // namespace platform::x11

@@ -110,6 +110,10 @@ class Image {
   // Writes the area (x, y, w, h) of the full-size image to the same place of
   // the drawable and waits until the server has taken it (`wait` as for put).
   void putArea(Drawable d, GC gc, int x, int y, int w, int h, bool wait = true);
+  // The put alone: no wait for it, nor for a transfer still on its way. For
+  // pixels whose later changes the server may take with it (the several
+  // puts of one batch on the root window, followed by one XSync).
+  void sendArea(Drawable d, GC gc, int x, int y, int w, int h);
 
  private:
   Display* dpy_;

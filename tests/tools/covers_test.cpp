@@ -3,6 +3,8 @@
 // checkerboard, the windows' sizes and places, and the screen given back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/gdi/surface.h"
 #include "toolbar/program.h"
 #include "tools/covers.h"
@@ -198,7 +200,17 @@ TEST_F(CoverFixture, AWindowShowsTheSavedScreenAndFollowsThePointer) {
   p.moveTo(100, 50);
   EXPECT_EQ(p.covers->HoleRect, (Inc{100, 50, 259, 169}));
   EXPECT_EQ(coveredAndShown({100, 50, 260, 170}, 0), std::make_pair(0, 160 * 120));
-  EXPECT_EQ(writes.areas, (std::vector<Rect>{{0, 0, 260, 170}})) << "one write of the union";
+  // Only what changes is written, inside the union, each pixel once: the
+  // old window's part that the new one leaves and the new one's part that
+  // the old one did not hold (both windows share 60 x 70 pixels).
+  long long written = 0;
+  for (std::size_t i = 0; i < writes.areas.size(); ++i) {
+    const Rect& a = writes.areas[i];
+    EXPECT_EQ(a.intersected({0, 0, 260, 170}), a) << "a write outside the union";
+    for (std::size_t j = 0; j < i; ++j) EXPECT_TRUE(a.intersected(writes.areas[j]).empty()) << "a pixel written twice";
+    written += static_cast<long long>(a.width()) * a.height();
+  }
+  EXPECT_EQ(written, 2 * (160 * 120 - 60 * 70)) << "the pixels that change, and no others";
 
   // At the right and bottom edges the window is pushed back on, the pointer with it.
   p.moveTo(600, 450);
@@ -268,6 +280,36 @@ TEST_F(CoverFixture, ACircleShrinksBothWaysAndItsCornersStayCovered) {
   p.moveTo(630, 200);
   EXPECT_EQ(p.covers->HoleRect.right, 639);
   EXPECT_EQ(desk.pointer().x, 639 - (side - 1));
+  leave();
+  expectGivenBack("Blank [Circle]");
+}
+
+// A circle moved any way, or resized, shows the saved screen exactly in the
+// ellipse inscribed in its box and the cover everywhere else.
+TEST_F(CoverFixture, ACircleMovedAnyWayShowsExactlyItsEllipse) {
+  select(69);  // Blank [Circle], black
+  struct Step {
+    Point to;
+    unsigned key = 0;  // a size key pressed after the move
+  };
+  const Step steps[] = {{{200, 200}}, {{200, 208}}, {{208, 208}}, {{203, 199}}, {{400, 90}},
+                        {{400, 90}, ptrhooks::kKeyUp}, {{395, 95}, ptrhooks::kKeyDown}, {{630, 470}}, {{0, 0}}};
+  for (const Step& step : steps) {
+    p.moveTo(step.to.x, step.to.y);
+    if (step.key) p.input(step.key, 0);
+    const Rect box = Rect::FromInclusive(p.covers->HoleRect);
+    const std::string where = std::to_string(step.to.x) + "," + std::to_string(step.to.y);
+    const gdi::Region ellipse = gdi::CreateEllipticRgn(box.left, box.top, box.right, box.bottom);
+    ASSERT_TRUE(ellipse);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const auto [x0, x1] = ellipse->span(y);
+        const ColorRef want = x >= x0 && x < x1 ? Marker(x, y) : 0;
+        wrong += desk.pixel(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << where;
+  }
   leave();
   expectGivenBack("Blank [Circle]");
 }

@@ -2,6 +2,7 @@
 // the brush and the clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "canvas.h"
@@ -13,6 +14,7 @@ using testing::Canvas;
 using testing::PrintTo;
 using testing::kBlack;
 using testing::kGrey;
+using testing::kRed;
 using testing::kWhite;
 using testing::Rows;
 
@@ -373,6 +375,67 @@ TEST(ShapesOnAWatchedSurface, OutlinesGoByTheirEdgesWithTheSamePixels) {
     } else {
       EXPECT_GT(seen.reads.size(), 1u) << c.name;
       EXPECT_LT(AreaOf(seen.reads), 400 * 300 / 8) << c.name << ": only the edges are read";
+    }
+  }
+}
+
+// An observer that inverts pixels where they also live (the screen's
+// server) is told of an inverting shape without a read: each pixel the
+// shape changes lies in an area announced as an inversion. Any other mix
+// mode that uses the destination is still read first.
+struct InvertingAccesses : Accesses {
+  std::vector<Rect> inversions;
+  bool invertsInPlace(const Surface&) const override { return true; }
+  void beforeInvert(Surface&, const Rect& area) override { inversions.push_back(area); }
+};
+
+TEST(ShapesOnAWatchedSurface, InversionsNeedNoReadWhereTheObserverInvertsInPlace) {
+  struct Case {
+    const char* name;
+    int rop;
+    void (*draw)(Dc& dc);
+  };
+  const Case cases[] = {
+      {"small rectangle", R2_NOT, [](Dc& dc) { Rectangle(dc, 5, 5, 40, 30); }},
+      {"large rectangle", R2_NOT, [](Dc& dc) { Rectangle(dc, 20, 30, 380, 270); }},
+      {"large ellipse", R2_NOT, [](Dc& dc) { Ellipse(dc, 10, 10, 390, 290); }},
+      {"line", R2_NOT, [](Dc& dc) {
+         MoveTo(dc, 10, 280);
+         LineTo(dc, 390, 20);
+       }},
+      {"xor rectangle", R2_XORPEN, [](Dc& dc) { Rectangle(dc, 20, 30, 380, 270); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas plain(400, 300, kGrey), watched(400, 300, kGrey);
+    for (Canvas* v : {&plain, &watched}) {
+      SelectObject(v->dc, GetStockBrush(NULL_BRUSH));
+      SelectObject(v->dc, CreatePen(PS_SOLID, 1, kRed));
+      SetROP2(v->dc, c.rop);
+    }
+    InvertingAccesses seen;
+    watched.surface().setObserver(&seen);
+    c.draw(plain.dc);
+    c.draw(watched.dc);
+    watched.surface().setObserver(nullptr);
+    long long changed = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        ASSERT_EQ(watched.at(x, y), plain.at(x, y)) << x << ", " << y;
+        if (plain.at(x, y) == kGrey) continue;
+        ++changed;
+        if (c.rop != R2_NOT) continue;
+        ASSERT_TRUE(std::any_of(seen.inversions.begin(), seen.inversions.end(),
+                                [&](const Rect& r) { return r.contains({x, y}); }))
+            << "a changed pixel outside every inversion: " << x << ", " << y;
+      }
+    ASSERT_GT(changed, 0);
+    if (c.rop == R2_NOT) {
+      EXPECT_TRUE(seen.reads.empty());
+      EXPECT_TRUE(seen.writes.empty()) << "an inversion is announced as one";
+    } else {
+      EXPECT_FALSE(seen.reads.empty());
+      EXPECT_TRUE(seen.inversions.empty());
     }
   }
 }

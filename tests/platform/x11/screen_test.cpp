@@ -264,6 +264,74 @@ TEST_P(Screen, AMovingInvertedOutlineShowsWholeAndLeavesNothing) {
   for (const Point e : edges) EXPECT_TRUE(shows(e.x, e.y, kGreen)) << e.x << ", " << e.y;
 }
 
+// Inverted shapes show pixel for pixel as the engine draws them over what
+// the screen shows now, also where the application repainted after the
+// screen was last read; a step that inverts the last outline back and the
+// next one in one batch (a rubber band's move) leaves only the next.
+TEST_P(Screen, InvertedShapesShowAsDrawnOverWhatTheScreenShowsNow) {
+  struct Case {
+    const char* name;
+    void (*draw)(gdi::Dc& dc, int shift);
+  };
+  const Case cases[] = {
+      {"rectangle across the application's edge",
+       [](gdi::Dc& dc, int d) { gdi::Rectangle(dc, 80 + d, 120 + d, 300 + d, 260 + d); }},
+      {"small rectangle", [](gdi::Dc& dc, int d) { gdi::Rectangle(dc, 150 + d, 150, 190 + d, 180); }},
+      {"ellipse", [](gdi::Dc& dc, int d) { gdi::Ellipse(dc, 120, 110 + d, 380, 290 + d); }},
+      {"line",
+       [](gdi::Dc& dc, int d) {
+         gdi::MoveTo(dc, 130 + d, 290);
+         gdi::LineTo(dc, 370 + d, 110);
+       }},
+  };
+  const Rect area{60, 90, 420, 320};
+  const int w = area.width(), h = area.height();
+  unsigned long colour = kGreen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dc = user::GetDC(0);
+    gdi::SelectObject(*dc, gdi::GetStockPen(gdi::BLACK_PEN));
+    gdi::SelectObject(*dc, gdi::GetStockBrush(gdi::NULL_BRUSH));
+    {
+      // The screen learns the area, then the application repaints it.
+      auto copy = gdi::CreateCompatibleDC();
+      gdi::Bitmap read = gdi::CreateCompatibleBitmap(w, h);
+      gdi::SelectObject(*copy, read);
+      gdi::BitBlt(*copy, 0, 0, w, h, dc.get(), area.left, area.top, gdi::SRCCOPY);
+    }
+    colour = colour == kBlue ? kGreen : kBlue;
+    s.app->setColor(colour);
+    ASSERT_TRUE(shows(250, 200, colour));
+    const std::vector<unsigned long> before = s.user->pixels(area.left, area.top, w, h);
+    // Which pixels the next outline covers, drawn on white in memory.
+    auto mem = gdi::CreateCompatibleDC();
+    gdi::Bitmap mask = gdi::CreateCompatibleBitmap(area.right, area.bottom);
+    gdi::SelectObject(*mem, mask);
+    gdi::PatBlt(*mem, 0, 0, area.right, area.bottom, gdi::WHITENESS);
+    gdi::SelectObject(*mem, gdi::GetStockBrush(gdi::NULL_BRUSH));
+    gdi::SetROP2(*mem, gdi::R2_NOT);
+    c.draw(*mem, 7);
+    std::vector<unsigned long> expected = before;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((mask->surface->at(area.left + x, area.top + y) & gdi::kColorBits) != 0xFFFFFF)
+          expected[static_cast<std::size_t>(y) * w + x] ^= 0xFFFFFF;
+
+    gdi::SetROP2(*dc, gdi::R2_NOT);
+    c.draw(*dc, 0);
+    {
+      const gdi::DrawingBatch batch(dc.get());
+      c.draw(*dc, 0);
+      c.draw(*dc, 7);
+    }
+    EXPECT_TRUE(s.waitFor([&] { return s.user->pixels(area.left, area.top, w, h) == expected; }));
+    c.draw(*dc, 7);
+    EXPECT_TRUE(s.waitFor([&] { return s.user->pixels(area.left, area.top, w, h) == before; }))
+        << "inverted back, the outline leaves the screen as it was";
+    user::InvalidateScreen();
+  }
+}
+
 TEST_P(Screen, RepaintRequestRemovesTheInkAndKeepsTheApplication) {
   fill({150, 150, 200, 200}, kRed);
   ASSERT_TRUE(shows(175, 175, kRed));
