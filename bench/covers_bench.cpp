@@ -115,19 +115,10 @@ struct CoverBench {
   // A plain copy of the rectangle's bytes and one transfer of the area, measured now.
   void yardsticks(const Rect& area) {
     const std::size_t bytes = static_cast<std::size_t>(area.width()) * area.height() * 4;
-    std::vector<unsigned char> a(bytes, 1), c(bytes, 2);
-    copyUs = MedianUs(501, [&] {
-      std::memcpy(c.data(), a.data(), bytes);
-      benchmark::ClobberMemory();
+    timeCopy(bytes);
+    timeTransfer([&](x11::Image& image, Window root, GC gc) {
+      image.putArea(root, gc, area.left, area.top, area.width(), area.height());
     });
-    Display* dpy = user->dpy();
-    const int s = DefaultScreen(dpy);
-    x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
-    const Window root = RootWindow(dpy, s);
-    GC gc = XCreateGC(dpy, root, 0, nullptr);
-    XSetSubwindowMode(dpy, gc, IncludeInferiors);
-    putUs = MedianUs(201, [&] { image.putArea(root, gc, area.left, area.top, area.width(), area.height()); });
-    XFreeGC(dpy, gc);
   }
   // For outlines: a plain copy of all their pixels' bytes, and one read and
   // one write of every edge on its own.
@@ -135,23 +126,32 @@ struct CoverBench {
     std::size_t pixels = 0;
     for (const Rect& e : edges) pixels += static_cast<std::size_t>(e.width()) * e.height();
     const std::size_t bytes = pixels * 4;
+    timeCopy(bytes);
+    timeTransfer([&](x11::Image& image, Window root, GC gc) {
+      for (const Rect& e : edges) {
+        image.get(root, e.left, e.top, e.width(), e.height());
+        image.put(root, gc, e.left, e.top, e.width(), e.height());
+      }
+    });
+  }
+  // copyUs: a plain copy of `bytes` bytes.
+  void timeCopy(std::size_t bytes) {
     std::vector<unsigned char> a(bytes, 1), c(bytes, 2);
     copyUs = MedianUs(501, [&] {
       std::memcpy(c.data(), a.data(), bytes);
       benchmark::ClobberMemory();
     });
+  }
+  // putUs: `send` on a screen-sized image and the root window.
+  template <class Send>
+  void timeTransfer(Send send) {
     Display* dpy = user->dpy();
     const int s = DefaultScreen(dpy);
     x11::Image image(dpy, DefaultVisual(dpy, s), DefaultDepth(dpy, s), kW, kH);
     const Window root = RootWindow(dpy, s);
     GC gc = XCreateGC(dpy, root, 0, nullptr);
     XSetSubwindowMode(dpy, gc, IncludeInferiors);
-    putUs = MedianUs(201, [&] {
-      for (const Rect& e : edges) {
-        image.get(root, e.left, e.top, e.width(), e.height());
-        image.put(root, gc, e.left, e.top, e.width(), e.height());
-      }
-    });
+    putUs = MedianUs(201, [&] { send(image, root, gc); });
     XFreeGC(dpy, gc);
   }
   void report(benchmark::State& state, const std::vector<double>& us, int reads) {
