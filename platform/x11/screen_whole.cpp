@@ -294,8 +294,11 @@ void Screen::writeOverlayWhole(const Rect& a) {
   // now, before the overlay's pixels go out (so the server reads them before
   // it draws those), and taken when the screen is next used (settle): the
   // fresh bits, the old pixels and the mirror stay as they are until then.
+  // An area fetched for the drawing that led to this write (a stamp's
+  // move) holds them already, in the old pixels: nothing is asked for.
   if (freshTop < freshBottom) {
-    const bool asked = rootImage_->request(root_, a.left, freshTop, w, freshBottom - freshTop);
+    const bool fetchedNow = announced && std::find(fetched_.begin(), fetched_.end(), a) != fetched_.end();
+    const bool asked = !fetchedNow && rootImage_->request(root_, a.left, freshTop, w, freshBottom - freshTop);
     lateFresh_ = [=, this] {
       const bool haveLive = asked && rootImage_->take();
       for (int y = freshTop; y < freshBottom; ++y) {
