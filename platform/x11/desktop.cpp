@@ -39,7 +39,8 @@ X11Desktop::X11Desktop(const std::string& display) : displayName_(display) {
   grabCursor_ = pointer_->cursorFor(nullptr);
   input_->setGrabCursor(grabCursor_);
   injector_ = std::make_unique<Injector>(display);
-  loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); });
+  loop_ = std::make_unique<Loop>(ConnectionNumber(dpy_), [this] { service(); },
+                                 [this] { return XEventsQueued(dpy_, QueuedAlready) > 0; });
   ok_ = screen_->surface() != nullptr && input_->ok() && injector_->ok();
   SetBackend(this);
   mmTimers_ = std::make_unique<MmTimerThread>(mm::Lane::Shared);

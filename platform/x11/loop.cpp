@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -70,8 +71,11 @@ void MmTimerThread::run() {
 
 // ---- the loop ---------------------------------------------------------------
 
-Loop::Loop(int xfd, std::function<void()> service)
-    : xfd_(xfd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), service_(std::move(service)) {}
+Loop::Loop(int xfd, std::function<void()> service, std::function<bool()> queued)
+    : xfd_(xfd),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      service_(std::move(service)),
+      queued_(std::move(queued)) {}
 
 Loop::~Loop() {
   timer_.reset();
@@ -94,6 +98,7 @@ void Loop::serve() {
 void Loop::waitAndServe(int ms) {
   int wait = ms;
   if (timerMs_ >= 0 && (wait < 0 || timerMs_ < wait)) wait = timerMs_;
+  if (queued_ && queued_()) wait = 0;
   pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xfd_, POLLIN, 0}};
   poll(fds, 2, wait);
   serve();
@@ -109,6 +114,13 @@ void Loop::attachToQt() {
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, [this] { serve(); });
+  // Qt waits on the descriptor only: events already in the client's queue
+  // (a restack read in with a reply) would wait for the next traffic, a
+  // dialog's placement among our windows with them.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(); dispatcher && queued_)
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, wakeNotifier_.get(), [this] {
+      if (queued_()) serve();
+    });
   wake();
 }
 

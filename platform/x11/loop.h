@@ -41,7 +41,10 @@ class MmTimerThread {
 // on the X connection or a due timer.
 class Loop {
  public:
-  Loop(int xfd, std::function<void()> service);
+  // `queued` tells whether events were already read from the connection
+  // into the client's queue (by a round trip made while drawing): those do
+  // not make its descriptor readable, so they are served before waiting.
+  Loop(int xfd, std::function<void()> service, std::function<bool()> queued = {});
   ~Loop();
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
@@ -61,6 +64,7 @@ class Loop {
   int wakeFd_;
   int timerMs_ = -1;
   std::function<void()> service_;
+  std::function<bool()> queued_;
   std::unique_ptr<QSocketNotifier> wakeNotifier_, xNotifier_;
   std::unique_ptr<QTimer> timer_;
 };
